@@ -92,7 +92,8 @@ std::vector<TOutputFile> TileFiles();
 // The game's unit figures ("models/units/<kind>.glb" for every unit kind, the soldier uniforms
 // "soldier_<era>_<uniform>_<m|f>.glb" and a second head "soldier_moderna_army_m2.glb").
 std::vector<TOutputFile> GameUnitFiles();
-// The default weapon models of the weapon categories ("models/items/<name>.glb").
+// The default weapon models of the weapon categories and the models of the rules' weapons that
+// none of those stands for ("models/items/<name>.glb", "models/items/<item id>.glb").
 std::vector<TOutputFile> GameWeaponFiles();
 // A model of every furniture definition ("models/furniture/<id>.glb").
 std::vector<TOutputFile> FurnitureFiles();

@@ -1,6 +1,6 @@
-// What the models show: a blocky soldier on a skeleton of nine bones with its clips, three weapons
-// held at their grip (pointing along +Z), and the terrain tiles of the three era folders with the
-// pictures of their ground.
+// What the models show: a blocky soldier on a skeleton of nine bones with its clips, the weapons
+// held at their grip (pointing along +Z), the furniture, and the terrain tiles of the three era
+// folders with the pictures of their ground.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -498,6 +498,136 @@ std::string CombatKnife() {
                    {{{0, 0, 0.02f}, {0.028f, 0.032f, 0.12f}}});
 }
 
+// The weapons of the rules' items that no category model stands for: blades, axes, polearms,
+// bows, crossbows and energy weapons, each in a few materials of its own.
+using TBoxes = std::vector<std::pair<TVector3, TVector3>>;
+struct TWeaponMaterial {
+  const char* Name;
+  TVector4 Color;
+  float Roughness;
+  TBoxes Boxes;
+};
+
+std::string MaterialsWeapon(const std::string& Name, const std::vector<TWeaponMaterial>& Materials) {
+  TModelBuilder B;
+  std::vector<TBoxPart> Parts(Materials.size());
+  for (size_t I = 0; I < Materials.size(); ++I) {
+    Parts[I].Material = B.Material(Materials[I].Name, Materials[I].Color, Materials[I].Roughness);
+    for (const auto& [C, S] : Materials[I].Boxes) Parts[I].AddBox(C, S);
+  }
+  B.D.Nodes[B.Node(Name, {0, 0, 0})]->Mesh = B.Mesh(Name + "Mesh", Parts, false);
+  return B.Binary();
+}
+
+constexpr TVector4 Steel{0.72f, 0.73f, 0.76f, 1}, DarkSteel{0.3f, 0.31f, 0.33f, 1}, Brass{0.7f, 0.55f, 0.25f, 1},
+                   Leather{0.3f, 0.18f, 0.1f, 1}, Haft{0.45f, 0.3f, 0.16f, 1}, Composite{0.78f, 0.8f, 0.84f, 1},
+                   Glow{0.45f, 0.9f, 1.0f, 1};
+
+// A straight blade of Length and Width from the guard up, its guard Guard wide, its grip Grip
+// long below the origin's hand and a pommel under it.
+std::vector<TWeaponMaterial> Sword(float Length, float Width, float Guard, float Grip, const TVector4& Blade) {
+  return {{"Blade", Blade, 0.3f,
+           {{{0, 0, 0.06f + Length / 2}, {0.012f, Width, Length}},
+            {{0, 0, 0.06f + Length + 0.02f}, {0.01f, Width * 0.5f, 0.04f}}}},
+          {"Hilt", Brass, 0.5f, {{{0, 0, 0.05f}, {0.03f, Guard, 0.025f}}, {{0, 0, -Grip}, {0.04f, 0.04f, 0.04f}}}},
+          {"Grip", Leather, 0.9f, {{{0, 0, 0.04f - Grip / 2}, {0.03f, 0.03f, Grip}}}}};
+}
+
+// A haft of Length from a little below the hand, with a head of Materials at its top.
+TWeaponMaterial HaftOf(float Length, float Thickness) {
+  return {"Haft", Haft, 0.85f, {{{0, 0, Length / 2 - 0.15f}, {Thickness, Thickness, Length}}}};
+}
+
+// A bow standing across the shot (its limbs along Y, bent back toward -Z), Height tall, and its
+// string.
+std::vector<TWeaponMaterial> Bow(float Height, const TVector4& Wood) {
+  const float Half = Height / 2;
+  TBoxes Stave = {{{0, 0, 0}, {0.04f, 0.14f, 0.045f}}};
+  for (const float Side : {-1.0f, 1.0f}) {
+    Stave.push_back({{0, Side * (0.07f + Half * 0.2f), -0.015f}, {0.03f, Half * 0.4f, 0.03f}});
+    Stave.push_back({{0, Side * (0.07f + Half * 0.55f), -0.05f}, {0.026f, Half * 0.3f, 0.026f}});
+    Stave.push_back({{0, Side * (0.07f + Half * 0.8f), -0.1f}, {0.022f, Half * 0.2f, 0.022f}});
+  }
+  return {{"Stave", Wood, 0.7f, Stave},
+          {"Grip", Leather, 0.9f, {{{0, 0, 0}, {0.046f, 0.1f, 0.05f}}}},
+          {"String", {0.85f, 0.82f, 0.72f, 1}, 0.9f, {{{0, 0, -0.12f}, {0.006f, Half * 2 + 0.1f, 0.006f}}}}};
+}
+
+// A crossbow: a stock of Length along Z (the trigger at the hand), a prod Span wide across it at
+// the front and its string drawn back.
+std::vector<TWeaponMaterial> Crossbow(float Length, float Span, bool Windlass) {
+  TBoxes Metal = {{{0, 0.02f, Length * 0.62f}, {Span, 0.03f, 0.035f}},
+                  {{0, 0.05f, Length * 0.66f}, {0.04f, 0.05f, 0.05f}}};
+  if (Windlass) Metal.push_back({{0, 0.02f, -0.26f}, {0.16f, 0.06f, 0.06f}});
+  return {{"Stock", Haft, 0.8f,
+           {{{0, 0.02f, Length * 0.22f}, {0.05f, 0.06f, Length}}, {{0, -0.05f, -0.02f}, {0.04f, 0.1f, 0.05f}}}},
+          {"Prod", DarkSteel, 0.45f, Metal},
+          {"String", {0.85f, 0.82f, 0.72f, 1}, 0.9f, {{{0, 0.045f, Length * 0.35f}, {Span * 0.9f, 0.006f, 0.006f}}}}};
+}
+
+std::vector<TOutputFile> RulesWeaponFiles() {
+  const auto Entry = [](const char* Id, const std::vector<TWeaponMaterial>& Materials) {
+    return TOutputFile{std::string("models/items/") + Id + ".glb", MaterialsWeapon(Id, Materials)};
+  };
+  return {
+      Entry("dyka", Sword(0.24f, 0.035f, 0.09f, 0.1f, Steel)),
+      Entry("kratky_mec", Sword(0.5f, 0.045f, 0.16f, 0.12f, Steel)),
+      Entry("mec", Sword(0.75f, 0.05f, 0.2f, 0.14f, Steel)),
+      Entry("dlouhy_mec", Sword(0.9f, 0.05f, 0.22f, 0.2f, Steel)),
+      Entry("obourucni_mec", Sword(1.1f, 0.06f, 0.3f, 0.3f, Steel)),
+      Entry("sablja", {{"Blade", Steel, 0.3f,
+                        {{{0, 0, 0.2f}, {0.012f, 0.045f, 0.28f}},
+                         {{0, 0.02f, 0.46f}, {0.012f, 0.045f, 0.26f}},
+                         {{0, 0.05f, 0.7f}, {0.012f, 0.04f, 0.24f}}}},
+                       {"Hilt", Brass, 0.5f, {{{0, 0, 0.05f}, {0.03f, 0.12f, 0.025f}}, {{0, -0.03f, -0.02f}, {0.02f, 0.02f, 0.16f}}}},
+                       {"Grip", Leather, 0.9f, {{{0, 0, -0.03f}, {0.03f, 0.03f, 0.13f}}}}}),
+      Entry("sekera", {HaftOf(0.7f, 0.035f),
+                       {"Head", DarkSteel, 0.45f, {{{0, 0.06f, 0.5f}, {0.015f, 0.14f, 0.1f}}, {{0, 0.12f, 0.5f}, {0.012f, 0.03f, 0.16f}}}}}),
+      Entry("valecna_sekera",
+            {HaftOf(1.1f, 0.04f),
+             {"Head", DarkSteel, 0.45f,
+              {{{0, 0, 0.86f}, {0.05f, 0.06f, 0.1f}}, {{0, 0.11f, 0.86f}, {0.015f, 0.16f, 0.14f}},
+               {{0, -0.11f, 0.86f}, {0.015f, 0.16f, 0.14f}}, {{0, 0.2f, 0.86f}, {0.012f, 0.03f, 0.24f}},
+               {{0, -0.2f, 0.86f}, {0.012f, 0.03f, 0.24f}}}}}),
+      Entry("kopi", {HaftOf(1.8f, 0.035f),
+                     {"Head", Steel, 0.35f, {{{0, 0, 1.75f}, {0.012f, 0.05f, 0.2f}}, {{0, 0, 1.63f}, {0.045f, 0.045f, 0.06f}}}}}),
+      Entry("halapartna",
+            {HaftOf(2.0f, 0.04f),
+             {"Head", DarkSteel, 0.45f,
+              {{{0, 0, 1.95f}, {0.015f, 0.04f, 0.3f}}, {{0, 0.1f, 1.72f}, {0.015f, 0.16f, 0.22f}},
+               {{0, -0.07f, 1.74f}, {0.012f, 0.1f, 0.03f}}, {{0, 0, 1.72f}, {0.05f, 0.05f, 0.26f}}}}}),
+      Entry("jezdecke_kopi",
+            {HaftOf(2.6f, 0.045f),
+             {"Head", Steel, 0.35f, {{{0, 0, 2.5f}, {0.02f, 0.04f, 0.18f}}}},
+             {"Vamplate", DarkSteel, 0.45f, {{{0, 0, 0.14f}, {0.16f, 0.16f, 0.05f}}, {{0, 0, 0.22f}, {0.1f, 0.1f, 0.1f}}}}}),
+      Entry("bodak", {{"Blade", DarkSteel, 0.35f, {{{0, 0.005f, 0.2f}, {0.01f, 0.03f, 0.26f}}, {{0, 0.03f, 0.07f}, {0.03f, 0.03f, 0.02f}}}},
+                      {"Grip", {0.12f, 0.12f, 0.1f, 1}, 0.7f, {{{0, 0, 0.0f}, {0.028f, 0.032f, 0.12f}}}}}),
+      Entry("vibronuz", {{"Blade", Composite, 0.25f, {{{0, 0, 0.19f}, {0.01f, 0.035f, 0.22f}}}},
+                         {"Edge", Glow, 0.2f, {{{0, 0.02f, 0.19f}, {0.012f, 0.006f, 0.22f}}}},
+                         {"Grip", {0.15f, 0.16f, 0.2f, 1}, 0.6f, {{{0, 0, 0.02f}, {0.03f, 0.035f, 0.13f}}}}}),
+      Entry("energeticky_mec", {{"Blade", Glow, 0.2f, {{{0, 0, 0.52f}, {0.03f, 0.03f, 0.8f}}}},
+                                {"Emitter", Composite, 0.35f, {{{0, 0, 0.09f}, {0.05f, 0.05f, 0.04f}}}},
+                                {"Grip", {0.15f, 0.16f, 0.2f, 1}, 0.6f, {{{0, 0, -0.02f}, {0.035f, 0.035f, 0.2f}}}}}),
+      Entry("kratky_luk", Bow(1.0f, {0.5f, 0.33f, 0.17f, 1})),
+      Entry("dlouhy_luk", Bow(1.6f, {0.58f, 0.4f, 0.2f, 1})),
+      Entry("kuse", Crossbow(0.7f, 0.6f, false)),
+      Entry("tezka_kuse", Crossbow(0.85f, 0.8f, true)),
+      Entry("laserova_pistole", {{"Body", Composite, 0.35f, {{{0, 0.05f, 0.07f}, {0.035f, 0.045f, 0.2f}}, {{0, -0.02f, 0.0f}, {0.03f, 0.1f, 0.05f}}}},
+                                 {"Emitter", Glow, 0.2f, {{{0, 0.05f, 0.18f}, {0.02f, 0.02f, 0.03f}}}}}),
+      Entry("laserova_puska",
+            {{"Body", Composite, 0.35f,
+              {{{0, 0.03f, 0.22f}, {0.055f, 0.09f, 0.5f}}, {{0, 0.01f, -0.12f}, {0.045f, 0.08f, 0.22f}},
+               {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}, {{0, 0.1f, 0.2f}, {0.03f, 0.03f, 0.2f}}}},
+             {"Barrel", DarkSteel, 0.45f, {{{0, 0.04f, 0.56f}, {0.03f, 0.03f, 0.2f}}}},
+             {"Emitter", Glow, 0.2f, {{{0, 0.04f, 0.67f}, {0.035f, 0.035f, 0.03f}}, {{0, 0.03f, 0.3f}, {0.058f, 0.02f, 0.12f}}}}}),
+      Entry("plazmova_puska",
+            {{"Body", {0.25f, 0.27f, 0.3f, 1}, 0.4f,
+              {{{0, 0.03f, 0.2f}, {0.07f, 0.1f, 0.46f}}, {{0, 0.01f, -0.13f}, {0.05f, 0.08f, 0.22f}},
+               {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}, {{0, 0.04f, 0.53f}, {0.05f, 0.05f, 0.2f}}}},
+             {"Cell", {0.5f, 1.0f, 0.45f, 1}, 0.2f, {{{0, 0.11f, 0.18f}, {0.05f, 0.06f, 0.16f}}, {{0, 0.04f, 0.64f}, {0.055f, 0.055f, 0.03f}}}}}),
+  };
+}
+
 // ---------------------------------------------------------------------------------------------
 // Furniture: one piece standing on the origin within about 1 × 1 × its height; the battle scales it
 // to the definition's footprint and height.
@@ -831,10 +961,13 @@ std::vector<TOutputFile> GameUnitFiles() {
 }
 
 std::vector<TOutputFile> GameWeaponFiles() {
-  return {{"models/items/ak47.glb", Rifle()},           {"models/items/mp5.glb", Smg()},
-          {"models/items/remington.glb", Shotgun()},    {"models/items/svd.glb", SniperRifle()},
-          {"models/items/glock.glb", Pistol()},         {"models/items/nuz.glb", Knife()},
-          {"models/items/palka.glb", Club()},           {"models/items/bojovy_nuz.glb", CombatKnife()}};
+  std::vector<TOutputFile> Files = {
+      {"models/items/ak47.glb", Rifle()},        {"models/items/mp5.glb", Smg()},
+      {"models/items/remington.glb", Shotgun()}, {"models/items/svd.glb", SniperRifle()},
+      {"models/items/glock.glb", Pistol()},      {"models/items/nuz.glb", Knife()},
+      {"models/items/palka.glb", Club()},        {"models/items/bojovy_nuz.glb", CombatKnife()}};
+  for (TOutputFile& F : RulesWeaponFiles()) Files.push_back(std::move(F));
+  return Files;
 }
 
 std::vector<TOutputFile> FurnitureFiles() {

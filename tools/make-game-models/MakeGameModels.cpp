@@ -5,7 +5,8 @@
 //                                     terrain tiles
 //                                     DIR/models/terrain/<era>/<name>.gltf with the pictures of
 //                                     their ground (<name>.png), the unit figures
-//                                     DIR/models/units/*.glb, the default weapons
+//                                     DIR/models/units/*.glb, the default weapons and
+//                                     those of the rules' weapons
 //                                     DIR/models/items/*.glb and the furniture
 //                                     DIR/models/furniture/<id>.glb
 //   make-game-models --check DIR      compares DIR with what --data would write (pictures by

@@ -222,6 +222,36 @@ TEST_F(GameData, EveryUnitKindOfEveryEraHasAModel) {
   }
 }
 
+// Every weapon of the rules (what the character lab offers: the melee, ranged and firearm items)
+// shows a model, its own or its category's: one that loads, holds the hand (the origin) and is
+// at least a hand long.
+TEST_F(GameData, EveryWeaponOfTheRulesHasAModel) {
+  test::RegisterViewsServices();
+  tavrel::TComponent Owner(nullptr);
+  TWarningCollector Warnings;
+  int32_t Weapons = 0;
+  for (const auto& Def : ShippedRules().Items) {
+    if (Def->Kind != ikMelee && Def->Kind != ikRanged && Def->Kind != ikFirearm) continue;
+    ++Weapons;
+    const std::string Url = ItemModelUrl(Def.get());
+    if (Url.empty()) {
+      ADD_FAILURE() << Def->Id << " (" << Def->Category << ") has no model";
+      continue;
+    }
+    tavrel::TTavrelScene Scene(&Owner);
+    Scene.Load(Url);
+    const tavrel::TBox3D Box = Scene.LocalBoundingBox();
+    ASSERT_FALSE(Box.IsEmpty()) << Url;
+    for (int32_t Axis = 0; Axis < 3; ++Axis) {
+      EXPECT_LE(Box.Min()[Axis], 0.02f) << Url << " " << Axis;
+      EXPECT_GE(Box.Max()[Axis], -0.02f) << Url << " " << Axis;
+    }
+    EXPECT_GE(std::max({Box.SizeX(), Box.SizeY(), Box.SizeZ()}), 0.15f) << Url;
+  }
+  EXPECT_GE(Weapons, 30);
+  EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items.front().Message;
+}
+
 TEST_F(GameData, EveryIconDollPortraitAndEraPictureExists) {
   // The HUD's command and group icons, the view bar, the character sheet, the item details and
   // the set-up's stat rows.
