@@ -27,14 +27,22 @@ namespace {
 
 using tavrel::TVector3;
 
-TEST(GameViewsDraw, ABattleCornerAtNoon) {
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::RegisterViewsServices();
-  tavrel::RegisterViewport();
-  test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
-  test::TParametersScope Options({"--no-ssao"});
+// On the headless context (or skipped without one): the views' services and the viewport
+// registered, the source tree's data folder, no ambient occlusion, the look's state restored.
+class GameViewsDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    test::RegisterViewsServices();
+    tavrel::RegisterViewport();
+  }
+  test::TDataFolderScope Data{TAVREL_SOURCE_DIR "/data"};
+  test::TParametersScope Options{"--no-ssao"};
   test::TLookStateScope Look;
+};
+
+TEST_F(GameViewsDraw, ABattleCornerAtNoon) {
 
   const auto Table = test::PictureTableDef();
   auto Crate = std::make_unique<TFurnitureDef>();
@@ -107,14 +115,7 @@ TMiddleFigures MiddleFigures(const tavrel::TRGBImage& Image, uint32_t Side) {
 // Each era's tiles under each time of day's look, seen from straight above a block of 3 x 3 of
 // them: the ground of the floors and of rough cells shows its pattern and stays well short of
 // white, and the top of a door reads as the top of the walls.
-TEST(GameViewsDraw, TheTilesKeepTheirPatternAtEveryTimeOfDay) {
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::RegisterViewsServices();
-  tavrel::RegisterViewport();
-  test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
-  test::TParametersScope Options({"--no-ssao"});
-  test::TLookStateScope Look;
+TEST_F(GameViewsDraw, TheTilesKeepTheirPatternAtEveryTimeOfDay) {
   constexpr TTerrainPiece Pieces[] = {tpFloor, tpFloorAlt, tpRough, tpWall, tpDoorClosed};
   for (int32_t Time = 0; Time < TimeOfDayCount; ++Time) {
     test::TBattleScreen Screen(192, 192);
