@@ -27,7 +27,7 @@ using namespace tavrel;
 
 namespace {
 
-constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼";
+constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼ë";
 
 const char* const HudHelpLines[] = {
     "OVLÁDÁNÍ",
@@ -519,6 +519,12 @@ void THud::BuildPanels() {
   LogPanel = MakePanel(Parent, 520, 250, 0.8f);
   LogPanel->AnchorHorizontal(hpRight, -12);
   LogPanel->AnchorVertical(vpBottom, 168);
+  // The wheel over the log is the log's (it scrolls it when there is more than it shows), never
+  // the camera's.
+  LogPanel->OnPress = TUiPressReleaseEvent::FromCallable(
+      LogPanel, [](TTavrelUserInterface*, const TInputPressRelease& E, bool& Handled) {
+        if (E.EventType == itMouseWheel) Handled = true;
+      });
   TTavrelFont* Regular = LoadFont("tavrel-data:/fonts/DejaVuSans.ttf");
   TTavrelFont* Bold = LoadFont("tavrel-data:/fonts/DejaVuSans-Bold.ttf");
   if (Regular) {
@@ -712,10 +718,6 @@ void THud::ButtonClick(TObject* Sender) {
 }
 
 void THud::UpdateHoverHint(const TVector2& MousePosition, float UIScale) {
-  if (ScrollLogFrames > 0) {
-    LogScroll->SetScroll(LogScroll->GetScrollMax());
-    --ScrollLogFrames;
-  }
   const float S = UIScale > 0 ? UIScale : 1.0f;
   // The hint at R (window pixels): below a control in the upper half of the screen, else above it;
   // pulled left so that the whole of it stays on the screen.

@@ -94,6 +94,9 @@ class THud : public tavrel::TObject {
   // One label per non-empty line. A changed text keeps the labels of the lines it still shows in
   // the same order (the oldest lines dropped, new ones added at the end, a changed tail redone).
   void ShowLogText(const std::string& Text);
+  // Keeps the log's newest line in view, each frame and after each new text, unless the player
+  // scrolled away from the end; scrolled back to the end, the log follows its new lines again.
+  void KeepLogInView();
   void HideLogPanel();
 
   void ToggleAimPanel();
@@ -210,7 +213,8 @@ class THud : public tavrel::TObject {
   std::string LogText;
   // The lines that LogLines' labels show, in their order (empty lines have no label).
   std::vector<std::string> LogShownLines;
-  int32_t ScrollLogFrames = 0;
+  // The log follows its newest line; false while the player reads further up.
+  bool LogFollows = true;
 
  private:
   void BuildTopBar();
@@ -224,6 +228,10 @@ class THud : public tavrel::TObject {
   // The bottom row of the unit card: the position, the wounds (when there are any) and the load.
   void PlaceCardBottomRow();
   void FitHelpPanel();
+  // LogFollows from where the log's scroll is now.
+  void NoteLogScroll();
+  // The log at its end while it follows; its offset noted.
+  void PinLog();
   void UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit);
   void UpdateButtons(TBattle& Battle, TTacticalUnit& Unit);
   void AddOrderChip(TBattle& Battle, TTacticalUnit& Unit, bool Reserve);
@@ -247,6 +255,8 @@ class THud : public tavrel::TObject {
   // The unit card's texts in full where their labels show them cut.
   std::string FSeenByText;
   std::string FWoundsText;
+  // The log's scroll offset as KeepLogInView last left it: another one means the player scrolled.
+  float FLogPinnedScroll = 0;
 };
 
 // The name a unit shows: its display name for the viewing team, else its unit name without the

@@ -65,6 +65,18 @@ TTavrelButton* TViewMain::DesignButton(TDesignComponent Which) const {
 
 void TViewMain::TrimLog() {
   while (FLogLines.Count() > MaxLogLines) FLogLines.Delete(0);
+  ++FLogRevision;
+}
+
+void TViewMain::ClearLog() {
+  FLogLines.Clear();
+  ++FLogRevision;
+}
+
+void TViewMain::ShowLog() {
+  if (!FHud || FLogShownRevision == FLogRevision) return;
+  FLogShownRevision = FLogRevision;
+  FHud->ShowLogText(FLogLines.Text());
 }
 
 void TViewMain::AddLog(const std::string& Text) {
@@ -150,7 +162,7 @@ void TViewMain::ReadOptions() {
 
 void TViewMain::Start() {
   FLoadingStep = -1;
-  FLogLines.Clear();
+  ClearLog();
   FShowVisionOverlay = true;
   FAIScoreOverlay = false;
   ReadOptions();
@@ -192,7 +204,7 @@ void TViewMain::Stop() {
   }
   FLoadingStep = -1;
   FreeBattle();
-  FLogLines.Clear();
+  ClearLog();
 }
 
 void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
@@ -240,6 +252,9 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
     if (!FBattle || FLoadingStep >= 0) return;
   }
   UpdateHover();
+  // New lines show at once, also those that came with no refresh (the computer's turn, a save).
+  ShowLog();
+  if (FHud) FHud->KeepLogInView();
   if (!FRecordDir.empty()) RecordFrames(Dt);
   ScreenshotCountdown();
 }

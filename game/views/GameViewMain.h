@@ -252,6 +252,9 @@ class TViewMain : public tavrel::TTavrelView {
 
  private:
   void TrimLog();
+  void ClearLog();
+  // Hands the log to the HUD when a line came or went since it last did.
+  void ShowLog();
   void SetupBattle(TBattle& B);
   void InstallAICallbacks();
   void MakePresentation();
@@ -294,6 +297,9 @@ class TViewMain : public tavrel::TTavrelView {
   std::string TargetText(TTacticalUnit* U, int32_t C, int32_t X, int32_t Y, int32_t F);
 
   tavrel::TTavrelStringList FLogLines;
+  // Counts the changes of FLogLines; the HUD shows the log of FLogShownRevision.
+  uint64_t FLogRevision = 0;
+  uint64_t FLogShownRevision = UINT64_MAX;
   tavrel::TComponent* FDesignComponents[dcCount] = {};
 
   // Everything made for one battle hangs off BattleOwner (owned by the view's stop-time owner).

@@ -71,7 +71,7 @@ TTavrelBox* TViewMain::AddBox(TTavrelTransform* Parent, const TVector3& Size, co
 
 void TViewMain::StartBattle() {
   FBattleOwner = new TComponent(GetFreeAtStop());
-  FLogLines.Clear();
+  ClearLog();
   FLastSelected = FLastCurrent = nullptr;
   FLastSelectedFloor = -1;
   FCamera = std::make_unique<TOrbitCamera>();
@@ -122,7 +122,7 @@ void TViewMain::StartBattle() {
       FreeBattle();
       FBattleOwner = new TComponent(GetFreeAtStop());
       FCamera = std::make_unique<TOrbitCamera>();
-      FLogLines.Clear();
+      ClearLog();
       FHasSavedLook = false;
       ReportLoadFailure(E.what());
       SO.LoadFile.clear();

@@ -797,29 +797,38 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
   EXPECT_EQ(First->Caption(), "<b>Kolo 1</b>: Modří");
   EXPECT_EQ(First->FontSize(), 12);
   EXPECT_EQ(First->MaxWidth(), 508 - 24);
-  EXPECT_EQ(Hud->ScrollLogFrames, 3);
-
-  // Three pointer updates pin the newest line, the fourth leaves the scroll alone.
-  for (int I = 0; I < 3; ++I) {
-    Hud->LogScroll->SetScroll(0);
-    Hud->UpdateHoverHint(tavrel::TVector2{-1, -1}, 1);
-    EXPECT_GT(Hud->LogScroll->GetScroll(), 0) << I;
-    EXPECT_EQ(Hud->LogScroll->GetScroll(), Hud->LogScroll->GetScrollMax());
-  }
-  Hud->LogScroll->SetScroll(0);
-  Hud->UpdateHoverHint(tavrel::TVector2{-1, -1}, 1);
-  EXPECT_EQ(Hud->LogScroll->GetScroll(), 0);
+  // The newest line is in view at once.
+  tavrel::TTavrelScrollView& Scroll = *Hud->LogScroll;
+  ASSERT_GT(Scroll.GetScrollMax(), 0);
+  EXPECT_EQ(Scroll.GetScroll(), Scroll.GetScrollMax());
+  // Scrolled up by the player, the log stays there, also when a line comes.
+  Scroll.SetScroll(10);
+  Hud->KeepLogInView();
+  EXPECT_EQ(Scroll.GetScroll(), 10);
+  EXPECT_FALSE(Hud->LogFollows);
+  Hud->ShowLogText(Text + "\r\nDalší");
+  Hud->KeepLogInView();
+  EXPECT_EQ(Scroll.GetScroll(), 10);
+  // Back at the end, it follows again.
+  Scroll.SetScroll(Scroll.GetScrollMax());
+  Hud->KeepLogInView();
+  EXPECT_TRUE(Hud->LogFollows);
+  Hud->ShowLogText(Text);
+  EXPECT_EQ(Scroll.GetScroll(), Scroll.GetScrollMax());
   // The same text again: nothing rebuilt, nothing scrolled.
   const int32_t Components = Owner.ComponentCount();
   EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
+  Scroll.SetScroll(10);
   Hud->ShowLogText(Text);
   EXPECT_EQ(Hud->LogLines->Controls(0), First);
-  EXPECT_EQ(Hud->ScrollLogFrames, 0);
+  EXPECT_EQ(Scroll.GetScroll(), 10);
   EXPECT_EQ(Owner.ComponentCount(), Components);
   // A change in the last line redoes that line's label.
+  Scroll.SetScroll(Scroll.GetScrollMax());
+  Hud->KeepLogInView();
   Text.back() = '8';
   Hud->ShowLogText(Text);
-  EXPECT_EQ(Hud->ScrollLogFrames, 3);
+  EXPECT_EQ(Scroll.GetScroll(), Scroll.GetScrollMax());
   EXPECT_EQ(Hud->LogLines->ChildrenCount(), 43);
   EXPECT_EQ(Owner.ComponentCount(), Components);
   EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
@@ -850,9 +859,8 @@ TEST_F(HudTest, LogKeepsTheLabelsOfLinesItStillShows) {
     std::string Text;
     for (const std::string& L : S.Lines) Text += (Text.empty() ? "" : "\r\n") + L;
     SCOPED_TRACE(Text);
-    Hud->ScrollLogFrames = 0;
     Hud->ShowLogText(Text);
-    EXPECT_EQ(Hud->ScrollLogFrames, 3);
+    EXPECT_EQ(Hud->LogScroll->GetScroll(), Hud->LogScroll->GetScrollMax());
     ASSERT_EQ(Hud->LogLines->ChildrenCount(), static_cast<int32_t>(S.Lines.size()));
     EXPECT_EQ(Hud->LogOwner->ComponentCount(), Hud->LogLines->ChildrenCount());
     std::vector<tavrel::TTavrelUserInterface*> Now;

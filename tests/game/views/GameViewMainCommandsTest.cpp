@@ -22,13 +22,16 @@
 #include "game/battle/GameUnits.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameLook.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameViewMenu.h"
 #include "game/views/ViewsBattleViewTestUtils.h"
 #include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
 
 namespace quillan {
@@ -120,6 +123,103 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   ASSERT_NE(V.Battle(), nullptr);
   EXPECT_EQ(V.Battle()->Units.size(), Units);
   EXPECT_FALSE(LogHas("Žádná uložená hra."));
+}
+
+// The log shows its newest line at once, however it came (a command, the computer's turn) and
+// whether or not the pointer moves; the wheel over it scrolls it, not the camera, and a player who
+// scrolled up reads on undisturbed until scrolling back to the end.
+TEST_F(GameViewMainCommands, TheLogKeepsItsNewestLineInView) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  THud& H = *V.Hud();
+  TTavrelScrollView& Scroll = *H.LogScroll;
+  const auto Newest = [&H] {
+    const int32_t N = H.LogLines->ChildrenCount();
+    return N > 0 ? static_cast<TTavrelLabel*>(H.LogLines->Controls(N - 1))->Caption() : std::string();
+  };
+  const auto AtEnd = [&Scroll] { return Scroll.GetScroll() == Scroll.GetScrollMax(); };
+  // The wheel over a log too short to scroll does nothing.
+  Frame();
+  ASSERT_EQ(Scroll.GetScrollMax(), 0);
+  const TFloatRectangle R = Scroll.RenderRectangle();
+  const float Distance = V.Camera()->GoalDistance;
+  EXPECT_TRUE(C.EventPress(InputMouseWheel(R.Center(), 1, true)));
+  EXPECT_EQ(V.Camera()->GoalDistance, Distance);
+  for (int32_t I = 0; I < 60; ++I) V.AddLog(Format("Řádek %d.", I));
+  Frame();
+  EXPECT_EQ(Newest(), "Řádek 59.");
+  ASSERT_GT(Scroll.GetScrollMax(), 0);
+  EXPECT_TRUE(AtEnd());
+  // A save through the keyboard: its line is the last one shown, in view.
+  EXPECT_TRUE(C.EventPress(InputKey({1, 1}, keyS, "", TModifierKeys{mkCtrl})));
+  Frame();
+  EXPECT_EQ(Newest().rfind("Hra uložena (", 0), 0u) << Newest();
+  EXPECT_TRUE(AtEnd());
+  // A line of the computer's, with no battle change and no refresh after it.
+  V.AIController()->OnMessage("Tah AI: zkouška.");
+  Frame();
+  EXPECT_EQ(Newest(), "Tah AI: zkouška.");
+  EXPECT_TRUE(AtEnd());
+  // The wheel over the log scrolls it up and leaves the camera.
+  EXPECT_TRUE(C.EventPress(InputMouseWheel(R.Center(), 1, true)));
+  EXPECT_EQ(V.Camera()->GoalDistance, Distance);
+  const float Read = Scroll.GetScroll();
+  EXPECT_LT(Read, Scroll.GetScrollMax());
+  // New lines then leave the player where they read; back at the end, the log follows again.
+  V.AddLog("Nový řádek.");
+  Frame();
+  Frame();
+  EXPECT_EQ(Newest(), "Nový řádek.");
+  EXPECT_EQ(Scroll.GetScroll(), Read);
+  for (int32_t I = 0; I < 10; ++I) EXPECT_TRUE(C.EventPress(InputMouseWheel(R.Center(), -1, true)));
+  EXPECT_TRUE(AtEnd());
+  V.AddLog("Poslední řádek.");
+  Frame();
+  EXPECT_EQ(Newest(), "Poslední řádek.");
+  EXPECT_TRUE(AtEnd());
+  // The wheel elsewhere zooms.
+  EXPECT_TRUE(C.EventPress(InputMouseWheel({R.Left - 200, R.Bottom}, 1, true)));
+  EXPECT_NEAR(V.Camera()->GoalDistance, Distance * 0.85f, 1e-3f);
+}
+
+// The inventory and loot panels follow the key table also while they lie over the view: keys
+// reach it through them.
+TEST_F(GameViewMainCommands, ThePanelsKeys) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  TBattle& B = *V.Battle();
+  const TVector2 Middle{static_cast<float>(C.Width()) / 2, static_cast<float>(C.Height()) / 2};
+  const auto Key = [&](TKey K) { return C.EventPress(InputKey(Middle, K, "")); };
+  struct TCase {
+    std::vector<TKey> Keys;
+    bool Inventory, Loot;
+  };
+  const TCase Cases[] = {
+      {{keyI}, true, false},
+      {{keyI, keyEscape}, false, false},
+      {{keyI, keyI}, false, false},
+      {{keyF}, false, true},
+      {{keyF, keyEscape}, false, false},
+      {{keyI, keyF}, false, true},
+      {{keyF, keyI, keyEscape}, false, true},
+      {{keyF, keyI, keyEscape, keyEscape}, false, false},
+  };
+  for (const TCase& K : Cases) {
+    for (TKey Each : K.Keys) EXPECT_TRUE(Key(Each)) << int(Each);
+    EXPECT_EQ(V.InventoryOpen(), K.Inventory) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    EXPECT_EQ(V.InventoryPanel()->Shown, K.Inventory) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    EXPECT_EQ(V.LootOpen(), K.Loot) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    // Both closed again for the next case.
+    if (V.InventoryOpen()) V.RunCommand("inventory");
+    if (V.LootOpen()) V.RunCommand("loot");
+  }
+  // Enter over the open inventory ends the unit's turn.
+  TTacticalUnit* U = B.CurrentUnit;
+  ASSERT_NE(U, nullptr);
+  EXPECT_TRUE(Key(keyI));
+  ASSERT_TRUE(V.InventoryPanel()->Shown);
+  EXPECT_TRUE(Key(keyEnter));
+  EXPECT_TRUE(B.IsDone(U));
 }
 
 TEST_F(GameViewMainCommands, TeamControlKeys) {
