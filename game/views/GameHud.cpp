@@ -27,7 +27,7 @@ using namespace tavrel;
 
 namespace {
 
-constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼ë";
+constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼ë±…„“";
 
 const char* const HudHelpLines[] = {
     "OVLÁDÁNÍ",

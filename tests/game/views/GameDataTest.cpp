@@ -311,14 +311,43 @@ void CollectJsonTexts(const nlohmann::json& J, std::vector<std::string>& Out) {
     for (const auto& E : J) CollectJsonTexts(E, Out);
 }
 
+// The string literals of a C++ source (outside comments), so that the texts the game's code shows
+// are asked for too.
+void CollectSourceTexts(const std::string& Source, std::vector<std::string>& Out) {
+  for (size_t I = 0; I < Source.size(); ++I) {
+    if (Source.compare(I, 2, "//") == 0) {
+      I = Source.find('\n', I);
+      if (I == std::string::npos) return;
+    } else if (Source.compare(I, 2, "/*") == 0) {
+      I = Source.find("*/", I + 2);
+      if (I == std::string::npos) return;
+      ++I;
+    } else if (Source[I] == '\'') {
+      I = Source.find('\'', I + (Source.compare(I, 2, "'\\") == 0 ? 3 : 2));  // a character literal
+      if (I == std::string::npos) return;
+    } else if (Source[I] == '"') {
+      std::string Text;
+      for (++I; I < Source.size() && Source[I] != '"'; ++I) {
+        if (Source[I] == '\\') ++I;
+        else Text += Source[I];
+      }
+      Out.push_back(std::move(Text));
+    }
+  }
+}
+
 // The game's fonts (the default font of the settings file, the log's faces of the HUD) draw every
-// character of the texts of the rules, the objects and the maps with a glyph of its own.
+// character of the texts of the rules, the objects, the maps and the game's own code with a glyph
+// of its own.
 TEST_F(GameData, TheFontsHaveEveryCharacterOfTheDataTexts) {
   std::vector<std::string> Texts;
   for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
     CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/dorvek/" + Name + ".json")), Texts);
   CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/objects.json")), Texts);
   for (const std::string& Map : MapFiles()) Texts.push_back(tavrel::testing::ReadFile(ShippedData + "/maps/" + Map));
+  for (const auto& E : std::filesystem::recursive_directory_iterator(TAVREL_SOURCE_DIR "/game"))
+    if (E.path().extension() == ".cpp" || E.path().extension() == ".h")
+      CollectSourceTexts(tavrel::testing::ReadFile(E.path().string()), Texts);
   std::set<uint32_t> Characters;
   for (const std::string& T : Texts)
     for (size_t I = 0; I < T.size();) {
