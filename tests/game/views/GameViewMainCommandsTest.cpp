@@ -81,7 +81,9 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   EXPECT_EQ(B.Selected, nullptr);
   EXPECT_FALSE(Press(keyC));  // nothing to focus on
   B.SelectUnit(U);
-  // L alone lies down and stands up again; Ctrl+L loads.
+  // L alone lies down and stands up again; Ctrl+L loads. Standing up costs 4 ABP, more than a
+  // rolled character may have left after lying down.
+  U->Character->AbpPool = 10;
   EXPECT_TRUE(Press(keyL));
   EXPECT_EQ(U->Stance, 2);
   EXPECT_TRUE(Press(keyL));
