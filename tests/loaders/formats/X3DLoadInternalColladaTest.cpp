@@ -232,6 +232,57 @@ TEST_F(ColladaTest, SplitIndexesNamesAndSides) {
   }
 }
 
+// A vertex is as many integers as the largest offset of the inputs plus one: inputs may share an
+// offset, and then share the integer.
+TEST_F(ColladaTest, InputsSharingAnOffset) {
+  const std::string Sources = DaeSource("nor", "0 0 1 0 1 0 1 0 0", 9, 3, 3, "XYZ") +
+                              DaeSource("uv", "0 0 1 0 0 1", 6, 3, 2, "UV");
+  const auto Input = [](const std::string& Semantic, const std::string& Source, const std::string& Offset) {
+    return "<input semantic=\"" + Semantic + "\" source=\"#" + Source + "\"" +
+           (Offset.empty() ? std::string() : " offset=\"" + Offset + "\"") + "/>";
+  };
+  const struct {
+    std::string Element;
+    std::vector<int32_t> CoordIndex, NormalIndex, TexCoordIndex;
+  } Cases[] = {
+      {"<triangles>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "0") + "<p>0 1 2</p></triangles>",
+       {0, 1, 2, -1},
+       {0, 1, 2, -1},
+       {}},
+      // Four inputs at offset 0 over two quadrilaterals.
+      {"<polylist>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "0") + Input("TEXCOORD", "uv", "0") +
+           Input("COLOR", "nor", "0") + "<vcount>4 4</vcount><p>0 1 2 3 1 4 5 2</p></polylist>",
+       {0, 1, 2, 3, -1, 1, 4, 5, 2, -1},
+       {0, 1, 2, 3, -1, 1, 4, 5, 2, -1},
+       {0, 1, 2, 3, -1, 1, 4, 5, 2, -1}},
+      {"<triangles>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "0") + Input("TEXCOORD", "uv", "1") +
+           "<p>0 2 1 1 2 0</p></triangles>",
+       {0, 1, 2, -1},
+       {0, 1, 2, -1},
+       {2, 1, 0, -1}},
+      // An offset that no input uses still takes its integer.
+      {"<triangles>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "2") + "<p>0 9 0 1 9 1 2 9 2</p></triangles>",
+       {0, 1, 2, -1},
+       {0, 1, 2, -1},
+       {}},
+      // Inputs without offsets (the old documents): one integer each.
+      {"<triangles>" + Input("VERTEX", "verts", "") + Input("COLOR", "nor", "") + "<p>0 9 1 9 2 9</p></triangles>",
+       {0, 1, 2, -1},
+       {},
+       {}},
+  };
+  for (const auto& C : Cases) {
+    TWarnings W;
+    std::unique_ptr<TX3DRootNode> Root = LoadDae(Dae(DaeMesh(C.Element, Sources)));
+    TIndexedFaceSetNode* F = GeometryOfN(Root.get());
+    ASSERT_NE(F, nullptr) << C.Element;
+    EXPECT_EQ(ListItems(F->FdCoordIndex->Items()), C.CoordIndex) << C.Element;
+    EXPECT_EQ(ListItems(F->FdNormalIndex->Items()), C.NormalIndex) << C.Element;
+    EXPECT_EQ(ListItems(F->FdTexCoordIndex->Items()), C.TexCoordIndex) << C.Element;
+    EXPECT_EQ(W.Count(), 0u) << ::testing::PrintToString(CollectedCategories(W));
+  }
+}
+
 TEST_F(ColladaTest, AccessorsAndFloatArrays) {
   const auto Positions = [&](const std::string& Source) {
     TWarnings W;
