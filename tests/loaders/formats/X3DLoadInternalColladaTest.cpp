@@ -364,12 +364,14 @@ TEST_F(ColladaTest, AccessorsAndFloatArrays) {
 struct ColladaEffectsTest : ColladaTest {
   TAppearanceNode* Appearance = nullptr;
   std::unique_ptr<TX3DRootNode> Root;
-  TMaterialNode* LoadEffect(const std::string& Profile, const std::string& Images = "") {
+  TMaterialNode* LoadEffect(const std::string& Profile, const std::string& Images = "",
+                            const std::string& Version = "1.4.1") {
     Root = LoadDae(Dae("<library_images>" + Images + "</library_images><library_effects><effect id=\"E\">" + Profile +
-                       "</effect></library_effects><library_materials><material id=\"M\"><instance_effect "
-                       "url=\"#E\"/></material></library_materials>" +
-                       DaeMesh("<triangles material=\"M\"><input semantic=\"VERTEX\" source=\"#verts\"/><p>0 1 2</p>"
-                               "</triangles>")));
+                           "</effect></library_effects><library_materials><material id=\"M\"><instance_effect "
+                           "url=\"#E\"/></material></library_materials>" +
+                           DaeMesh("<triangles material=\"M\"><input semantic=\"VERTEX\" source=\"#verts\"/><p>0 1 "
+                                   "2</p></triangles>"),
+                       Version));
     auto* N = Named<TTransformNode>(Root.get(), "N");
     Appearance = dynamic_cast<TAppearanceNode*>(dynamic_cast<TShapeNode*>(N->FdChildren->Items(0))->FdAppearance->Value());
     return Appearance ? dynamic_cast<TMaterialNode*>(Appearance->FdMaterial->Value()) : nullptr;
@@ -462,6 +464,40 @@ TEST_F(ColladaEffectsTest, DiffuseTextures) {
   EXPECT_EQ(CollectedCategories(W),
             (std::vector<std::string>{"Collada|<surface> refers to missing image name \"gone\"",
                                       "Collada|<sampler2D> refers to missing surface name \"none\""}));
+}
+
+// COLLADA 1.5 names an image's file in a ref element and samples the image without a surface.
+TEST_F(ColladaEffectsTest, ImagesOfVersion15) {
+  const std::string Technique =
+      "<technique sid=\"t\"><lambert><diffuse><texture texture=\"samp\" texcoord=\"UV\"/></diffuse></lambert>"
+      "</technique>";
+  const struct {
+    std::string Version, Image, Sampler, Warning;
+    bool Textured;
+  } Cases[] = {
+      {"1.5.0", "<init_from><ref>tex.png</ref></init_from>", "<instance_image url=\"#img\"/>", "", true},
+      {"1.5.0", "<init_from><ref>tex.png</ref></init_from>", "<instance_image url=\"#other\"/>",
+       "Collada|<diffuse> texture refers to missing sampler2D name \"samp\"", false},
+      {"1.4.1", "<init_from>tex.png</init_from>", "<source>surf</source>", "", true},
+  };
+  for (const auto& C : Cases) {
+    TWarnings W;
+    LoadEffect("<profile_COMMON><newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface>"
+               "</newparam><newparam sid=\"samp\"><sampler2D>" + C.Sampler + "</sampler2D></newparam>" + Technique +
+                   "</profile_COMMON>",
+               "<image id=\"img\">" + C.Image + "</image>", C.Version);
+    auto* T = dynamic_cast<TImageTextureNode*>(Appearance->FdTexture->Value());
+    EXPECT_EQ(T != nullptr, C.Textured) << C.Sampler;
+    if (T) {
+      EXPECT_EQ(ListItems(T->FdUrl->Items()), (std::vector<std::string>{"tex.png"}));
+    }
+    EXPECT_EQ(W.Last(), C.Warning) << C.Sampler;
+  }
+  TWarnings W;
+  LoadEffect("<profile_COMMON><newparam sid=\"s\"><sampler2D><instance_image url=\"#gone\"/></sampler2D></newparam>"
+             "</profile_COMMON>",
+             "", "1.5.0");
+  EXPECT_EQ(CollectedCategories(W), (std::vector<std::string>{"Collada|<sampler2D> refers to missing image name \"gone\""}));
 }
 
 TEST_F(ColladaTest, MaterialsOfOldDocuments) {
@@ -693,9 +729,10 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
          return T;
        }(),
        "\"1x\" is an invalid float"},
-      {Dae("<library_images><image id=\"i\"><init_from><ref>a.png</ref></init_from></image></library_images>",
+      {Dae("<library_images><image id=\"i\"><init_from><hex format=\"PNG\">00</hex></init_from></image>"
+           "</library_images>",
            "1.5.0"),
-       "Child elements not allowed within element <init_from>, but found ref"},
+       "Child elements not allowed within element <init_from>, but found hex"},
       {DaeNode("<translate>1 2</translate>"), "\"\" is an invalid float"},
       {DaeNode("<rotate>1 2 3 4 5</rotate>"), "Expected end of data when reading vector from string"},
       {Dae(DaeMesh("<triangles><input semantic=\"VERTEX\" source=\"#verts\"/><p>0 1 x</p></triangles>")),
