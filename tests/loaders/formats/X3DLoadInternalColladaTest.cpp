@@ -6,6 +6,8 @@
 #include "base/TavrelStreams.h"
 #include "loaders/formats/FormatsTestUtils.h"
 #include "loaders/formats/X3DLoadInternalCollada.h"
+#include "scene/TavrelSceneCore.h"
+#include "scene/TavrelShapes.h"
 #include "x3d/nodes/X3DWriter.h"
 
 namespace loaderstest {
@@ -69,12 +71,62 @@ std::vector<std::string> CollectedCategories(const TWarnings& W) {
 
 TEST_F(ColladaTest, FixturesMatchTheirSavedX3D) {
   TWarnings W;
-  for (const char* F : {"scene.dae", "old13.dae", "nodes.dae"}) ExpectMatchesGolden(F);
-  // nodes.dae: the cycles and the reference into a later library_nodes are refused.
+  for (const char* F : {"scene.dae", "old13.dae", "nodes.dae", "scene_instances.dae"}) ExpectMatchesGolden(F);
+  // nodes.dae: the cycles are refused; the reference into a later library_nodes is read there.
   EXPECT_EQ(WarningsOf(W, "Collada", "<node> instantiates non-existing element \"Outer\""), 1);
   EXPECT_EQ(WarningsOf(W, "Collada", "<node> instantiates non-existing element \"Self\""), 1);
-  EXPECT_EQ(WarningsOf(W, "Collada", "<node> instantiates non-existing element \"Late\""), 1);
-  EXPECT_EQ(W.Count(), 3u) << ::testing::PrintToString(CollectedCategories(W));
+  EXPECT_EQ(W.Count(), 2u) << ::testing::PrintToString(CollectedCategories(W));
+}
+
+// The triangles of the active shapes of a scene of the graph, each instance counted.
+int32_t SceneTriangles(std::unique_ptr<TX3DRootNode> Root) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.LoadFromNode(Root.release(), true);
+  int32_t Triangles = 0;
+  for (TShape* Shape : Scene.Shapes()->TraverseList(true))
+    Shape->Triangulate(TTriangleEvent::FromCallable(&Triangles, [&](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                     const TTriangle4&, const TFaceIndex&) { ++Triangles; }),
+                       true);
+  return Triangles;
+}
+
+// instance_node names a node wherever the document defines it: in a visual scene (before or
+// after the instance), inside another node, in a later library_nodes.
+TEST_F(ColladaTest, InstancesOfNodesAnywhere) {
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> Root(LoadNode(FilenameToFileUrl(ColladaData("scene_instances.dae"))));
+  EXPECT_EQ(W.Count(), 0u) << ::testing::PrintToString(CollectedCategories(W));
+  // One node shared by its place and every instance (Copy, Again, Lib).
+  EXPECT_EQ(Named<TTransformNode>(Root.get(), "Teapot")->ParentFieldsCount(), 4);
+  EXPECT_EQ(Named<TTransformNode>(Root.get(), "Inner")->ParentFieldsCount(), 2);
+  // As many triangles as the instances (assimp reads 6).
+  EXPECT_EQ(SceneTriangles(std::move(Root)), 6);
+
+  // Nodes that would hold themselves: refused with the warning, the rest loads.
+  const std::string Geometry = DaeMesh("").substr(0, DaeMesh("").find("<library_visual_scenes>"));
+  const struct {
+    std::string Libraries, Scene, Refused;
+  } Cycles[] = {
+      {"", "<node id=\"Loop\"><instance_geometry url=\"#G\"/><node id=\"In\"><instance_node url=\"#Loop\"/></node>"
+           "</node>",
+       "Loop"},
+      // The library node reads the scene's node, which instances the library node being read.
+      {"<library_nodes><node id=\"L\"><instance_node url=\"#V\"/></node></library_nodes>",
+       "<node id=\"V\"><instance_node url=\"#L\"/></node><node id=\"S\"><instance_node url=\"#L\"/></node>", "L"},
+      // A scene's node read at its first instance, holding an instance of its own ancestor.
+      {"", "<node id=\"A\"><instance_node url=\"#C\"/></node><node id=\"B\"><node id=\"C\"><instance_node "
+           "url=\"#B\"/></node></node>",
+       "C"},
+  };
+  for (const auto& C : Cycles) {
+    TWarnings CycleWarnings;
+    std::unique_ptr<TX3DRootNode> CycleRoot =
+        LoadDae(Dae(Geometry + C.Libraries + "<library_visual_scenes><visual_scene id=\"V0\">" + C.Scene +
+                    "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#V0\"/></scene>"));
+    EXPECT_EQ(CollectedCategories(CycleWarnings),
+              (std::vector<std::string>{"Collada|<node> instantiates non-existing element \"" + C.Refused + "\""}))
+        << C.Scene;
+  }
 }
 
 TEST_F(ColladaTest, RegisteredAndReachedByExtension) {
@@ -763,6 +815,23 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
          return DaeNode("<instance_node url=\"#L1000\"/>", Nodes + "</library_nodes>");
        }(),
        "Collada nodes nested more than 1000 levels deep"},
+      // The nodes of a scene, each instancing the one before, or the one after.
+      {[] {
+         std::string Nodes = "<node id=\"V0\"/>";
+         for (int I = 1; I < 1001; ++I)
+           Nodes += "<node id=\"V" + std::to_string(I) + "\"><instance_node url=\"#V" + std::to_string(I - 1) +
+                    "\"/></node>";
+         return Dae("<library_visual_scenes><visual_scene id=\"S\">" + Nodes + "</visual_scene></library_visual_scenes>");
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
+      {[] {
+         std::string Nodes;
+         for (int I = 0; I < 1001; ++I)
+           Nodes += "<node id=\"V" + std::to_string(I) + "\"><instance_node url=\"#V" + std::to_string(I + 1) +
+                    "\"/></node>";
+         return Dae("<library_visual_scenes><visual_scene id=\"S\">" + Nodes + "</visual_scene></library_visual_scenes>");
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
   };
   for (const auto& C : Cases) {
     const std::string Message = ThrownMessage<Exception>([&] { LoadDae(C.Text); });
@@ -772,7 +841,7 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
       EXPECT_EQ(Message, C.Message) << C.Text;
   }
 
-  for (const char* F : {"scene.dae", "nodes.dae", "old13.dae"})
+  for (const char* F : {"scene.dae", "nodes.dae", "old13.dae", "scene_instances.dae"})
     ExpectDamagedCopiesFailCleanly(ReadFile(ColladaData(F)), [&](const std::string& Data) {
       LoadBytes(Data, Url("d.dae"), "model/vnd.collada+xml");
     });
