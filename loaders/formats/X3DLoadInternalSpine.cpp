@@ -2,6 +2,7 @@
 // the skeleton document and the load entry.
 #include "loaders/formats/X3DLoadInternalSpine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -222,18 +223,31 @@ bool AtlasFourIntegers(const std::string& Key, const std::string& Value, int32_t
   return true;
 }
 
+// The minification and magnification filters, "Linear,Linear" or "Linear, Linear" (Spine 4)
+// and the other pairs of the texture packer's filters: the page's filter follows the
+// magnification.
+std::string AtlasFilter(const std::string& Value) {
+  static constexpr std::string_view Filters[] = {"Nearest", "Linear", "MipMap", "MipMapNearestNearest",
+                                                 "MipMapLinearNearest", "MipMapNearestLinear", "MipMapLinearLinear"};
+  const auto Known = [](std::string_view F) {
+    return std::find(std::begin(Filters), std::end(Filters), F) != std::end(Filters);
+  };
+  const size_t Comma = Value.find(',');
+  if (Comma != std::string::npos) {
+    const std::string Min = Trim(std::string_view(Value).substr(0, Comma));
+    const std::string Mag = Trim(std::string_view(Value).substr(Comma + 1));
+    if (Known(Min) && Known(Mag)) return Mag == "Nearest" ? "NEAREST_PIXEL" : "AVG_PIXEL";
+  }
+  throw ESpineReadError(Format("Unsupported filter mode \"%s\"", Value));
+}
+
 bool AtlasPageKey(TAtlasPage& Page, const std::string& Line) {
   std::string Name, Value;
   if (!AtlasSplitPair(Line, Name, Value)) return false;
   if (Name == "format") {
     Page.Format = Value;
   } else if (Name == "filter") {
-    if (Value == "Linear,Linear")
-      Page.Filter = "AVG_PIXEL";
-    else if (Value == "Nearest,Nearest")
-      Page.Filter = "NEAREST_PIXEL";
-    else
-      throw ESpineReadError(Format("Unsupported filter mode \"%s\"", Value));
+    Page.Filter = AtlasFilter(Value);
   } else if (Name == "repeat") {
     if (Value != "none") throw ESpineReadError(Format("Unsupported repeat mode \"%s\"", Value));
     Page.Repeat = false;
