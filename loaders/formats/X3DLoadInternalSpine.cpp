@@ -505,6 +505,31 @@ void ReadCurveSimple(TVector4& Curve, const TSpineJson& Key, bool Absolute, floa
   Curve = TVector4(Time(0), SpineToFloat((*A)[1]), Time(2), SpineToFloat((*A)[3]));
 }
 
+bool SpineKeyStepped(const TSpineJson& Key) {
+  const TSpineJson* C = SpineMember(Key, "curve");
+  return C && C->is_string() && C->get_ref<const std::string&>() == "stepped";
+}
+
+void SpineHoldSteppedKeys(TSingleList& Time, const std::vector<bool>& Stepped, TVector4List& Curves,
+                          const std::function<void(int64_t)>& InsertHeld) {
+  // The value changes within this moment (seconds) before the next key: short against a frame,
+  // long enough to stay a separate key time in single precision.
+  constexpr float HoldMoment = 0.001f;
+  const bool CurvePerKey = Curves.Count() == Time.Count();
+  for (int64_t I = std::min(Time.Count(), static_cast<int64_t>(Stepped.size())) - 2; I >= 0; --I) {
+    if (!Stepped[size_t(I)]) continue;
+    const float Current = Time[I], Next = Time[I + 1];
+    const float Hold = Next - std::min(HoldMoment, (Next - Current) / 2);
+    if (!(Hold > Current && Hold < Next)) continue;  // keys at one time (or decreasing ones) jump anyway
+    Time.Insert(I + 1, Hold);
+    InsertHeld(I);
+    if (CurvePerKey) {
+      Curves[I] = TVector4(0, 0, 1, 1);
+      Curves.Insert(I + 1, TVector4(0, 0, 1, 1));
+    }
+  }
+}
+
 void ReadVector2List(const TSpineJson& Json, const std::string& Name, TVector2List& List, bool IgnoreOddCount) {
   const TSpineJson* A = SpineArray(Json, Name);
   if (!A) return;
