@@ -1,5 +1,6 @@
 // Writing an IFC model as the JSON tree of an IFC-JSON document: the header, the top-level
 // instances in "data", every object in full once and as a reference by GlobalId elsewhere.
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,7 +27,14 @@ struct TIfcWriterClass {
   std::vector<TIfcWriterProperty> Properties;
 };
 
-TIfcJson IfcJsonNumber(float Value) { return TIfcJson(static_cast<double>(Value)); }
+// A float as a JSON number; one that JSON cannot hold (infinite, not a number) would be written
+// as null, which reads back as no number: refused, naming the field.
+TIfcJson IfcJsonNumber(float Value, const std::string& IfcType, const TPropInfo& Prop) {
+  if (!std::isfinite(Value))
+    throw EInvalidIfc(Format("IFC field \"%s.%s\" holds %s, which IFC-JSON cannot hold", IfcType, Prop.Name(),
+                             std::isnan(Value) ? std::string("NaN") : std::string(Value > 0 ? "infinity" : "-infinity")));
+  return TIfcJson(static_cast<double>(Value));
+}
 
 // Whether a property that is not object-valued holds its declared default (see
 // PropertyIsAtDefault; the getter is called directly).
@@ -100,6 +108,12 @@ const TIfcWriterClass& TIfcJsonWriter::WriterClass(const TClassInfo& Class) {
 
 TIfcJson TIfcJsonWriter::Write() {
   FTopLevelList = FFile.CollectDataInstances();
+  // "data" holds one project, the file's: another one (nested in a relation, or a reference that
+  // found nothing) is written in full where it is met, as the reader takes it.
+  for (int32_t I = FTopLevelList->Count() - 1; I >= 0; --I)
+    if (TIfcPersistent* Item = FTopLevelList->Items(I);
+        Item != FFile.Project() && Item->InheritsFrom(TIfcProject::StaticClassInfo()))
+      FTopLevelList->Remove(Item);
   FStates.reserve(static_cast<size_t>(FFile.ComponentCount()));
   for (int32_t I = 0; I < FTopLevelList->Count(); ++I) FStates[FTopLevelList->Items(I)].TopLevel = true;
   GiveSharedObjectsGlobalIds();
@@ -154,6 +168,25 @@ void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
                      "with the new GlobalId \"%s\" and referring to it elsewhere",
                      P->ClassName(), P->GlobalId());
   }
+
+  // A GlobalId names one object of the written file: the reader resolves every reference to a
+  // GlobalId to one object, so a second object holding it (read from a file that gave one id
+  // twice, or made so) gets a new one. The top-level instances keep theirs first.
+  std::unordered_set<std::string> Ids;
+  const auto Claim = [&](TIfcPersistent* P) {
+    if (P->GlobalId().empty() || Ids.insert(P->GlobalId()).second) return;
+    const std::string Old = P->GlobalId();
+    do {
+      P->SetGlobalId(NewIfcGlobalId());
+    } while (!Ids.insert(P->GlobalId()).second);
+    LogWarningFormat("IFC",
+                     "IFC object of class %s has the GlobalId \"%s\" of another object; writing it with the new "
+                     "GlobalId \"%s\"",
+                     P->ClassName(), Old, P->GlobalId());
+  };
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) Claim(FTopLevelList->Items(I));
+  for (TIfcPersistent* P : Found) Claim(P);
+  Claim(&FFile);
 }
 
 TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
@@ -191,7 +224,7 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
     if (!Prop.IsStored(&Obj)) continue;
     switch (W.Kind) {
       case pkInteger: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj))); break;
-      case pkFloat: Result.Add(W.Key, IfcJsonNumber(static_cast<float>(Prop.GetFloat(&Obj)))); break;
+      case pkFloat: Result.Add(W.Key, IfcJsonNumber(static_cast<float>(Prop.GetFloat(&Obj)), Class.IfcType, Prop)); break;
       case pkString: Result.Add(W.Key, TIfcJson(Prop.GetString(&Obj))); break;
       case pkBoolean: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj) != 0)); break;
       case pkEnumeration: {
@@ -234,8 +267,8 @@ void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TO
       TIfcJson& A = Result.Add(Key, TIfcJson::Array());
       for (int64_t I = 0; I < Items.Count(); ++I) {
         TIfcJson& V = A.Add(TIfcJson::Array());
-        V.Add(IfcJsonNumber(Items[I].X));
-        V.Add(IfcJsonNumber(Items[I].Y));
+        V.Add(IfcJsonNumber(Items[I].X, Class.IfcType, Prop));
+        V.Add(IfcJsonNumber(Items[I].Y, Class.IfcType, Prop));
       }
       break;
     }
@@ -244,7 +277,7 @@ void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TO
       TIfcJson& A = Result.Add(Key, TIfcJson::Array());
       for (int64_t I = 0; I < Items.Count(); ++I) {
         TIfcJson& V = A.Add(TIfcJson::Array());
-        for (int C = 0; C < 3; ++C) V.Add(IfcJsonNumber(Items[I][C]));
+        for (int C = 0; C < 3; ++C) V.Add(IfcJsonNumber(Items[I][C], Class.IfcType, Prop));
       }
       break;
     }
@@ -260,13 +293,13 @@ void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TO
     case vcVector3: {
       const TVector3 Vector = static_cast<const TTavrelVector3Persistent*>(Value)->GetValue();
       TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-      for (int C = 0; C < 3; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      for (int C = 0; C < 3; ++C) A.Add(IfcJsonNumber(Vector[C], Class.IfcType, Prop));
       break;
     }
     case vcVector4: {
       const TVector4 Vector = static_cast<const TTavrelVector4Persistent*>(Value)->GetValue();
       TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-      for (int C = 0; C < 4; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      for (int C = 0; C < 4; ++C) A.Add(IfcJsonNumber(Vector[C], Class.IfcType, Prop));
       break;
     }
     case vcIfcObject: Result.Add(Key, IfcObjectToJson(*static_cast<TIfcPersistent*>(Value), false)); break;

@@ -269,6 +269,7 @@ class TViewMain : public tavrel::TTavrelView {
   void ScreenshotCountdown();
   void StartDemo();
   void FreeDemo();
+  void ApplyDebugPileOption();
   void ApplyCameraOption();
   void SetCutAway(int32_t Index, bool Value);
   void MakePanels();

@@ -19,6 +19,7 @@
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/rules/DorvekData.h"
 #include "game/views/GameEffects.h"
 #include "game/views/GameFogView.h"
 #include "game/views/GameLoading.h"
@@ -106,6 +107,7 @@ void TViewMain::StartBattle() {
       Options.OnUnitsMade = [this](TRestoredBattle& R) {
         FAIRef = R.AI.get();
         BeginLoading();
+        ApplyDebugPileOption();
         ApplyCameraOption();
         MakePresentation();
       };
@@ -160,6 +162,7 @@ void TViewMain::StartBattle() {
     InstallAICallbacks();
     FBattle->SpawnFromMap(FBattleOwner, FViewport->Items());
     BeginLoading();
+    ApplyDebugPileOption();
     ApplyCameraOption();
     FAIController->SetupAgents();
     MakePresentation();
@@ -222,6 +225,23 @@ void TViewMain::MakePresentation() {
                                                     FFloorRoots, WallColour);
   FFogOverlay = std::make_unique<TFogOverlay>(FBattleOwner, FMapRef, FFloorRoots, FViewport->BackgroundColor());
   FHighlighted.assign(CellCount(), 0);
+}
+
+// --debug-pile: a pile "Ladění" three cells east of the player's first living unit, with one of
+// each of these items that the rules know.
+void TViewMain::ApplyDebugPileOption() {
+  if (!OptionPresent("--debug-pile") || !FBattleRef || !FBattleRef->Objects || !FMapRef) return;
+  const TDorvekDB* Db = DorvekDB();
+  for (const auto& U : FBattleRef->Units) {
+    if (U->Team != 1 || !U->IsAlive()) continue;
+    const int32_t X = U->X + 3;
+    if (!FMapRef->InBounds(X, U->Y, U->Floor)) return;
+    TMapObject* Pile = FBattleRef->Objects->GetOrCreatePile(X, U->Y, U->Floor, "Ladění");
+    for (const char* Id : {"ak47", "maly_stit", "lektvar_sily"})
+      if (const TItemDef* Def = Db ? Db->FindItem(Id) : nullptr)
+        FBattleRef->Objects->PutItem(Pile, TInventoryItem::CreateFor(Def, 1, false));
+    return;
+  }
 }
 
 void TViewMain::ApplyCameraOption() {
