@@ -1,6 +1,7 @@
 #include "base/TavrelLog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -40,6 +42,7 @@ struct TLogState {
   std::atomic<bool> Initialized{false};
   TStream* Stream = nullptr;
   std::unique_ptr<TStream> OwnedStream;
+  int FileLock = -1;  // the descriptor that holds the lock on the log file, or -1
   std::string Output;
 
   std::array<std::string, RingSize> Ring;
@@ -159,16 +162,59 @@ TStream* ValidStdOutStream() {
   return S && fcntl(S->Handle(), F_GETFD) != -1 ? S : nullptr;
 }
 
+// "quillan.log" as the Number-th log of its name: "quillan-2.log" (the number before the
+// extension of the file's name).
+std::string NumberedLogName(const std::string& FileName, int Number) {
+  const size_t Slash = FileName.rfind('/');
+  const size_t Dot = FileName.rfind('.');
+  const size_t At = Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) || Dot == Slash + 1
+                        ? FileName.size()
+                        : Dot;
+  return FileName.substr(0, At) + "-" + std::to_string(Number) + FileName.substr(At);
+}
+
+// Closes the file target and lets go of its lock (the caller holds the state's lock).
+void LogCloseFile(TLogState& L) {
+  L.OwnedStream.reset();
+  if (L.FileLock >= 0) ::close(L.FileLock);
+  L.FileLock = -1;
+}
+
 // Creates or truncates the file and makes it the target (the caller holds the lock). False
-// when the file cannot be created.
+// when the file cannot be created. The process holds a lock on the file while it writes it:
+// when another process (a second instance of the program) holds it, the next free numbered name
+// is taken instead ("quillan-2.log" up to "-9"), so that neither cuts the other's file short.
 bool LogOpenFile(TLogState& L, const std::string& FileName) {
+  constexpr int MaxInstances = 9;
+  std::string Name = FileName;
+  int Lock = -1;
+  for (int Number = 1; Number <= MaxInstances; ++Number) {
+    const std::string Candidate = Number == 1 ? FileName : NumberedLogName(FileName, Number);
+    int Fd = ::open(Candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (Fd >= 0 && Fd <= 2) {
+      // A free standard descriptor stays free (standard output may come back).
+      const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+      ::close(Fd);
+      Fd = Moved;
+    }
+    if (Fd < 0) break;
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+      Name = Candidate;
+      Lock = Fd;
+      break;
+    }
+    ::close(Fd);
+  }
   try {
-    L.OwnedStream = std::make_unique<TFileStream>(FileName, fmCreate);
+    L.OwnedStream = std::make_unique<TFileStream>(Name, fmCreate);
   } catch (const EFCreateError&) {
+    if (Lock >= 0) ::close(Lock);
     return false;
   }
+  if (L.FileLock >= 0) ::close(L.FileLock);
+  L.FileLock = Lock;
   L.Stream = L.OwnedStream.get();
-  L.Output = FileName;
+  L.Output = Name;
   return true;
 }
 
@@ -299,7 +345,7 @@ void LogStart(TStream* Stream) {
   {
     std::lock_guard<std::mutex> G(L.Lock);
     if (L.Initialized) return;
-    L.OwnedStream.reset();
+    LogCloseFile(L);
     L.Stream = nullptr;
     L.Output.clear();
 
@@ -361,7 +407,7 @@ void LogFinalize() {
   if (L.OwnedStream) {
     L.Initialized = false;
     L.Stream = nullptr;
-    L.OwnedStream.reset();
+    LogCloseFile(L);
   }
   L.FileName.clear();
   L.Output.clear();
@@ -375,7 +421,7 @@ void LogInternalReset() {
   std::lock_guard<std::mutex> G(L.Lock);
   L.Initialized = false;
   L.Stream = nullptr;
-  L.OwnedStream.reset();
+  LogCloseFile(L);
   L.FileName.clear();
   L.AllowStandardOutput = true;
   L.TimePrefixMode.store(ltNone, std::memory_order_relaxed);

@@ -154,7 +154,7 @@ void TIfcJsonReader::ReadMember(TIfcPersistent& Obj, const TPropInfo& Prop, cons
                                 const std::string& Path) {
   switch (PropertyValueKind(Prop)) {
     case pkInteger: PropertySetInteger(&Obj, Prop, ReadIfcInteger(V, Path)); break;
-    case pkFloat: PropertySetFloat(&Obj, Prop, static_cast<float>(ReadIfcFloat(V, Path))); break;
+    case pkFloat: PropertySetFloat(&Obj, Prop, ReadIfcSingle(V, Path)); break;
     case pkString: {
       const std::string S = ReadIfcString(V, Path);
       if (Prop.DeclaringClass() == &TComponent::StaticClassInfo()) {

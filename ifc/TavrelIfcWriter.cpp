@@ -1,8 +1,10 @@
 // Writing an IFC model as an IFC-JSON document, as text printed while the model is walked or as
 // a JSON tree: the header, the top-level instances in "data", every object in full once and as a
 // reference by GlobalId elsewhere.
+#include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -108,6 +110,12 @@ const TIfcWriterClass& TIfcWriterRun::WriterClass(const TClassInfo& Class) {
 
 void TIfcWriterRun::Prepare() {
   FTopLevelList = FFile.CollectDataInstances();
+  // "data" holds one project, the file's: another one (nested in a relation, or a reference that
+  // found nothing) is written in full where it is met, as the reader takes it.
+  for (int32_t I = FTopLevelList->Count() - 1; I >= 0; --I)
+    if (TIfcPersistent* Item = FTopLevelList->Items(I);
+        Item != FFile.Project() && Item->InheritsFrom(TIfcProject::StaticClassInfo()))
+      FTopLevelList->Remove(Item);
   FStates.emplace();
   for (int32_t I = 0; I < FTopLevelList->Count(); ++I) (*FStates)[*FTopLevelList->Items(I)].TopLevel = true;
   GiveSharedObjectsGlobalIds();
@@ -156,6 +164,25 @@ void TIfcWriterRun::GiveSharedObjectsGlobalIds() {
                      "with the new GlobalId \"%s\" and referring to it elsewhere",
                      P->ClassName(), P->GlobalId());
   }
+
+  // A GlobalId names one object of the written file: the reader resolves every reference to a
+  // GlobalId to one object, so a second object holding it (read from a file that gave one id
+  // twice, or made so) gets a new one. The top-level instances keep theirs first.
+  std::unordered_set<std::string> Ids;
+  const auto Claim = [&](TIfcPersistent* P) {
+    if (P->GlobalId().empty() || Ids.insert(P->GlobalId()).second) return;
+    const std::string Old = P->GlobalId();
+    do {
+      P->SetGlobalId(NewIfcGlobalId());
+    } while (!Ids.insert(P->GlobalId()).second);
+    LogWarningFormat("IFC",
+                     "IFC object of class %s has the GlobalId \"%s\" of another object; writing it with the new "
+                     "GlobalId \"%s\"",
+                     P->ClassName(), Old, P->GlobalId());
+  };
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) Claim(FTopLevelList->Items(I));
+  for (TIfcPersistent* P : Found) Claim(P);
+  Claim(&FFile);
 }
 
 TIfcWriterRun::TObjectForm TIfcWriterRun::BeginObject(TIfcPersistent& Obj, bool AtTopLevel) {
@@ -197,7 +224,14 @@ class TIfcJsonWriter : TIfcWriterRun {
     FOut.End();
   }
   void WriteList(const TObjectList& List, bool AtTopLevel);
-  void WriteFloat(float Value) { FOut.Float(static_cast<double>(Value)); }
+  // A float as a JSON number; one that JSON cannot hold (infinite, not a number) would be written
+  // as null, which reads back as no number: refused, naming the field.
+  void WriteFloat(float Value, const TIfcWriterClass& Class, const TPropInfo& Prop) {
+    if (!std::isfinite(Value))
+      throw EInvalidIfc(Format("IFC field \"%s.%s\" holds %s, which IFC-JSON cannot hold", Class.IfcType, Prop.Name(),
+                               std::isnan(Value) ? std::string("NaN") : std::string(Value > 0 ? "infinity" : "-infinity")));
+    FOut.Float(static_cast<double>(Value));
+  }
   // The member Key with the value of the object-valued property, or nothing.
   void WriteObjectValue(const std::string& Key, TObject* Value, TIfcValueClass Kind, const TIfcWriterClass& Class,
                         const TPropInfo& Prop);
@@ -243,7 +277,7 @@ void TIfcJsonWriter<TOut>::WriteObjectMembers(TIfcPersistent& Obj, bool AtTopLev
         break;
       case pkFloat:
         FOut.Key(W.Key);
-        WriteFloat(static_cast<float>(Prop.GetFloat(&Obj)));
+        WriteFloat(static_cast<float>(Prop.GetFloat(&Obj)), Class, Prop);
         break;
       case pkString:
         FOut.Key(W.Key);
@@ -298,8 +332,8 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
       FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
         FOut.StartArray();
-        WriteFloat(Items[I].X);
-        WriteFloat(Items[I].Y);
+        WriteFloat(Items[I].X, Class, Prop);
+        WriteFloat(Items[I].Y, Class, Prop);
         FOut.End();
       }
       FOut.End();
@@ -311,7 +345,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
       FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
         FOut.StartArray();
-        for (int C = 0; C < 3; ++C) WriteFloat(Items[I][C]);
+        for (int C = 0; C < 3; ++C) WriteFloat(Items[I][C], Class, Prop);
         FOut.End();
       }
       FOut.End();
@@ -333,7 +367,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
       const TVector3 Vector = static_cast<const TTavrelVector3Persistent*>(Value)->GetValue();
       FOut.Key(Key);
       FOut.StartArray();
-      for (int C = 0; C < 3; ++C) WriteFloat(Vector[C]);
+      for (int C = 0; C < 3; ++C) WriteFloat(Vector[C], Class, Prop);
       FOut.End();
       break;
     }
@@ -341,7 +375,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
       const TVector4 Vector = static_cast<const TTavrelVector4Persistent*>(Value)->GetValue();
       FOut.Key(Key);
       FOut.StartArray();
-      for (int C = 0; C < 4; ++C) WriteFloat(Vector[C]);
+      for (int C = 0; C < 4; ++C) WriteFloat(Vector[C], Class, Prop);
       FOut.End();
       break;
     }

@@ -19,11 +19,18 @@ using internal::TIfcNodeGuard;
 
 namespace {
 
-// Gives an appearance back with FreeIfUnusedAndNil when the scope ends (also on failure).
+// Keeps an appearance that the shapes being built share while the scope lasts (shapes freed on
+// the way, by a failure among them, must not take it along), then gives it back with
+// FreeIfUnusedAndNil (also on failure).
 class TIfcAppearanceRelease {
  public:
-  explicit TIfcAppearanceRelease(TAppearanceNode*& Appearance) : FAppearance(Appearance) {}
-  ~TIfcAppearanceRelease() { FreeIfUnusedAndNil(FAppearance); }
+  explicit TIfcAppearanceRelease(TAppearanceNode*& Appearance) : FAppearance(Appearance) {
+    FAppearance->KeepExistingBegin();
+  }
+  ~TIfcAppearanceRelease() {
+    FAppearance->KeepExistingEnd();
+    FreeIfUnusedAndNil(FAppearance);
+  }
   TIfcAppearanceRelease(const TIfcAppearanceRelease&) = delete;
   TIfcAppearanceRelease& operator=(const TIfcAppearanceRelease&) = delete;
 

@@ -183,6 +183,9 @@ std::string ReadIfcString(const TIfcJson& V, const std::string& FieldPath);
 int64_t ReadIfcInteger(const TIfcJson& V, const std::string& FieldPath);
 bool ReadIfcLogical(const TIfcJson& V, const std::string& FieldPath);
 double ReadIfcFloat(const TIfcJson& V, const std::string& FieldPath);
+// ReadIfcFloat narrowed to single precision, as the models keep their floats: a number beyond its
+// range (it would become infinite, which a saved model cannot hold) raises EJsonError.
+float ReadIfcSingle(const TIfcJson& V, const std::string& FieldPath);
 
 // A vector from an array (surplus items ignored, missing ones 0) or a vector object
 // ({"type": "IfcCartesianPoint", "coordinates": [...]} or {"parameterValues": [...]} for floats,

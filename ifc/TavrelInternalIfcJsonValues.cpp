@@ -3,6 +3,9 @@
 // vector objects.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "base/TavrelLog.h"
 #include "ifc/TavrelInternalIfcJson.h"
@@ -82,6 +85,17 @@ double ReadIfcFloat(const TIfcJson& V, const std::string& FieldPath) {
   return 0.0;
 }
 
+float ReadIfcSingle(const TIfcJson& V, const std::string& FieldPath) {
+  const double D = ReadIfcFloat(V, FieldPath);
+  if (!(std::fabs(D) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    char Text[32];
+    const char* End = std::to_chars(Text, Text + sizeof(Text), D).ptr;
+    throw EJsonError("Cannot convert JSON float " + std::string(Text, static_cast<size_t>(End - Text)) +
+                     " to a single-precision float");
+  }
+  return static_cast<float>(D);
+}
+
 void ReadIfcFloatVector(const TIfcJson& V, const std::string& FieldPath, std::span<float> Components) {
   std::fill(Components.begin(), Components.end(), 0.0f);
   const TIfcJson* Items = nullptr;
@@ -104,7 +118,7 @@ void ReadIfcFloatVector(const TIfcJson& V, const std::string& FieldPath, std::sp
   }
   const size_t N = std::min(Components.size(), static_cast<size_t>(Items->Count()));
   for (size_t I = 0; I < N; ++I)
-    Components[I] = static_cast<float>(ReadIfcFloat(Items->Items(static_cast<int32_t>(I)), FieldPath));
+    Components[I] = ReadIfcSingle(Items->Items(static_cast<int32_t>(I)), FieldPath);
 }
 
 TVector2 ReadIfcVector2(const TIfcJson& V, const std::string& FieldPath) {

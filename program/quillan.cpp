@@ -35,18 +35,29 @@ int main(int argc, char** argv) {
   int ExitCode = 0;
   try {
     TavrelInitialize(argc, argv);
+    // Stopping the program (--help, --version, a refused exception dialog) comes back here, so
+    // that everything is finalised in order instead of by exit-time destructors.
+    Application().Halt = [](int Code) { throw EApplicationHalt{Code}; };
     ProjectInfoInitialize();
     quillan::StartupUnitInit();
     quillan::ApplyTestEnvironment();
-    // Without a display the game draws offscreen (headless EGL), which only makes sense for a
-    // run that ends by itself.
-    if (WindowDisplayAvailable() || quillan::RunEndsByItself()) {
+    // A "--map" that does not read: with a display the game shows why in its menu; a run without
+    // one, or one that was to end by itself, ends here.
+    const std::string MapProblem = quillan::StartMapProblem();
+    if (!MapProblem.empty() && (!WindowDisplayAvailable() || quillan::RunEndsByItself())) {
+      ShowWarning(MapProblem);
+      ExitCode = 1;
+    } else if (WindowDisplayAvailable() || quillan::RunEndsByItself()) {
+      // Without a display the game draws offscreen (headless EGL), which only makes sense for a
+      // run that ends by itself.
       Application().MainWindow()->ShowAndRunLoop();
       ExitCode = Application().ExitCode();
     } else {
       ShowWarning("Chybí displej; bez něj quillan běží jen s volbou, která běh ukončí.");
       ExitCode = 1;
     }
+  } catch (const EApplicationHalt& Halt) {
+    ExitCode = Halt.ExitCode;
   } catch (const std::exception& E) {
     ShowWarning(ExceptionMessageText(E));
     ExitCode = 1;

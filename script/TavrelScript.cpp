@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelInternalScriptCompiler.h"
 #include "script/TavrelInternalX3DScript.h"
 #include "script/TavrelScriptArrays.h"
 #include "script/TavrelScriptImages.h"
@@ -106,16 +107,20 @@ struct TTavScriptRunState {
 constinit TTavScriptRunState GRunState;  // constant-initialised: no start-up code
 inline TTavScriptRunState& RunState() { return GRunState; }
 
-// Counts one loop body of the current run; raises when the run has evaluated too many.
-void CountLoopBody(TTavScriptFunction& Node) {
-  TTavScriptRunState& S = RunState();
-  if (S.Depth > 0 && ++S.LoopBodies > MaxLoopBodyEvaluations)
-    throw ETavScriptError(Format("TavrelScript loop \"%s\" evaluated its body more than %d times in one call",
-                                 Node.DisplayName(), MaxLoopBodyEvaluations));
+[[noreturn, gnu::cold]] void LoopBodyLimitReached(TTavScriptFunction& Node) {
+  throw ETavScriptError(Format("TavrelScript loop \"%s\" evaluated its body more than %d times in one call",
+                               Node.DisplayName(), MaxLoopBodyEvaluations));
 }
-}  // namespace
 
-TTavScriptValue* EvaluateChecked(TTavScriptExpression* Expression) {
+// Counts one loop body of the current run; raises when the run has evaluated too many.
+[[gnu::always_inline]] inline void CountLoopBody(TTavScriptFunction& Node) {
+  TTavScriptRunState& S = RunState();
+  if (S.Depth > 0 && ++S.LoopBodies > MaxLoopBodyEvaluations) LoopBodyLimitReached(Node);
+}
+
+// One checked run of Run() (a tree walk or compiled code), as EvaluateChecked describes.
+template <class TRun>
+TTavScriptValue* RunChecked(TRun&& Run) {
   TTavScriptRunState& S = RunState();
   struct TRunGuard {
     TTavScriptRunState& S;
@@ -124,12 +129,13 @@ TTavScriptValue* EvaluateChecked(TTavScriptExpression* Expression) {
     }
     ~TRunGuard() {
       --S.Depth;
-      std::feclearexcept(FE_ALL_EXCEPT);
+      // Testing first is much cheaper than clearing, and integer code raises no flag.
+      if (std::fetestexcept(FE_ALL_EXCEPT)) std::feclearexcept(FE_ALL_EXCEPT);
     }
   } Guard(S);
   TTavScriptValue* Result;
   try {
-    Result = Expression->Evaluate();
+    Result = Run();
   } catch (const EDivByZero& E) {
     throw ETavScriptAnyMathError(Format("Integer error %s: %s", E.ClassName(), E.Message()));
   } catch (const EIntOverflow& E) {
@@ -141,6 +147,11 @@ TTavScriptValue* EvaluateChecked(TTavScriptExpression* Expression) {
       !std::isfinite(static_cast<TTavScriptFloat*>(Result)->Value()))
     throw ETavScriptAnyMathError("Floating point error");
   return Result;
+}
+}  // namespace
+
+TTavScriptValue* EvaluateChecked(TTavScriptExpression* Expression) {
+  return RunChecked([Expression] { return Expression->Evaluate(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,10 +211,11 @@ bool TTavScriptFunctionHandlers::FindHandlerForArguments(const TTavScriptHandler
 
 void TTavScriptFunctionHandlers::AddHandler(TTavScriptHandlerProc Handler, TTavScriptClass FunctionClass,
                                             const TTavScriptClassArray& ArgumentClasses, bool VariableArgumentsCount,
-                                            void* Context) {
+                                            void* Context, const TTavScriptHandlerTraits& Traits) {
   auto R = std::make_unique<TTavScriptRegisteredHandler>();
   R->Handler = Handler;
   R->Context = Context;
+  R->Traits = Traits;
   R->FunctionClass = FunctionClass;
   R->ArgumentClasses = ArgumentClasses;
   R->VariableArgumentsCount = VariableArgumentsCount;
@@ -463,6 +475,194 @@ void HandleCoalesce(void*, TTavScriptFunction& Node, const TArgs&, TTavScriptVal
   }
   R = Args.back()->Evaluate();
 }
+
+// ----- The statements compiled
+
+// A false result for a statement that ran no branch or body: the tree walk makes a new one each
+// time; compiled code keeps one (nothing writes to a result).
+TTavScriptValue* const* FalseResultSlot(TTavScriptCompiler& C) {
+  TTavScriptValue* const* Slot = C.ResultSlot(&TTavScriptBoolean::ClassInfo);
+  static_cast<TTavScriptBoolean*>(*Slot)->SetValue(false);
+  return Slot;
+}
+TTavScriptClass SameClassOr(TTavScriptClass A, TTavScriptClass B) { return A == B ? A : nullptr; }
+bool IsBooleanResult(TTavScriptClass C) { return C == &TTavScriptBoolean::ClassInfo; }
+
+class TSequenceCode final : public TTavScriptCode {
+ public:
+  explicit TSequenceCode(std::span<const TTavScriptOperand> Items) : FItems(Items.begin(), Items.end()) {}
+  TTavScriptValue* Run() override {
+    const size_t Last = FItems.size() - 1;
+    for (size_t I = 0; I < Last; ++I) FItems[I].Fetch();
+    return FItems[Last].Fetch();
+  }
+
+ private:
+  std::vector<TTavScriptOperand> FItems;
+};
+TTavScriptCode* CompileSequence(TTavScriptCompileCall& Call) {
+  Call.ResultClass = Call.Args.back().Class;
+  return Call.Compiler.Make<TSequenceCode>(Call.Args);
+}
+
+// target := source, for a target of class TTarget and a source of class TSource whose payload
+// the target's AssignValue takes as it is (or converted, for a float target).
+template <class TTarget, class TSource>
+class TAssignPayloadCode final : public TTavScriptCode {
+ public:
+  TAssignPayloadCode(const TTavScriptOperand& Target, const TTavScriptOperand& Source) : FTarget(Target), FSource(Source) {}
+  TTavScriptValue* Run() override {
+    TTavScriptValue* T = FTarget.Fetch();
+    TTavScriptValue* S = FSource.Fetch();
+    using TPayload = std::remove_cvref_t<decltype(PayloadOf<TTarget>(T))>;
+    static_cast<TTarget*>(T)->SetValue(static_cast<const TPayload&>(PayloadOf<TSource>(S)));
+    return T;
+  }
+
+ private:
+  TTavScriptOperand FTarget, FSource;
+};
+// target := source through the target's AssignValue.
+class TAssignValueCode final : public TTavScriptCode {
+ public:
+  TAssignValueCode(const TTavScriptOperand& Target, const TTavScriptOperand& Source) : FTarget(Target), FSource(Source) {}
+  TTavScriptValue* Run() override {
+    TTavScriptValue* T = FTarget.Fetch();
+    T->AssignValue(FSource.Fetch());
+    return T;
+  }
+
+ private:
+  TTavScriptOperand FTarget, FSource;
+};
+TTavScriptCode* CompileAssignment(TTavScriptCompileCall& Call) {
+  if (Call.Args.size() != 2) return nullptr;
+  const TTavScriptOperand &T = Call.Args[0], &S = Call.Args[1];
+  TTavScriptCompiler& C = Call.Compiler;
+  Call.ResultClass = T.Class;
+  // The source's code may write the target itself (of the same class, so a plain copy).
+  if (T.Slot && T.Class && T.Class == S.Class && S.Code)
+    if (TTavScriptCode* Into = S.Code->Into(C, T)) return Into;
+  const TTavScriptClass I = &TTavScriptInteger::ClassInfo, F = &TTavScriptFloat::ClassInfo,
+                        B = &TTavScriptBoolean::ClassInfo, Str = &TTavScriptString::ClassInfo;
+  if (T.Class == I && S.Class == I) return C.Make<TAssignPayloadCode<TTavScriptInteger, TTavScriptInteger>>(T, S);
+  if (T.Class == F && S.Class == F) return C.Make<TAssignPayloadCode<TTavScriptFloat, TTavScriptFloat>>(T, S);
+  if (T.Class == F && S.Class == I) return C.Make<TAssignPayloadCode<TTavScriptFloat, TTavScriptInteger>>(T, S);
+  if (T.Class == B && S.Class == B) return C.Make<TAssignPayloadCode<TTavScriptBoolean, TTavScriptBoolean>>(T, S);
+  if (T.Class == Str && S.Class == Str) return C.Make<TAssignPayloadCode<TTavScriptString, TTavScriptString>>(T, S);
+  return C.Make<TAssignValueCode>(T, S);
+}
+
+class TIfCode final : public TTavScriptCode {
+ public:
+  TIfCode(const TTavScriptOperand& Condition, const TTavScriptOperand& Then, const TTavScriptOperand& Else)
+      : FCondition(Condition), FThen(Then), FElse(Else) {}
+  TTavScriptValue* Run() override {
+    return PayloadOf<TTavScriptBoolean>(FCondition.Fetch()) ? FThen.Fetch() : FElse.Fetch();
+  }
+
+ private:
+  TTavScriptOperand FCondition, FThen, FElse;
+};
+TTavScriptCode* CompileIf(TTavScriptCompileCall& Call) {
+  Call.ResultClass = SameClassOr(Call.Args[1].Class, Call.Args[2].Class);
+  return Call.Compiler.Make<TIfCode>(Call.Args[0], Call.Args[1], Call.Args[2]);
+}
+
+class TWhenCode final : public TTavScriptCode {
+ public:
+  TWhenCode(const TTavScriptOperand& Condition, const TTavScriptOperand& Then, TTavScriptValue* const* False)
+      : FCondition(Condition), FThen(Then), FFalse(False) {}
+  TTavScriptValue* Run() override { return PayloadOf<TTavScriptBoolean>(FCondition.Fetch()) ? FThen.Fetch() : *FFalse; }
+
+ private:
+  TTavScriptOperand FCondition, FThen;
+  TTavScriptValue* const* FFalse;
+};
+TTavScriptCode* CompileWhen(TTavScriptCompileCall& Call) {
+  Call.ResultClass = IsBooleanResult(Call.Args[1].Class) ? Call.Args[1].Class : nullptr;
+  return Call.Compiler.Make<TWhenCode>(Call.Args[0], Call.Args[1], FalseResultSlot(Call.Compiler));
+}
+
+class TWhileCode final : public TTavScriptCode {
+ public:
+  TWhileCode(TTavScriptFunction& Node, const TTavScriptOperand& Condition, const TTavScriptOperand& Body,
+             TTavScriptValue* const* False)
+      : FNode(Node), FCondition(Condition), FBody(Body), FFalse(False) {}
+  TTavScriptValue* Run() override {
+    TTavScriptValue* R = *FFalse;
+    for (;;) {
+      TTavScriptValue* C = FCondition.Fetch();
+      if (!C->ClassType()->InheritsFrom(&TTavScriptBoolean::ClassInfo))
+        throw ETavScriptError("\"while\" function \"condition\" must return a boolean value");
+      if (!PayloadOf<TTavScriptBoolean>(C)) return R;
+      CountLoopBody(FNode);
+      R = FBody.Fetch();
+    }
+  }
+
+ private:
+  TTavScriptFunction& FNode;
+  TTavScriptOperand FCondition, FBody;
+  TTavScriptValue* const* FFalse;
+};
+TTavScriptCode* CompileWhile(TTavScriptCompileCall& Call) {
+  Call.ResultClass = IsBooleanResult(Call.Args[1].Class) ? Call.Args[1].Class : nullptr;
+  return Call.Compiler.Make<TWhileCode>(Call.Node, Call.Args[0], Call.Args[1], FalseResultSlot(Call.Compiler));
+}
+
+class TForCode final : public TTavScriptCode {
+ public:
+  TForCode(TTavScriptFunction& Node, std::span<const TTavScriptOperand> Args, TTavScriptValue* const* False)
+      : FNode(Node), FCounter(Args[0]), FBegin(Args[1]), FEnd(Args[2]), FBody(Args[3]), FFalse(False) {}
+  TTavScriptValue* Run() override {
+    auto* Counter = static_cast<TTavScriptInteger*>(FCounter.Fetch());
+    TTavScriptValue* B = FBegin.Fetch();
+    TTavScriptValue* E = FEnd.Fetch();
+    const int64_t Begin = static_cast<int32_t>(static_cast<uint32_t>(PayloadOf<TTavScriptInteger>(B)));
+    const int64_t End = static_cast<int32_t>(static_cast<uint32_t>(PayloadOf<TTavScriptInteger>(E)));
+    if (Begin > End) return *FFalse;
+    TTavScriptValue* R = nullptr;
+    for (int64_t I = Begin; I <= End; ++I) {
+      CountLoopBody(FNode);
+      Counter->SetValue(I);
+      R = FBody.Fetch();
+    }
+    return R;
+  }
+
+ private:
+  TTavScriptFunction& FNode;
+  TTavScriptOperand FCounter, FBegin, FEnd, FBody;
+  TTavScriptValue* const* FFalse;
+};
+TTavScriptCode* CompileFor(TTavScriptCompileCall& Call) {
+  Call.ResultClass = IsBooleanResult(Call.Args[3].Class) ? Call.Args[3].Class : nullptr;
+  return Call.Compiler.Make<TForCode>(Call.Node, Call.Args, FalseResultSlot(Call.Compiler));
+}
+
+class TCoalesceCode final : public TTavScriptCode {
+ public:
+  explicit TCoalesceCode(std::span<const TTavScriptOperand> Args) : FArgs(Args.begin(), Args.end()) {}
+  TTavScriptValue* Run() override {
+    const size_t Last = FArgs.size() - 1;
+    for (size_t I = 0; I < Last; ++I) {
+      TTavScriptValue* V = FArgs[I].Fetch();
+      if (!V->ClassType()->InheritsFrom(&TTavScriptString::ClassInfo)) throw EInvalidCast("Invalid type cast");
+      if (!PayloadOf<TTavScriptString>(V).empty()) return V;
+    }
+    return FArgs[Last].Fetch();
+  }
+
+ private:
+  std::vector<TTavScriptOperand> FArgs;
+};
+TTavScriptCode* CompileCoalesce(TTavScriptCompileCall& Call) {
+  bool Strings = true;
+  for (const TTavScriptOperand& A : Call.Args) Strings = Strings && A.Class == &TTavScriptString::ClassInfo;
+  Call.ResultClass = Strings ? &TTavScriptString::ClassInfo : (Call.Args.size() == 1 ? Call.Args[0].Class : nullptr);
+  return Call.Compiler.Make<TCoalesceCode>(Call.Args);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -472,6 +672,23 @@ int32_t TTavScriptUserFunctionList::IndexOfName(const std::string& Name) const {
   for (size_t I = 0; I < FItems.size(); ++I)
     if (SameText(FItems[I]->Name, Name)) return static_cast<int32_t>(I);
   return -1;
+}
+
+TTavScriptUserFunction::TTavScriptUserFunction() : Parameters(true) {}
+
+TTavScriptUserFunction::~TTavScriptUserFunction() {
+  Compiled.clear();  // refers to the body and the parameters
+  FreeExpressionIfOwned(Body);
+}
+
+TTavScriptCallBinding::TTavScriptCallBinding(TTavScriptUserFunction& F, const TTavScriptArguments& Arguments)
+    : FParameters(F.Parameters) {
+  for (int32_t I = 0; I < FParameters.Count(); ++I)
+    static_cast<TTavScriptParameterValue*>(FParameters[I])->SetValue(Arguments[static_cast<size_t>(I)]);
+}
+
+TTavScriptCallBinding::~TTavScriptCallBinding() {
+  for (TTavScriptValue* V : FParameters.Items()) static_cast<TTavScriptParameterValue*>(V)->SetValue(nullptr);
 }
 
 void TTavScriptProgram::CallFunction(const std::string& Name, const TTavScriptArguments& Arguments,
@@ -485,16 +702,11 @@ void TTavScriptProgram::CallFunction(const std::string& Name, const TTavScriptAr
   if (static_cast<size_t>(F->Parameters.Count()) != Arguments.size())
     throw ETavScriptError(Format("TavrelScript function \"%s\" requires %d parameters, but passed %d parameters", Name,
                                  F->Parameters.Count(), static_cast<int32_t>(Arguments.size())));
-  // The parameters never keep a reference past the call, also when the body fails.
-  struct TUnbind {
-    TTavScriptValueList& P;
-    ~TUnbind() {
-      for (TTavScriptValue* V : P.Items()) static_cast<TTavScriptParameterValue*>(V)->SetValue(nullptr);
-    }
-  } Unbind{F->Parameters};
-  for (int32_t I = 0; I < F->Parameters.Count(); ++I)
-    static_cast<TTavScriptParameterValue*>(F->Parameters[I])->SetValue(Arguments[static_cast<size_t>(I)]);
-  EvaluateChecked(F->Body);
+  const TTavScriptCallBinding Binding(*F, Arguments);
+  if (TTavScriptCompiledFunction* Code = CompiledFunctionFor(*F, Arguments))
+    RunChecked([Code] { return Code->Run(); });
+  else
+    EvaluateChecked(F->Body);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,13 +716,14 @@ void RegisterTavrelScript() {
   TTavScriptFunctionHandlers& H = GlobalFunctionHandlers();
   TTavScriptClass V = &TTavScriptValue::ClassInfo, B = &TTavScriptBoolean::ClassInfo,
                   I = &TTavScriptInteger::ClassInfo, S = &TTavScriptString::ClassInfo;
-  H.AddHandler(HandleSequence, &TTavScriptSequence::ClassInfo, {V}, true);
-  H.AddHandler(HandleAssignment, &TTavScriptAssignment::ClassInfo, {V, V}, false);
-  H.AddHandler(HandleIf, &TTavScriptIf::ClassInfo, {B, V, V}, false);
-  H.AddHandler(HandleWhen, &TTavScriptWhen::ClassInfo, {B, V}, false);
-  H.AddHandler(HandleWhile, &TTavScriptWhile::ClassInfo, {B, V}, false);
-  H.AddHandler(HandleFor, &TTavScriptFor::ClassInfo, {I, I, I, V}, false);
-  H.AddHandler(HandleCoalesce, &TTavScriptCoalesce::ClassInfo, {S}, true);
+  H.AddHandler(HandleSequence, &TTavScriptSequence::ClassInfo, {V}, true, nullptr, {nullptr, -1, CompileSequence});
+  H.AddHandler(HandleAssignment, &TTavScriptAssignment::ClassInfo, {V, V}, false, nullptr,
+               {nullptr, 0, CompileAssignment});
+  H.AddHandler(HandleIf, &TTavScriptIf::ClassInfo, {B, V, V}, false, nullptr, {nullptr, -1, CompileIf});
+  H.AddHandler(HandleWhen, &TTavScriptWhen::ClassInfo, {B, V}, false, nullptr, {nullptr, -1, CompileWhen});
+  H.AddHandler(HandleWhile, &TTavScriptWhile::ClassInfo, {B, V}, false, nullptr, {nullptr, -1, CompileWhile});
+  H.AddHandler(HandleFor, &TTavScriptFor::ClassInfo, {I, I, I, V}, false, nullptr, {nullptr, -1, CompileFor});
+  H.AddHandler(HandleCoalesce, &TTavScriptCoalesce::ClassInfo, {S}, true, nullptr, {nullptr, -1, CompileCoalesce});
   RegisterTavScriptCoreFunctions(H);
   RegisterTavScriptVectorFunctions(H);
   RegisterTavScriptImageFunctions(H);

@@ -22,6 +22,10 @@ class TTavScriptExpression;
 class TTavScriptValue;
 class TTavScriptFunction;
 class TTavScriptEnvironment;
+// The compile step (script/TavrelInternalScriptCompiler.h).
+class TTavScriptCode;
+struct TTavScriptCompileCall;
+class TTavScriptCompiledFunction;
 
 // ---------------------------------------------------------------------------------------------
 // Exceptions
@@ -228,10 +232,17 @@ class TTavScriptString : public TTavScriptValue {
   TTavScriptString(bool Writeable, std::string Value) : TTavScriptString(Writeable) { SetValue(std::move(Value)); }
 
   const std::string& Value() const { return FValue; }
-  void SetValue(std::string Value) {
+  // Copies into the payload's own storage (no allocation while it has the room).
+  void SetValue(const std::string& Value) {
+    FValue = Value;
+    SetModified(true);
+  }
+  void SetValue(std::string&& Value) {
     FValue = std::move(Value);
     SetModified(true);
   }
+  // Direct access for code that writes in place (it sets Modified itself).
+  std::string& ValueRef() { return FValue; }
   void AssignValue(TTavScriptValue* Source) override;
 
  private:
@@ -249,6 +260,8 @@ class TTavScriptParameterValue : public TTavScriptValue {
 
   TTavScriptValue* Value() const { return FValue; }
   void SetValue(TTavScriptValue* Value) { FValue = Value; }
+  // Where the binding is kept, for compiled code that reads it at every run.
+  TTavScriptValue* const* ValueSlot() const { return &FValue; }
   // The referenced value's own evaluation; ETavScriptError while unbound.
   TTavScriptValue* Evaluate() override;
   void AssignValue(TTavScriptValue* Source) override;
@@ -311,12 +324,25 @@ using TTavScriptArguments = std::vector<TTavScriptValue*>;
 using TTavScriptHandlerProc = void (*)(void* Context, TTavScriptFunction& Node, const TTavScriptArguments& Arguments,
                                        TTavScriptValue*& ResultValue, bool& ResultOwned);
 
+// Compiled code of its own for a handler (script/TavrelInternalScriptCompiler.h); nullptr leaves
+// the call to the handler itself.
+using TTavScriptCompileProc = TTavScriptCode* (*)(TTavScriptCompileCall& Call);
+
+// What the compile step knows of a handler: the class of every result it gives (nullptr when
+// only the run tells), or that the result is argument ResultArgument itself; and code of its own.
+struct TTavScriptHandlerTraits {
+  TTavScriptClass ResultClass = nullptr;
+  int32_t ResultArgument = -1;
+  TTavScriptCompileProc Compile = nullptr;
+};
+
 struct TTavScriptRegisteredHandler {
   TTavScriptHandlerProc Handler = nullptr;
   void* Context = nullptr;
   TTavScriptClass FunctionClass = nullptr;
   TTavScriptClassArray ArgumentClasses;
   bool VariableArgumentsCount = false;
+  TTavScriptHandlerTraits Traits;
 };
 using TTavScriptHandlerList = std::vector<std::unique_ptr<TTavScriptRegisteredHandler>>;
 
@@ -332,7 +358,7 @@ struct THandlerSearchCache {
 class TTavScriptFunctionHandlers {
  public:
   void AddHandler(TTavScriptHandlerProc Handler, TTavScriptClass FunctionClass, const TTavScriptClassArray& ArgumentClasses,
-                  bool VariableArgumentsCount, void* Context = nullptr);
+                  bool VariableArgumentsCount, void* Context = nullptr, const TTavScriptHandlerTraits& Traits = {});
   bool FindFunctionClass(TTavScriptClass FunctionClass, const TTavScriptHandlerList*& HandlerList) const;
   static bool FindHandlerForArguments(const TTavScriptHandlerList& HandlerList, const TTavScriptClassArray& ArgumentClasses,
                                       const TTavScriptRegisteredHandler*& Handler, int32_t* Index = nullptr);
@@ -368,6 +394,9 @@ class TTavScriptFunction : public TTavScriptExpression {
   TTavScriptValue* Evaluate() final;
 
   const TTavScriptExpressionList& Args() const { return FArgs; }
+  // How many leading arguments the dispatch evaluates, and the handlers of the node's class.
+  size_t EvaluatedArgumentsCount() const { return FEagerCount; }
+  const TTavScriptHandlerList& ClassHandlers() const { return *FClassHandlers; }
   TTavScriptValue* ResultValue() const { return FResultValue; }
   bool ResultOwned() const { return FResultOwned; }
   // Tree height: 1 + the highest argument's (values count 0).
@@ -430,14 +459,17 @@ TAVSCRIPT_FUNCTION_CLASS(TTavScriptCoalesce);
 
 class TTavScriptUserFunction {
  public:
-  TTavScriptUserFunction() : Parameters(true) {}
-  ~TTavScriptUserFunction() { FreeExpressionIfOwned(Body); }
+  TTavScriptUserFunction();
+  ~TTavScriptUserFunction();
   TTavScriptUserFunction(const TTavScriptUserFunction&) = delete;
   TTavScriptUserFunction& operator=(const TTavScriptUserFunction&) = delete;
 
   std::string Name;
   TTavScriptValueList Parameters;  // owned TTavScriptParameterValue items
   TTavScriptExpression* Body = nullptr;
+  // The body compiled for the classes of the arguments of the calls so far, made at the first
+  // call with each (script/TavrelInternalScriptCompiler.h).
+  std::vector<std::unique_ptr<TTavScriptCompiledFunction>> Compiled;
 };
 
 class TTavScriptUserFunctionList {

@@ -145,7 +145,12 @@ struct TArrayOps {
     Array->SetModified(true);
     R = Array;
   }
-  static void HandleArrayAdd(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  static void HandleArrayAdd(void* Ctx, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    uint64_t Count = 0;
+    for (TTavScriptValue* V : A) Count += static_cast<uint64_t>(ListCount(Of(V)));
+    if (Count > MaxTavScriptArrayBytes / ListItemSize(static_cast<const TList*>(nullptr)))
+      throw ETavScriptError(Format("Invalid count %d for %s (the array would take more than 256 MiB)",
+                                   static_cast<int64_t>(Count), Node.DisplayName()));
     TA* Result = NamedArrayResult<TA>(Ctx, R, Owned);
     TList& L = Result->ValueRef();
     ListSetCount(L, 0);
@@ -229,12 +234,13 @@ void TTavScriptArray<TList, TElementValue, TConstructorFunction>::RegisterFuncti
   using Ops = TArrayOps<TTavScriptArray>;
   const TTavScriptClass T = &ClassInfo, E = TElementValue::StaticClass(), I = &TTavScriptInteger::ClassInfo;
   void* C = ArrayContextOf(Named);
-  H.AddHandler(Ops::HandleArray, &TConstructorFunction::ClassInfo, {E}, true, C);
-  H.AddHandler(Ops::HandleArrayGetCount, &TTavScriptArrayGetCount::ClassInfo, {T}, false, C);
-  H.AddHandler(Ops::HandleArraySetCount, &TTavScriptArraySetCount::ClassInfo, {T, I}, false, C);
-  H.AddHandler(Ops::HandleArrayGet, &TTavScriptArrayGet::ClassInfo, {T, I}, false, C);
-  H.AddHandler(Ops::HandleArraySet, &TTavScriptArraySet::ClassInfo, {T, I, E}, false, C);
-  H.AddHandler(Ops::HandleArrayAdd, &TTavScriptAdd::ClassInfo, {T}, true, C);
+  const TTavScriptHandlerTraits GivesFirstArgument{nullptr, 0};
+  H.AddHandler(Ops::HandleArray, &TConstructorFunction::ClassInfo, {E}, true, C, {Named});
+  H.AddHandler(Ops::HandleArrayGetCount, &TTavScriptArrayGetCount::ClassInfo, {T}, false, C, {I});
+  H.AddHandler(Ops::HandleArraySetCount, &TTavScriptArraySetCount::ClassInfo, {T, I}, false, C, GivesFirstArgument);
+  H.AddHandler(Ops::HandleArrayGet, &TTavScriptArrayGet::ClassInfo, {T, I}, false, C, {E});
+  H.AddHandler(Ops::HandleArraySet, &TTavScriptArraySet::ClassInfo, {T, I, E}, false, C, GivesFirstArgument);
+  H.AddHandler(Ops::HandleArrayAdd, &TTavScriptAdd::ClassInfo, {T}, true, C, {Named});
 }
 
 void RegisterTavScriptArrayFunctions(TTavScriptFunctionHandlers& H) {
@@ -258,13 +264,14 @@ void RegisterTavScriptArrayFunctions(TTavScriptFunctionHandlers& H) {
   const TTavScriptClass F = &TTavScriptFloat::ClassInfo, B = &TTavScriptBoolean::ClassInfo,
                         A = &TTavScriptSingleArray::ClassInfo, S = &TTavScriptString::ClassInfo,
                         I = &TTavScriptInteger::ClassInfo;
-  H.AddHandler(HandleCatmullRomSpline, &TTavScriptCatmullRomSpline::ClassInfo, {F, B, A, A}, false);
-  H.AddHandler(HandleHermiteSpline, &TTavScriptHermiteSpline::ClassInfo, {F, B, A, A, A}, false);
-  H.AddHandler(HandleHermiteTenseSpline, &TTavScriptHermiteTenseSpline::ClassInfo, {F, B, A, A}, false);
-  H.AddHandler(HandleStringGetCount, &TTavScriptArrayGetCount::ClassInfo, {S}, false);
-  H.AddHandler(HandleStringSetCount, &TTavScriptArraySetCount::ClassInfo, {S, I}, false);
-  H.AddHandler(HandleStringGet, &TTavScriptArrayGet::ClassInfo, {S, I}, false);
-  H.AddHandler(HandleStringSet, &TTavScriptArraySet::ClassInfo, {S, I, S}, false);
+  const TTavScriptHandlerTraits GivesFirstArgument{nullptr, 0};
+  H.AddHandler(HandleCatmullRomSpline, &TTavScriptCatmullRomSpline::ClassInfo, {F, B, A, A}, false, nullptr, {F});
+  H.AddHandler(HandleHermiteSpline, &TTavScriptHermiteSpline::ClassInfo, {F, B, A, A, A}, false, nullptr, {F});
+  H.AddHandler(HandleHermiteTenseSpline, &TTavScriptHermiteTenseSpline::ClassInfo, {F, B, A, A}, false, nullptr, {F});
+  H.AddHandler(HandleStringGetCount, &TTavScriptArrayGetCount::ClassInfo, {S}, false, nullptr, {I});
+  H.AddHandler(HandleStringSetCount, &TTavScriptArraySetCount::ClassInfo, {S, I}, false, nullptr, GivesFirstArgument);
+  H.AddHandler(HandleStringGet, &TTavScriptArrayGet::ClassInfo, {S, I}, false, nullptr, {S});
+  H.AddHandler(HandleStringSet, &TTavScriptArraySet::ClassInfo, {S, I, S}, false, nullptr, GivesFirstArgument);
 }
 
 }  // namespace tavrel

@@ -9,6 +9,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
+#include "script/TavrelInternalScriptCompiler.h"
 #include "ui/TavrelInputs.h"
 
 namespace tavrel {
@@ -70,6 +71,12 @@ TAVSCRIPT_DEFINE_FUNCTION(TTavScriptNot, "Not", "not (logical negation)", "");
 TAVSCRIPT_DEFINE_FUNCTION(TTavScriptWriteln, "writeln", nullptr, "");
 TAVSCRIPT_DEFINE_FUNCTION(TTavScriptCharacterFromCode, "character_from_code", nullptr, "");
 TAVSCRIPT_DEFINE_FUNCTION(TTavScriptShortcut, "shortcut", nullptr, "");
+
+void CheckTavScriptStringLength(uint64_t Length, const TTavScriptFunction& Node) {
+  if (Length > MaxTavScriptStringBytes)
+    throw ETavScriptError(Format("Invalid length %d for %s (the string would take more than 256 MiB)",
+                                 static_cast<int64_t>(Length), Node.DisplayName()));
+}
 
 TTavScriptMessageHandler& ScriptMessageHandler() {
   static TTavScriptMessageHandler H;
@@ -152,9 +159,9 @@ I64 IntMinOp(I64 A, I64 B) { return B < A ? B : A; }
 void IntNegate(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   SetInt(R, Owned, WrapNeg(IntOf(A[0])));
 }
-void IntModulo(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  CheckIntDivision(IntOf(A[0]), IntOf(A[1]));
-  SetInt(R, Owned, IntOf(A[0]) % IntOf(A[1]));
+I64 IntModOp(I64 A, I64 B) {
+  CheckIntDivision(A, B);
+  return A % B;
 }
 void IntPower(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   const I64 B = IntOf(A[0]), E = IntOf(A[1]);
@@ -187,35 +194,38 @@ void IntRandom(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, 
 
 // ----- Comparisons
 
-template <class T>
-decltype(auto) PayloadOf(const TTavScriptValue* V) {
-  return static_cast<const T*>(V)->Value();
-}
 enum TCompareOp { coGreater, coLesser, coGreaterEq, coLesserEq, coEqual, coNotEqual };
+template <class T>
+using TPayload = std::remove_cvref_t<decltype(PayloadOf<T>(nullptr))>;
+template <class T, TCompareOp Op>
+bool ComparePayloads(const TPayload<T>& X, const TPayload<T>& Y) {
+  switch (Op) {
+    case coGreater: return X > Y;
+    case coLesser: return X < Y;
+    case coGreaterEq: return X >= Y;
+    case coLesserEq: return X <= Y;
+    case coEqual: return X == Y;
+    case coNotEqual: return X != Y;
+  }
+  return false;
+}
 template <class T, TCompareOp Op>
 void Compare(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  decltype(auto) X = PayloadOf<T>(A[0]);
-  decltype(auto) Y = PayloadOf<T>(A[1]);
-  bool V = false;
-  switch (Op) {
-    case coGreater: V = X > Y; break;
-    case coLesser: V = X < Y; break;
-    case coGreaterEq: V = X >= Y; break;
-    case coLesserEq: V = X <= Y; break;
-    case coEqual: V = X == Y; break;
-    case coNotEqual: V = X != Y; break;
-  }
-  SetBool(R, Owned, V);
+  SetBool(R, Owned, ComparePayloads<T, Op>(PayloadOf<T>(A[0]), PayloadOf<T>(A[1])));
+}
+template <class T, TCompareOp Op>
+void AddComparison(TTavScriptFunctionHandlers& H, TTavScriptClass FunctionClass) {
+  H.AddHandler(Compare<T, Op>, FunctionClass, {T::StaticClass(), T::StaticClass()}, false, nullptr,
+               TypedTraits<TTavScriptBoolean, ComparePayloads<T, Op>, T, T>(&TTavScriptBoolean::ClassInfo));
 }
 template <class T>
 void AddComparisons(TTavScriptFunctionHandlers& H) {
-  const TTavScriptClassArray C = {T::StaticClass(), T::StaticClass()};
-  H.AddHandler(Compare<T, coGreater>, &TTavScriptGreater::ClassInfo, C, false);
-  H.AddHandler(Compare<T, coLesser>, &TTavScriptLesser::ClassInfo, C, false);
-  H.AddHandler(Compare<T, coGreaterEq>, &TTavScriptGreaterEq::ClassInfo, C, false);
-  H.AddHandler(Compare<T, coLesserEq>, &TTavScriptLesserEq::ClassInfo, C, false);
-  H.AddHandler(Compare<T, coEqual>, &TTavScriptEqual::ClassInfo, C, false);
-  H.AddHandler(Compare<T, coNotEqual>, &TTavScriptNotEqual::ClassInfo, C, false);
+  AddComparison<T, coGreater>(H, &TTavScriptGreater::ClassInfo);
+  AddComparison<T, coLesser>(H, &TTavScriptLesser::ClassInfo);
+  AddComparison<T, coGreaterEq>(H, &TTavScriptGreaterEq::ClassInfo);
+  AddComparison<T, coLesserEq>(H, &TTavScriptLesserEq::ClassInfo);
+  AddComparison<T, coEqual>(H, &TTavScriptEqual::ClassInfo);
+  AddComparison<T, coNotEqual>(H, &TTavScriptNotEqual::ClassInfo);
 }
 
 // ----- Conversions
@@ -309,18 +319,25 @@ double FSqrt(double X) { return std::sqrt(X); }
 double FAbs(double X) { return std::fabs(X); }
 double FDeg(double X) { return X * 0.017453292519943295; }
 
-void FloatModulo(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  const double X = FloatOf(A[0]), Y = FloatOf(A[1]);
-  SetFloat(R, Owned, X - static_cast<double>(ClampInt32(std::floor(X / Y))) * Y);
+template <double (*Fn)(double)>
+void AddFloatUnary(TTavScriptFunctionHandlers& H, TTavScriptClass FunctionClass) {
+  const TTavScriptClass F = &TTavScriptFloat::ClassInfo;
+  H.AddHandler(FloatUnary<Fn>, FunctionClass, {F}, false, nullptr, TypedTraits<TTavScriptFloat, Fn, TTavScriptFloat>(F));
 }
-void FloatLog(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  SetFloat(R, Owned, std::log(FloatOf(A[1])) / std::log(FloatOf(A[0])));
+
+double FloatModOp(double X, double Y) { return X - static_cast<double>(ClampInt32(std::floor(X / Y))) * Y; }
+double FloatLogOp(double Base, double X) { return std::log(X) / std::log(Base); }
+double FloatPowerOp(double X, double Y) { return std::pow(X, Y); }
+double FloatLerpOp(double T, double A, double B) { return Lerp(T, A, B); }
+
+// A handler computing Op of its arguments' payloads, for a fixed number of arguments.
+template <class TResult, auto Op, class... TArgsClasses, size_t... I>
+void ComputeWith(TTavScriptValue*& R, bool& Owned, const TArgs& A, std::index_sequence<I...>) {
+  PrepareResultOf<TResult>(R, Owned)->SetValue(Op(PayloadOf<TArgsClasses>(A[I])...));
 }
-void FloatPower(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  SetFloat(R, Owned, std::pow(FloatOf(A[0]), FloatOf(A[1])));
-}
-void FloatLerp(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  SetFloat(R, Owned, Lerp(FloatOf(A[0]), FloatOf(A[1]), FloatOf(A[2])));
+template <class TResult, auto Op, class... TArgsClasses>
+void Compute(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  ComputeWith<TResult, Op, TArgsClasses...>(R, Owned, A, std::index_sequence_for<TArgsClasses...>{});
 }
 void FloatSgn(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   const double V = FloatOf(A[0]);
@@ -354,8 +371,49 @@ void BoolAnd(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bo
 void BoolNot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   SetBool(R, Owned, !BoolOf(A[0]));
 }
-void StringAdd(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  CheckTavScriptStringLength(uint64_t(StrOf(A[0]).size()) + StrOf(A[1]).size(), Node);
   SetStr(R, Owned, StrOf(A[0]) + StrOf(A[1]));
+}
+
+// x + y of two strings into a slot: the code's own result object, or the target of an
+// assignment, which may be x or y itself (so the text grows in place, without a new one).
+class TStringAddCode final : public TTavScriptCode {
+ public:
+  TStringAddCode(TTavScriptFunction& Node, TTavScriptValue* const* Result, const TTavScriptOperand& X,
+                 const TTavScriptOperand& Y)
+      : FNode(Node), FResult(Result), FX(X), FY(Y) {}
+  TTavScriptValue* Run() override {
+    TTavScriptValue* X = FX.Fetch();
+    TTavScriptValue* Y = FY.Fetch();
+    const std::string &XText = StrOf(X), &YText = StrOf(Y);
+    CheckTavScriptStringLength(uint64_t(XText.size()) + YText.size(), FNode);
+    auto* R = static_cast<TTavScriptString*>(*FResult);
+    std::string& Text = R->ValueRef();
+    if (R == X) {
+      Text.append(YText);
+    } else if (R == Y) {
+      Text.insert(0, XText);
+    } else {
+      Text.assign(XText);
+      Text.append(YText);
+    }
+    R->SetModified(true);
+    return R;
+  }
+  TTavScriptCode* Into(TTavScriptCompiler& Compiler, const TTavScriptOperand& Target) override {
+    return Compiler.Make<TStringAddCode>(FNode, Target.Slot, FX, FY);
+  }
+
+ private:
+  TTavScriptFunction& FNode;
+  TTavScriptValue* const* FResult;
+  TTavScriptOperand FX, FY;
+};
+TTavScriptCode* CompileStringAdd(TTavScriptCompileCall& Call) {
+  Call.ResultClass = &TTavScriptString::ClassInfo;
+  return Call.Compiler.Make<TStringAddCode>(Call.Node, Call.Compiler.ResultSlot(Call.ResultClass), Call.Args[0],
+                                            Call.Args[1]);
 }
 void StringWriteln(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   const TTavScriptMessageHandler& H = ScriptMessageHandler();
@@ -386,88 +444,103 @@ void ShortcutDescription(void*, TTavScriptFunction&, const TArgs& A, TTavScriptV
 }  // namespace
 
 void RegisterTavScriptCoreFunctions(TTavScriptFunctionHandlers& H) {
-  const TTavScriptClass I = &TTavScriptInteger::ClassInfo, F = &TTavScriptFloat::ClassInfo,
-                        B = &TTavScriptBoolean::ClassInfo, S = &TTavScriptString::ClassInfo;
+  using TI = TTavScriptInteger;
+  using TF = TTavScriptFloat;
+  using TB = TTavScriptBoolean;
+  using TS = TTavScriptString;
+  const TTavScriptClass I = &TI::ClassInfo, F = &TF::ClassInfo, B = &TB::ClassInfo, S = &TS::ClassInfo;
+  // What the compile step knows: the result's class, or the argument itself, and typed code.
+  const TTavScriptHandlerTraits GivesI{I}, GivesF{F}, GivesB{B}, GivesS{S}, GivesArgument{nullptr, 0};
   // Integers.
-  H.AddHandler(IntFold<WrapAdd>, &TTavScriptAdd::ClassInfo, {I}, true);
-  H.AddHandler(IntFold<WrapSub>, &TTavScriptSubtract::ClassInfo, {I}, true);
-  H.AddHandler(IntNegate, &TTavScriptNegate::ClassInfo, {I}, false);
-  H.AddHandler(IntFold<WrapMul>, &TTavScriptMultiply::ClassInfo, {I}, true);
-  H.AddHandler(IntFold<IntDivOp>, &TTavScriptIntDivide::ClassInfo, {I}, true);
-  H.AddHandler(IntModulo, &TTavScriptModulo::ClassInfo, {I, I}, false);
-  H.AddHandler(IntPower, &TTavScriptPower::ClassInfo, {I, I}, false);
-  H.AddHandler(IntFold<IntMaxOp>, &TTavScriptMax::ClassInfo, {I}, true);
-  H.AddHandler(IntFold<IntMinOp>, &TTavScriptMin::ClassInfo, {I}, true);
-  H.AddHandler(IntSqr, &TTavScriptSqr::ClassInfo, {I}, false);
-  H.AddHandler(IntSgn, &TTavScriptSgn::ClassInfo, {I}, false);
-  H.AddHandler(IntAbs, &TTavScriptAbs::ClassInfo, {I}, false);
-  H.AddHandler(IntRandom, &TTavScriptRandom::ClassInfo, {I}, false);
-  AddComparisons<TTavScriptInteger>(H);
-  H.AddHandler(ArgumentItself, &TTavScriptInt::ClassInfo, {I}, false);
-  H.AddHandler(IntOfFloat, &TTavScriptInt::ClassInfo, {F}, false);
-  H.AddHandler(IntOfBool, &TTavScriptInt::ClassInfo, {B}, false);
-  H.AddHandler(IntOfString, &TTavScriptInt::ClassInfo, {S}, false);
+  H.AddHandler(IntFold<WrapAdd>, &TTavScriptAdd::ClassInfo, {I}, true, nullptr, TypedTraits<TI, WrapAdd, TI, TI>(I));
+  H.AddHandler(IntFold<WrapSub>, &TTavScriptSubtract::ClassInfo, {I}, true, nullptr, TypedTraits<TI, WrapSub, TI, TI>(I));
+  H.AddHandler(IntNegate, &TTavScriptNegate::ClassInfo, {I}, false, nullptr, TypedTraits<TI, WrapNeg, TI>(I));
+  H.AddHandler(IntFold<WrapMul>, &TTavScriptMultiply::ClassInfo, {I}, true, nullptr, TypedTraits<TI, WrapMul, TI, TI>(I));
+  H.AddHandler(IntFold<IntDivOp>, &TTavScriptIntDivide::ClassInfo, {I}, true, nullptr,
+               TypedTraits<TI, IntDivOp, TI, TI>(I));
+  H.AddHandler(Compute<TI, IntModOp, TI, TI>, &TTavScriptModulo::ClassInfo, {I, I}, false, nullptr,
+               TypedTraits<TI, IntModOp, TI, TI>(I));
+  H.AddHandler(IntPower, &TTavScriptPower::ClassInfo, {I, I}, false, nullptr, GivesI);
+  H.AddHandler(IntFold<IntMaxOp>, &TTavScriptMax::ClassInfo, {I}, true, nullptr, GivesI);
+  H.AddHandler(IntFold<IntMinOp>, &TTavScriptMin::ClassInfo, {I}, true, nullptr, GivesI);
+  H.AddHandler(IntSqr, &TTavScriptSqr::ClassInfo, {I}, false, nullptr, GivesI);
+  H.AddHandler(IntSgn, &TTavScriptSgn::ClassInfo, {I}, false, nullptr, GivesI);
+  H.AddHandler(IntAbs, &TTavScriptAbs::ClassInfo, {I}, false, nullptr, GivesI);
+  H.AddHandler(IntRandom, &TTavScriptRandom::ClassInfo, {I}, false, nullptr, GivesI);
+  AddComparisons<TI>(H);
+  H.AddHandler(ArgumentItself, &TTavScriptInt::ClassInfo, {I}, false, nullptr, GivesArgument);
+  H.AddHandler(IntOfFloat, &TTavScriptInt::ClassInfo, {F}, false, nullptr, GivesI);
+  H.AddHandler(IntOfBool, &TTavScriptInt::ClassInfo, {B}, false, nullptr, GivesI);
+  H.AddHandler(IntOfString, &TTavScriptInt::ClassInfo, {S}, false, nullptr, GivesI);
   // Floats.
-  H.AddHandler(FloatFold<FloatAddOp>, &TTavScriptAdd::ClassInfo, {F}, true);
-  H.AddHandler(FloatFold<FloatSubOp>, &TTavScriptSubtract::ClassInfo, {F}, true);
-  H.AddHandler(FloatFold<FloatMulOp>, &TTavScriptMultiply::ClassInfo, {F}, true);
-  H.AddHandler(FloatFold<FloatDivOp>, &TTavScriptFloatDivide::ClassInfo, {F}, true);
-  H.AddHandler(FloatLerp, &TTavScriptLerp::ClassInfo, {F, F, F}, false);
-  H.AddHandler(FloatUnary<FNegate>, &TTavScriptNegate::ClassInfo, {F}, false);
-  H.AddHandler(FloatModulo, &TTavScriptModulo::ClassInfo, {F, F}, false);
-  H.AddHandler(FloatUnary<FSin>, &TTavScriptSin::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FCos>, &TTavScriptCos::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FTan>, &TTavScriptTan::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FCotan>, &TTavScriptCotan::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FArcSin>, &TTavScriptArcSin::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FArcCos>, &TTavScriptArcCos::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FArcTan>, &TTavScriptArcTan::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FArcCotan>, &TTavScriptArcCotan::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FSinh>, &TTavScriptSinh::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FCosh>, &TTavScriptCosh::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FTanh>, &TTavScriptTanh::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FCotanh>, &TTavScriptCotanh::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FLog2>, &TTavScriptLog2::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FLn>, &TTavScriptLn::ClassInfo, {F}, false);
-  H.AddHandler(FloatLog, &TTavScriptLog::ClassInfo, {F, F}, false);
-  H.AddHandler(FloatUnary<FPower2>, &TTavScriptPower2::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FExp>, &TTavScriptExp::ClassInfo, {F}, false);
-  H.AddHandler(FloatPower, &TTavScriptPower::ClassInfo, {F, F}, false);
-  H.AddHandler(FloatUnary<FSqr>, &TTavScriptSqr::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FSqrt>, &TTavScriptSqrt::ClassInfo, {F}, false);
-  H.AddHandler(FloatFold<FloatMaxOp>, &TTavScriptMax::ClassInfo, {F}, true);
-  H.AddHandler(FloatFold<FloatMinOp>, &TTavScriptMin::ClassInfo, {F}, true);
-  H.AddHandler(FloatSgn, &TTavScriptSgn::ClassInfo, {F}, false);
-  H.AddHandler(FloatUnary<FAbs>, &TTavScriptAbs::ClassInfo, {F}, false);
-  H.AddHandler(FloatRandom, &TTavScriptRandom::ClassInfo, {}, false);
-  H.AddHandler(FloatCeil, &TTavScriptCeil::ClassInfo, {F}, false);
-  H.AddHandler(FloatFloor, &TTavScriptFloor::ClassInfo, {F}, false);
-  H.AddHandler(FloatRound, &TTavScriptRound::ClassInfo, {F}, false);
-  AddComparisons<TTavScriptFloat>(H);
-  H.AddHandler(FloatOfInt, &TTavScriptFloatFun::ClassInfo, {I}, false);
-  H.AddHandler(ArgumentItself, &TTavScriptFloatFun::ClassInfo, {F}, false);
-  H.AddHandler(FloatOfBool, &TTavScriptFloatFun::ClassInfo, {B}, false);
-  H.AddHandler(FloatOfString, &TTavScriptFloatFun::ClassInfo, {S}, false);
+  H.AddHandler(FloatFold<FloatAddOp>, &TTavScriptAdd::ClassInfo, {F}, true, nullptr,
+               TypedTraits<TF, FloatAddOp, TF, TF>(F));
+  H.AddHandler(FloatFold<FloatSubOp>, &TTavScriptSubtract::ClassInfo, {F}, true, nullptr,
+               TypedTraits<TF, FloatSubOp, TF, TF>(F));
+  H.AddHandler(FloatFold<FloatMulOp>, &TTavScriptMultiply::ClassInfo, {F}, true, nullptr,
+               TypedTraits<TF, FloatMulOp, TF, TF>(F));
+  H.AddHandler(FloatFold<FloatDivOp>, &TTavScriptFloatDivide::ClassInfo, {F}, true, nullptr,
+               TypedTraits<TF, FloatDivOp, TF, TF>(F));
+  H.AddHandler(Compute<TF, FloatLerpOp, TF, TF, TF>, &TTavScriptLerp::ClassInfo, {F, F, F}, false, nullptr,
+               TypedTraits<TF, FloatLerpOp, TF, TF, TF>(F));
+  H.AddHandler(FloatUnary<FNegate>, &TTavScriptNegate::ClassInfo, {F}, false, nullptr, TypedTraits<TF, FNegate, TF>(F));
+  H.AddHandler(Compute<TF, FloatModOp, TF, TF>, &TTavScriptModulo::ClassInfo, {F, F}, false, nullptr,
+               TypedTraits<TF, FloatModOp, TF, TF>(F));
+  AddFloatUnary<FSin>(H, &TTavScriptSin::ClassInfo);
+  AddFloatUnary<FCos>(H, &TTavScriptCos::ClassInfo);
+  AddFloatUnary<FTan>(H, &TTavScriptTan::ClassInfo);
+  AddFloatUnary<FCotan>(H, &TTavScriptCotan::ClassInfo);
+  AddFloatUnary<FArcSin>(H, &TTavScriptArcSin::ClassInfo);
+  AddFloatUnary<FArcCos>(H, &TTavScriptArcCos::ClassInfo);
+  AddFloatUnary<FArcTan>(H, &TTavScriptArcTan::ClassInfo);
+  AddFloatUnary<FArcCotan>(H, &TTavScriptArcCotan::ClassInfo);
+  AddFloatUnary<FSinh>(H, &TTavScriptSinh::ClassInfo);
+  AddFloatUnary<FCosh>(H, &TTavScriptCosh::ClassInfo);
+  AddFloatUnary<FTanh>(H, &TTavScriptTanh::ClassInfo);
+  AddFloatUnary<FCotanh>(H, &TTavScriptCotanh::ClassInfo);
+  AddFloatUnary<FLog2>(H, &TTavScriptLog2::ClassInfo);
+  AddFloatUnary<FLn>(H, &TTavScriptLn::ClassInfo);
+  H.AddHandler(Compute<TF, FloatLogOp, TF, TF>, &TTavScriptLog::ClassInfo, {F, F}, false, nullptr,
+               TypedTraits<TF, FloatLogOp, TF, TF>(F));
+  AddFloatUnary<FPower2>(H, &TTavScriptPower2::ClassInfo);
+  AddFloatUnary<FExp>(H, &TTavScriptExp::ClassInfo);
+  H.AddHandler(Compute<TF, FloatPowerOp, TF, TF>, &TTavScriptPower::ClassInfo, {F, F}, false, nullptr,
+               TypedTraits<TF, FloatPowerOp, TF, TF>(F));
+  AddFloatUnary<FSqr>(H, &TTavScriptSqr::ClassInfo);
+  AddFloatUnary<FSqrt>(H, &TTavScriptSqrt::ClassInfo);
+  H.AddHandler(FloatFold<FloatMaxOp>, &TTavScriptMax::ClassInfo, {F}, true, nullptr, GivesF);
+  H.AddHandler(FloatFold<FloatMinOp>, &TTavScriptMin::ClassInfo, {F}, true, nullptr, GivesF);
+  H.AddHandler(FloatSgn, &TTavScriptSgn::ClassInfo, {F}, false, nullptr, GivesI);
+  AddFloatUnary<FAbs>(H, &TTavScriptAbs::ClassInfo);
+  H.AddHandler(FloatRandom, &TTavScriptRandom::ClassInfo, {}, false, nullptr, GivesF);
+  H.AddHandler(FloatCeil, &TTavScriptCeil::ClassInfo, {F}, false, nullptr, GivesI);
+  H.AddHandler(FloatFloor, &TTavScriptFloor::ClassInfo, {F}, false, nullptr, GivesI);
+  H.AddHandler(FloatRound, &TTavScriptRound::ClassInfo, {F}, false, nullptr, GivesI);
+  AddComparisons<TF>(H);
+  H.AddHandler(FloatOfInt, &TTavScriptFloatFun::ClassInfo, {I}, false, nullptr, GivesF);
+  H.AddHandler(ArgumentItself, &TTavScriptFloatFun::ClassInfo, {F}, false, nullptr, GivesArgument);
+  H.AddHandler(FloatOfBool, &TTavScriptFloatFun::ClassInfo, {B}, false, nullptr, GivesF);
+  H.AddHandler(FloatOfString, &TTavScriptFloatFun::ClassInfo, {S}, false, nullptr, GivesF);
   // Booleans.
-  H.AddHandler(BoolOr, &TTavScriptOr::ClassInfo, {B}, true);
-  H.AddHandler(BoolAnd, &TTavScriptAnd::ClassInfo, {B}, true);
-  H.AddHandler(BoolNot, &TTavScriptNot::ClassInfo, {B}, false);
-  AddComparisons<TTavScriptBoolean>(H);
-  H.AddHandler(BoolOfInt, &TTavScriptBool::ClassInfo, {I}, false);
-  H.AddHandler(BoolOfFloat, &TTavScriptBool::ClassInfo, {F}, false);
-  H.AddHandler(ArgumentItself, &TTavScriptBool::ClassInfo, {B}, false);
-  H.AddHandler(BoolOfString, &TTavScriptBool::ClassInfo, {S}, false);
+  H.AddHandler(BoolOr, &TTavScriptOr::ClassInfo, {B}, true, nullptr, GivesB);
+  H.AddHandler(BoolAnd, &TTavScriptAnd::ClassInfo, {B}, true, nullptr, GivesB);
+  H.AddHandler(BoolNot, &TTavScriptNot::ClassInfo, {B}, false, nullptr, GivesB);
+  AddComparisons<TB>(H);
+  H.AddHandler(BoolOfInt, &TTavScriptBool::ClassInfo, {I}, false, nullptr, GivesB);
+  H.AddHandler(BoolOfFloat, &TTavScriptBool::ClassInfo, {F}, false, nullptr, GivesB);
+  H.AddHandler(ArgumentItself, &TTavScriptBool::ClassInfo, {B}, false, nullptr, GivesArgument);
+  H.AddHandler(BoolOfString, &TTavScriptBool::ClassInfo, {S}, false, nullptr, GivesB);
   // Strings.
-  H.AddHandler(StringAdd, &TTavScriptAdd::ClassInfo, {S, S}, false);
-  AddComparisons<TTavScriptString>(H);
-  H.AddHandler(StringOfInt, &TTavScriptStringFun::ClassInfo, {I}, false);
-  H.AddHandler(StringOfFloat, &TTavScriptStringFun::ClassInfo, {F}, false);
-  H.AddHandler(StringOfBool, &TTavScriptStringFun::ClassInfo, {B}, false);
-  H.AddHandler(ArgumentItself, &TTavScriptStringFun::ClassInfo, {S}, false);
-  H.AddHandler(StringWriteln, &TTavScriptWriteln::ClassInfo, {S}, false);
-  H.AddHandler(CharacterFromCode, &TTavScriptCharacterFromCode::ClassInfo, {I}, false);
-  H.AddHandler(ShortcutDescription, &TTavScriptShortcut::ClassInfo, {S}, false);
-  H.AddHandler(FloatUnary<FDeg>, &TTavScriptDeg::ClassInfo, {F}, false);
+  H.AddHandler(StringAdd, &TTavScriptAdd::ClassInfo, {S, S}, false, nullptr, {S, -1, CompileStringAdd});
+  AddComparisons<TS>(H);
+  H.AddHandler(StringOfInt, &TTavScriptStringFun::ClassInfo, {I}, false, nullptr, GivesS);
+  H.AddHandler(StringOfFloat, &TTavScriptStringFun::ClassInfo, {F}, false, nullptr, GivesS);
+  H.AddHandler(StringOfBool, &TTavScriptStringFun::ClassInfo, {B}, false, nullptr, GivesS);
+  H.AddHandler(ArgumentItself, &TTavScriptStringFun::ClassInfo, {S}, false, nullptr, GivesArgument);
+  H.AddHandler(StringWriteln, &TTavScriptWriteln::ClassInfo, {S}, false, nullptr, GivesArgument);
+  H.AddHandler(CharacterFromCode, &TTavScriptCharacterFromCode::ClassInfo, {I}, false, nullptr, GivesS);
+  H.AddHandler(ShortcutDescription, &TTavScriptShortcut::ClassInfo, {S}, false, nullptr, GivesS);
+  AddFloatUnary<FDeg>(H, &TTavScriptDeg::ClassInfo);
 }
 
 }  // namespace tavrel

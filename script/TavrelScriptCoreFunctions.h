@@ -2,6 +2,7 @@
 // scalar values. Each class only names itself; RegisterTavScriptCoreFunctions adds its handlers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "script/TavrelScript.h"
@@ -66,6 +67,13 @@ TAVSCRIPT_FUNCTION_CLASS(TTavScriptNot);
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptWriteln);
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptCharacterFromCode);
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptShortcut);
+
+// A string that a function makes may take at most this many bytes: longer ones are refused
+// with ETavScriptError before anything is allocated (as the arrays' and images' limits).
+inline constexpr uint64_t MaxTavScriptStringBytes = uint64_t(256) << 20;
+// Raises "Invalid length <Length> for <Node's name> (the string would take more than 256 MiB)"
+// when Length exceeds the limit.
+void CheckTavScriptStringLength(uint64_t Length, const TTavScriptFunction& Node);
 
 // Receives the texts of writeln instead of the log while set (nothing in the engine sets it).
 struct TTavScriptMessageHandler {

@@ -253,18 +253,21 @@ void HandleImageSetAlpha(void*, TTavScriptFunction&, const TArgs& A, TTavScriptV
 
 void RegisterTavScriptImageFunctions(TTavScriptFunctionHandlers& H) {
   const TTavScriptClass I = &TTavScriptInteger::ClassInfo, S = &TTavScriptString::ClassInfo,
-                        Img = &TTavScriptImage::ClassInfo, V = &TTavScriptValue::ClassInfo;
-  H.AddHandler(HandleImage, &TTavScriptImageFun::ClassInfo, {I, I, I}, false);
-  H.AddHandler(HandleImageLoad, &TTavScriptImageLoad::ClassInfo, {S}, false);
-  H.AddHandler(HandleImageWidth, &TTavScriptImageWidth::ClassInfo, {Img}, false);
-  H.AddHandler(HandleImageHeight, &TTavScriptImageHeight::ClassInfo, {Img}, false);
-  H.AddHandler(HandleImageComponents, &TTavScriptImageComponents::ClassInfo, {Img}, false);
+                        Img = &TTavScriptImage::ClassInfo, V = &TTavScriptValue::ClassInfo,
+                        F = &TTavScriptFloat::ClassInfo;
+  const TTavScriptHandlerTraits GivesFirstArgument{nullptr, 0};
+  H.AddHandler(HandleImage, &TTavScriptImageFun::ClassInfo, {I, I, I}, false, nullptr, {Img});
+  H.AddHandler(HandleImageLoad, &TTavScriptImageLoad::ClassInfo, {S}, false, nullptr, {Img});
+  H.AddHandler(HandleImageWidth, &TTavScriptImageWidth::ClassInfo, {Img}, false, nullptr, {I});
+  H.AddHandler(HandleImageHeight, &TTavScriptImageHeight::ClassInfo, {Img}, false, nullptr, {I});
+  H.AddHandler(HandleImageComponents, &TTavScriptImageComponents::ClassInfo, {Img}, false, nullptr, {I});
+  // image_get and image_get_color give a float or a vector, as the image's components say.
   H.AddHandler(HandleImageGet, &TTavScriptImageGet::ClassInfo, {Img, I, I}, false);
   H.AddHandler(HandleImageGetColor, &TTavScriptImageGetColor::ClassInfo, {Img, I, I}, false);
-  H.AddHandler(HandleImageGetAlpha, &TTavScriptImageGetAlpha::ClassInfo, {Img, I, I}, false);
-  H.AddHandler(HandleImageSet, &TTavScriptImageSet::ClassInfo, {Img, I, I, V}, false);
-  H.AddHandler(HandleImageSetColor, &TTavScriptImageSetColor::ClassInfo, {Img, I, I, V}, false);
-  H.AddHandler(HandleImageSetAlpha, &TTavScriptImageSetAlpha::ClassInfo, {Img, I, I, V}, false);
+  H.AddHandler(HandleImageGetAlpha, &TTavScriptImageGetAlpha::ClassInfo, {Img, I, I}, false, nullptr, {F});
+  H.AddHandler(HandleImageSet, &TTavScriptImageSet::ClassInfo, {Img, I, I, V}, false, nullptr, GivesFirstArgument);
+  H.AddHandler(HandleImageSetColor, &TTavScriptImageSetColor::ClassInfo, {Img, I, I, V}, false, nullptr, GivesFirstArgument);
+  H.AddHandler(HandleImageSetAlpha, &TTavScriptImageSetAlpha::ClassInfo, {Img, I, I, V}, false, nullptr, GivesFirstArgument);
 }
 
 }  // namespace tavrel

@@ -96,9 +96,10 @@ TTavScriptExpressionPtr ParseVariable(TParseState& P, const TVariables& Vars) {
 template <class T, class V>
 TTavScriptExpressionPtr Constant(TParseState& P, V Value) {
   auto* C = new T(false, Value);
+  TTavScriptExpressionPtr Result(C);  // held before the lexer reads on, which may raise
   C->SetEnvironment(P.Environment);
   P.Lexer.Advance();
-  return TTavScriptExpressionPtr(C);
+  return Result;
 }
 
 TTavScriptExpressionPtr ParseFactor(TParseState& P, const TVariables& Vars) {

@@ -7,6 +7,7 @@
 #include "base/TavrelLog.h"
 #include "math/TavrelQuaternions.h"
 #include "math/TavrelVectorGeometry.h"
+#include "script/TavrelInternalScriptCompiler.h"
 #include "script/TavrelScriptCoreFunctions.h"
 #include "transform/TavrelTransform.h"
 
@@ -87,80 +88,139 @@ void* ContextOf(TTavScriptClass C) { return const_cast<TTavScriptClassInfo*>(C);
 
 void SetFloatResult(TTavScriptValue*& R, bool& Owned, double V) { PrepareResultOf<TTavScriptFloat>(R, Owned)->SetValue(V); }
 
+// ----- What vectors and matrices share: the handlers over the arithmetic of Ops (on payloads of
+// the class TValue, which compiled code calls too), and their registration.
+
+template <class TValue, class Ops>
+struct TLinearOps {
+  using TRec = typename TValue::TRecordType;
+
+  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TValue*>(V)->Value(); }
+
+  template <TRec (*Op)(const TRec&, const TRec&)>
+  static void HandleFold(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) V = Op(V, Of(A[K]));
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(Ops::Negated(Of(A[0])));
+  }
+  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(Ops::Equal(Of(A[0]), Of(A[1])));
+  }
+  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(!Ops::Equal(Of(A[0]), Of(A[1])));
+  }
+  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(Ops::Divided(Of(A[0]), ScriptFloatOf(A[1])));
+  }
+  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(Ops::Lerped(ScriptFloatOf(A[0]), Of(A[1]), Of(A[2])));
+  }
+  static bool NotEqual(const TRec& X, const TRec& Y) { return !Ops::Equal(X, Y); }
+
+  // Addition, subtraction, negation, (in)equality, scaling by a float either side, division by
+  // a float and lerp, results of the class Named.
+  static void RegisterLinear(TTavScriptFunctionHandlers& H, TTavScriptClass Named) {
+    using TV = TValue;
+    using TF = TTavScriptFloat;
+    using TB = TTavScriptBoolean;
+    const TTavScriptClass V = &TV::ClassInfo, F = &TF::ClassInfo, B = &TB::ClassInfo;
+    void* C = ContextOf(Named);
+    H.AddHandler(HandleFold<Ops::Sum>, &TTavScriptAdd::ClassInfo, {V}, true, C, TypedTraits<TV, Ops::Sum, TV, TV>(Named));
+    H.AddHandler(HandleFold<Ops::Difference>, &TTavScriptSubtract::ClassInfo, {V}, true, C,
+                 TypedTraits<TV, Ops::Difference, TV, TV>(Named));
+    H.AddHandler(HandleNegate, &TTavScriptNegate::ClassInfo, {V}, false, C, TypedTraits<TV, Ops::Negated, TV>(Named));
+    H.AddHandler(HandleEqual, &TTavScriptEqual::ClassInfo, {V, V}, false, C, TypedTraits<TB, Ops::Equal, TV, TV>(B));
+    H.AddHandler(HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {V, V}, false, C, TypedTraits<TB, NotEqual, TV, TV>(B));
+    H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {V, F}, false, C,
+                 TypedTraits<TV, Ops::ScaledBy, TV, TF>(Named));
+    H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, V}, false, C,
+                 TypedTraits<TV, Ops::ScaledFirst, TF, TV>(Named));
+    H.AddHandler(HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {V, F}, false, C,
+                 TypedTraits<TV, Ops::Divided, TV, TF>(Named));
+    H.AddHandler(HandleLerp, &TTavScriptLerp::ClassInfo, {F, V, V}, false, C,
+                 TypedTraits<TV, Ops::Lerped, TF, TV, TV>(Named));
+  }
+};
+
 // ----- Vectors
 
 template <class TV>
-struct TVecOps {
+struct TVecOps : TLinearOps<TV, TVecOps<TV>> {
   using TRec = typename TV::TRecordType;
   using S = typename TV::TScalar;
   static constexpr int N = TV::Count;
+  using TLinearOps<TV, TVecOps<TV>>::Of;
 
-  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TV*>(V)->Value(); }
-
-  static void HandleAdd(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) {
-      const TRec& B = Of(A[K]);
-      for (int I = 0; I < N; ++I) V[I] = V[I] + B[I];
-    }
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  // The arithmetic of the handlers, which their compiled code calls too.
+  static TRec Sum(const TRec& X, const TRec& Y) {
+    TRec V = X;
+    for (int I = 0; I < N; ++I) V[I] = V[I] + Y[I];
+    return V;
   }
-  static void HandleSubtract(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) {
-      const TRec& B = Of(A[K]);
-      for (int I = 0; I < N; ++I) V[I] = V[I] - B[I];
-    }
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  static TRec Difference(const TRec& X, const TRec& Y) {
+    TRec V = X;
+    for (int I = 0; I < N; ++I) V[I] = V[I] - Y[I];
+    return V;
   }
-  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
+  static TRec Negated(const TRec& X) {
+    TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = -V[I];
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+    return V;
   }
   static bool Equal(const TRec& X, const TRec& Y) {
     for (int I = 0; I < N; ++I)
       if (!(X[I] == Y[I])) return false;
     return true;
   }
-  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(Equal(Of(A[0]), Of(A[1])));
-  }
-  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(!Equal(Of(A[0]), Of(A[1])));
-  }
   static TRec Scaled(const TRec& X, S F) {
     TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = V[I] * F;
     return V;
   }
-  static void HandleMultiply(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const bool FloatFirst = IsScriptFloat(A[0]);
-    const S F = static_cast<S>(ScriptFloatOf(A[FloatFirst ? 0 : 1]));
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(Scaled(Of(A[FloatFirst ? 1 : 0]), F));
-  }
-  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const S Inv = S(1) / static_cast<S>(ScriptFloatOf(A[1]));
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(Scaled(Of(A[0]), Inv));
-  }
-  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const S T = static_cast<S>(ScriptFloatOf(A[0]));
-    const TRec &X = Of(A[1]), &Y = Of(A[2]);
+  static TRec ScaledBy(const TRec& X, double F) { return Scaled(X, static_cast<S>(F)); }
+  static TRec ScaledFirst(double F, const TRec& X) { return Scaled(X, static_cast<S>(F)); }
+  static TRec Divided(const TRec& X, double F) { return Scaled(X, S(1) / static_cast<S>(F)); }
+  static TRec Lerped(double T, const TRec& X, const TRec& Y) {
+    const S W = static_cast<S>(T);
     TRec V;
-    for (int I = 0; I < N; ++I) V[I] = (Y[I] - X[I]) * T + X[I];
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+    for (int I = 0; I < N; ++I) V[I] = (Y[I] - X[I]) * W + X[I];
+    return V;
   }
-  static void HandleMax(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const TRec &X = Of(A[0]), &Y = Of(A[1]);
+  static TRec Largest(const TRec& X, const TRec& Y) {
     TRec V;
     for (int I = 0; I < N; ++I) V[I] = X[I] > Y[I] ? X[I] : Y[I];
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+    return V;
   }
-  static void HandleMin(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const TRec &X = Of(A[0]), &Y = Of(A[1]);
+  static TRec Smallest(const TRec& X, const TRec& Y) {
     TRec V;
     for (int I = 0; I < N; ++I) V[I] = X[I] < Y[I] ? X[I] : Y[I];
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+    return V;
+  }
+  static S SqrLength(const TRec& X) {
+    S Sum = 0;
+    for (int I = 0; I < N; ++I) Sum = Sum + X[I] * X[I];
+    return Sum;
+  }
+  static double Length(const TRec& X) { return static_cast<double>(std::sqrt(SqrLength(X))); }
+  static double WideSqrLength(const TRec& X) { return static_cast<double>(SqrLength(X)); }
+  static double Dot(const TRec& X, const TRec& Y) {
+    S Sum = 0;
+    for (int I = 0; I < N; ++I) Sum = Sum + X[I] * Y[I];
+    return static_cast<double>(Sum);
+  }
+
+  static void HandleMultiply(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const bool FloatFirst = IsScriptFloat(A[0]);
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(ScaledBy(Of(A[FloatFirst ? 1 : 0]), ScriptFloatOf(A[FloatFirst ? 0 : 1])));
+  }
+  static void HandleMax(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(Largest(Of(A[0]), Of(A[1])));
+  }
+  static void HandleMin(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(Smallest(Of(A[0]), Of(A[1])));
   }
   static void HandleVector(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     TRec V;
@@ -187,36 +247,28 @@ struct TVecOps {
   static void HandleVectorGetCount(void*, TTavScriptFunction&, const TArgs&, TTavScriptValue*& R, bool& Owned) {
     PrepareResultOf<TTavScriptInteger>(R, Owned)->SetValue(N);
   }
-  static S SqrLength(const TRec& X) {
-    S Sum = 0;
-    for (int I = 0; I < N; ++I) Sum = Sum + X[I] * X[I];
-    return Sum;
-  }
   static void HandleVectorLength(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    SetFloatResult(R, Owned, static_cast<double>(std::sqrt(SqrLength(Of(A[0])))));
+    SetFloatResult(R, Owned, Length(Of(A[0])));
   }
   static void HandleVectorSqrLength(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    SetFloatResult(R, Owned, static_cast<double>(SqrLength(Of(A[0]))));
+    SetFloatResult(R, Owned, WideSqrLength(Of(A[0])));
   }
   static void HandleVectorDot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const TRec &X = Of(A[0]), &Y = Of(A[1]);
-    S Sum = 0;
-    for (int I = 0; I < N; ++I) Sum = Sum + X[I] * Y[I];
-    SetFloatResult(R, Owned, static_cast<double>(Sum));
+    SetFloatResult(R, Owned, Dot(Of(A[0]), Of(A[1])));
   }
 };
 
 // ----- Matrices
 
 template <class TM>
-struct TMatOps {
+struct TMatOps : TLinearOps<TM, TMatOps<TM>> {
   using TRec = typename TM::TRecordType;
   using TCol = typename TM::TColumnClassType;
   using TColRec = typename TCol::TRecordType;
   using S = typename TM::TScalar;
   static constexpr int N = TM::Count;
 
-  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TM*>(V)->Value(); }
+  using TLinearOps<TM, TMatOps<TM>>::Of;
   static const TColRec& ColOf(const TTavScriptValue* V) { return static_cast<const TCol*>(V)->Value(); }
 
   template <class Fn>
@@ -226,27 +278,30 @@ struct TMatOps {
       for (int Row = 0; Row < N; ++Row) V.Data[C][Row] = F(X.Data[C][Row], C, Row);
     return V;
   }
-  static void HandleAdd(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) {
-      const TRec& B = Of(A[K]);
-      V = Map(V, [&B](S E, int C, int Row) { return E + B.Data[C][Row]; });
-    }
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
+  // The arithmetic of the handlers, which their compiled code calls too.
+  static TRec Sum(const TRec& X, const TRec& Y) {
+    return Map(X, [&Y](S E, int C, int Row) { return E + Y.Data[C][Row]; });
   }
-  static void HandleSubtract(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) {
-      const TRec& B = Of(A[K]);
-      V = Map(V, [&B](S E, int C, int Row) { return E - B.Data[C][Row]; });
-    }
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
+  static TRec Difference(const TRec& X, const TRec& Y) {
+    return Map(X, [&Y](S E, int C, int Row) { return E - Y.Data[C][Row]; });
   }
-  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(Map(Of(A[0]), [](S E, int, int) { return -E; }));
+  static TRec Negated(const TRec& X) {
+    return Map(X, [](S E, int, int) { return -E; });
   }
   static TRec Scaled(const TRec& X, S F) {
     return Map(X, [F](S E, int, int) { return E * F; });
+  }
+  static TRec ScaledBy(const TRec& X, double F) { return Scaled(X, static_cast<S>(F)); }
+  static TRec ScaledFirst(double F, const TRec& X) { return Scaled(X, static_cast<S>(F)); }
+  static TRec Divided(const TRec& X, double F) { return Scaled(X, static_cast<S>(1.0 / F)); }
+  static TColRec Transformed(const TRec& M, const TColRec& V) {
+    TColRec Out;
+    for (int Row = 0; Row < N; ++Row) {
+      S Sum = 0;
+      for (int K = 0; K < N; ++K) Sum = Sum + M.Data[K][Row] * V[K];
+      Out[Row] = Sum;
+    }
+    return Out;
   }
   static TRec Product(const TRec& X, const TRec& Y) {
     TRec V;
@@ -258,46 +313,25 @@ struct TMatOps {
       }
     return V;
   }
-  static void HandleMultiply(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  static TRec Lerped(double T, const TRec& X, const TRec& Y) {
+    const S W = static_cast<S>(T);
+    return Map(X, [W, &Y](S E, int C, int Row) { return (Y.Data[C][Row] - E) * W + E; });
+  }
+  static bool Equal(const TRec& X, const TRec& Y) { return TRec::PerfectlyEquals(X, Y); }
+  static void HandleMultiply(void* Ctx, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     if (A.size() == 2 && IsScriptFloat(A[0]) && A[1]->ClassType()->InheritsFrom(&TM::ClassInfo)) {
-      NamedResult<TM>(Ctx, R, Owned)->SetValue(Scaled(Of(A[1]), static_cast<S>(ScriptFloatOf(A[0]))));
+      NamedResult<TM>(Ctx, R, Owned)->SetValue(ScaledFirst(ScriptFloatOf(A[0]), Of(A[1])));
       return;
     }
     if (A.size() == 2 && IsScriptFloat(A[1]) && A[0]->ClassType()->InheritsFrom(&TM::ClassInfo)) {
-      NamedResult<TM>(Ctx, R, Owned)->SetValue(Scaled(Of(A[0]), static_cast<S>(ScriptFloatOf(A[1]))));
+      NamedResult<TM>(Ctx, R, Owned)->SetValue(ScaledBy(Of(A[0]), ScriptFloatOf(A[1])));
       return;
     }
     if (A.size() == 2 && A[1]->ClassType()->InheritsFrom(&TCol::ClassInfo)) {
-      const TRec& M = Of(A[0]);
-      const TColRec& V = ColOf(A[1]);
-      TColRec Out;
-      for (int Row = 0; Row < N; ++Row) {
-        S Sum = 0;
-        for (int K = 0; K < N; ++K) Sum = Sum + M.Data[K][Row] * V[K];
-        Out[Row] = Sum;
-      }
-      PrepareResultOf<TCol>(R, Owned)->SetValue(Out);
+      PrepareResultOf<TCol>(R, Owned)->SetValue(Transformed(Of(A[0]), ColOf(A[1])));
       return;
     }
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) V = Product(V, Of(A[K]));
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
-  }
-  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const S Inv = static_cast<S>(1.0 / ScriptFloatOf(A[1]));
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(Scaled(Of(A[0]), Inv));
-  }
-  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    const S T = static_cast<S>(ScriptFloatOf(A[0]));
-    const TRec &X = Of(A[1]), &Y = Of(A[2]);
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(
-        Map(X, [T, &Y](S E, int C, int Row) { return (Y.Data[C][Row] - E) * T + E; }));
-  }
-  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(TRec::PerfectlyEquals(Of(A[0]), Of(A[1])));
-  }
-  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(!TRec::PerfectlyEquals(Of(A[0]), Of(A[1])));
+    TMatOps::template HandleFold<Product>(Ctx, Node, A, R, Owned);
   }
   static void HandleMatrix(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     TRec V;
@@ -335,18 +369,29 @@ struct TMatOps {
 
 // ----- Cross product, grayscale, rotations
 
+template <class TRec>
+TRec Cross(const TRec& X, const TRec& Y) {
+  return {X.Y * Y.Z - X.Z * Y.Y, X.Z * Y.X - X.X * Y.Z, X.X * Y.Y - X.Y * Y.X};
+}
 template <class TV>
 void HandleVectorCross(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  const auto &X = static_cast<const TV*>(A[0])->Value(), &Y = static_cast<const TV*>(A[1])->Value();
-  PrepareResultOf<TV>(R, Owned)->SetValue(
-      {X.Y * Y.Z - X.Z * Y.Y, X.Z * Y.X - X.X * Y.Z, X.X * Y.Y - X.Y * Y.X});
+  PrepareResultOf<TV>(R, Owned)->SetValue(Cross(static_cast<const TV*>(A[0])->Value(), static_cast<const TV*>(A[1])->Value()));
+}
+template <class TV>
+void AddVectorCross(TTavScriptFunctionHandlers& H) {
+  const TTavScriptClass V = &TV::ClassInfo;
+  using TRec = typename TV::TRecordType;
+  H.AddHandler(HandleVectorCross<TV>, &TTavScriptVectorCross::ClassInfo, {V, V}, false, nullptr,
+               TypedTraits<TV, Cross<TRec>, TV, TV>(V));
 }
 
-void HandleGrayscale(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  const TVector3& C = static_cast<const TTavScriptVec3f*>(A[0])->Value();
+double Grayscale(const TVector3& C) {
   const double G = 0.212671 * static_cast<double>(C.X) + 0.71516 * static_cast<double>(C.Y) +
                    0.072169 * static_cast<double>(C.Z);
-  SetFloatResult(R, Owned, static_cast<double>(static_cast<float>(G)));
+  return static_cast<double>(static_cast<float>(G));
+}
+void HandleGrayscale(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  SetFloatResult(R, Owned, Grayscale(static_cast<const TTavScriptVec3f*>(A[0])->Value()));
 }
 
 void HandleOrientationFromDirectionUp(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
@@ -388,73 +433,66 @@ template <class TRecord, class TConstructorFunction>
 void TTavScriptVec<TRecord, TConstructorFunction>::RegisterFunctions(TTavScriptFunctionHandlers& H,
                                                                      TTavScriptClass Named) {
   using Ops = TVecOps<TTavScriptVec>;
-  const TTavScriptClass V = &ClassInfo, F = &TTavScriptFloat::ClassInfo, I = &TTavScriptInteger::ClassInfo;
+  using TV = TTavScriptVec;
+  using TF = TTavScriptFloat;
+  const TTavScriptClass V = &ClassInfo, F = &TF::ClassInfo, I = &TTavScriptInteger::ClassInfo;
   void* C = ContextOf(Named);
-  H.AddHandler(Ops::HandleAdd, &TTavScriptAdd::ClassInfo, {V}, true, C);
-  H.AddHandler(Ops::HandleSubtract, &TTavScriptSubtract::ClassInfo, {V}, true, C);
-  H.AddHandler(Ops::HandleNegate, &TTavScriptNegate::ClassInfo, {V}, false, C);
-  H.AddHandler(Ops::HandleEqual, &TTavScriptEqual::ClassInfo, {V, V}, false, C);
-  H.AddHandler(Ops::HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {V, V}, false, C);
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {V, F}, false, C);
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, V}, false, C);
-  H.AddHandler(Ops::HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {V, F}, false, C);
-  H.AddHandler(Ops::HandleLerp, &TTavScriptLerp::ClassInfo, {F, V, V}, false, C);
-  H.AddHandler(Ops::HandleMax, &TTavScriptMax::ClassInfo, {V, V}, false, C);
-  H.AddHandler(Ops::HandleMin, &TTavScriptMin::ClassInfo, {V, V}, false, C);
+  Ops::RegisterLinear(H, Named);
+  H.AddHandler(Ops::HandleMax, &TTavScriptMax::ClassInfo, {V, V}, false, C, TypedTraits<TV, Ops::Largest, TV, TV>(Named));
+  H.AddHandler(Ops::HandleMin, &TTavScriptMin::ClassInfo, {V, V}, false, C, TypedTraits<TV, Ops::Smallest, TV, TV>(Named));
   H.AddHandler(Ops::HandleVector, &TConstructorFunction::ClassInfo, TTavScriptClassArray(static_cast<size_t>(Count), F),
-               false, C);
-  H.AddHandler(Ops::HandleVectorGet, &TTavScriptVectorGet::ClassInfo, {V, I}, false, C);
-  H.AddHandler(Ops::HandleVectorSet, &TTavScriptVectorSet::ClassInfo, {V, I, F}, false, C);
-  H.AddHandler(Ops::HandleVectorGetCount, &TTavScriptVectorGetCount::ClassInfo, {V}, false, C);
-  H.AddHandler(Ops::HandleVectorLength, &TTavScriptVectorLength::ClassInfo, {V}, false, C);
-  H.AddHandler(Ops::HandleVectorSqrLength, &TTavScriptVectorSqrLength::ClassInfo, {V}, false, C);
-  H.AddHandler(Ops::HandleVectorDot, &TTavScriptVectorDot::ClassInfo, {V, V}, false, C);
+               false, C, {Named});
+  H.AddHandler(Ops::HandleVectorGet, &TTavScriptVectorGet::ClassInfo, {V, I}, false, C, {F});
+  H.AddHandler(Ops::HandleVectorSet, &TTavScriptVectorSet::ClassInfo, {V, I, F}, false, C, {nullptr, 0});
+  H.AddHandler(Ops::HandleVectorGetCount, &TTavScriptVectorGetCount::ClassInfo, {V}, false, C, {I});
+  H.AddHandler(Ops::HandleVectorLength, &TTavScriptVectorLength::ClassInfo, {V}, false, C,
+               TypedTraits<TF, Ops::Length, TV>(F));
+  H.AddHandler(Ops::HandleVectorSqrLength, &TTavScriptVectorSqrLength::ClassInfo, {V}, false, C,
+               TypedTraits<TF, Ops::WideSqrLength, TV>(F));
+  H.AddHandler(Ops::HandleVectorDot, &TTavScriptVectorDot::ClassInfo, {V, V}, false, C,
+               TypedTraits<TF, Ops::Dot, TV, TV>(F));
 }
 
 template <class TColumnClass, class TMatrixRecord, class TColumnRecord>
 void TTavScriptMatrix<TColumnClass, TMatrixRecord, TColumnRecord>::RegisterFunctions(TTavScriptFunctionHandlers& H,
                                                                                      TTavScriptClass Named) {
   using Ops = TMatOps<TTavScriptMatrix>;
-  const TTavScriptClass M = &ClassInfo, Col = &TColumnClass::ClassInfo, F = &TTavScriptFloat::ClassInfo,
-                        I = &TTavScriptInteger::ClassInfo;
+  using TM = TTavScriptMatrix;
+  const TTavScriptClass M = &ClassInfo, Col = &TColumnClass::ClassInfo, I = &TTavScriptInteger::ClassInfo;
   void* C = ContextOf(Named);
-  H.AddHandler(Ops::HandleAdd, &TTavScriptAdd::ClassInfo, {M}, true, C);
-  H.AddHandler(Ops::HandleSubtract, &TTavScriptSubtract::ClassInfo, {M}, true, C);
-  H.AddHandler(Ops::HandleNegate, &TTavScriptNegate::ClassInfo, {M}, false, C);
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, F}, false, C);
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, M}, false, C);
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, Col}, false, C);
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M}, true, C);
-  H.AddHandler(Ops::HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {M, F}, false, C);
-  H.AddHandler(Ops::HandleLerp, &TTavScriptLerp::ClassInfo, {F, M, M}, false, C);
-  H.AddHandler(Ops::HandleEqual, &TTavScriptEqual::ClassInfo, {M, M}, false, C);
-  H.AddHandler(Ops::HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {M, M}, false, C);
+  Ops::RegisterLinear(H, Named);  // before the other products, which the search tries after these
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, Col}, false, C,
+               TypedTraits<TColumnClass, Ops::Transformed, TM, TColumnClass>(Col));
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M}, true, C,
+               TypedTraits<TM, Ops::Product, TM, TM>(Named));
   H.AddHandler(Ops::HandleMatrix, &TTavScriptMatrixFun::ClassInfo, TTavScriptClassArray(static_cast<size_t>(Count), Col),
-               false, C);
-  H.AddHandler(Ops::HandleMatrixGet, &TTavScriptMatrixGet::ClassInfo, {M, I}, false, C);
-  H.AddHandler(Ops::HandleMatrixSet, &TTavScriptMatrixSet::ClassInfo, {M, I, Col}, false, C);
-  H.AddHandler(Ops::HandleMatrixGetCount, &TTavScriptMatrixGetCount::ClassInfo, {M}, false, C);
+               false, C, {Named});
+  H.AddHandler(Ops::HandleMatrixGet, &TTavScriptMatrixGet::ClassInfo, {M, I}, false, C, {Col});
+  H.AddHandler(Ops::HandleMatrixSet, &TTavScriptMatrixSet::ClassInfo, {M, I, Col}, false, C, {nullptr, 0});
+  H.AddHandler(Ops::HandleMatrixGetCount, &TTavScriptMatrixGetCount::ClassInfo, {M}, false, C, {I});
 }
 
 void RegisterTavScriptVectorFunctions(TTavScriptFunctionHandlers& H) {
   const TTavScriptClass F = &TTavScriptFloat::ClassInfo, V3f = &TTavScriptVec3f::ClassInfo,
-                        V4f = &TTavScriptVec4f::ClassInfo, V3d = &TTavScriptVec3d::ClassInfo;
+                        V4f = &TTavScriptVec4f::ClassInfo;
   TTavScriptVec2f::RegisterFunctions(H, &TTavScriptVec2f::ClassInfo);
   TTavScriptVec3f::RegisterFunctions(H, &TTavScriptVec3f::ClassInfo);
   TTavScriptVec4f::RegisterFunctions(H, &TTavScriptVec4f::ClassInfo);
-  H.AddHandler(HandleVectorCross<TTavScriptVec3f>, &TTavScriptVectorCross::ClassInfo, {V3f, V3f}, false);
-  H.AddHandler(HandleGrayscale, &TTavScriptGrayscale::ClassInfo, {V3f}, false);
-  H.AddHandler(HandleOrientationFromDirectionUp, &TTavScriptOrientationFromDirectionUp::ClassInfo, {V3f, V3f}, false);
-  H.AddHandler(HandleRotate, &TTavScriptRotate::ClassInfo, {V4f, V3f}, false);
-  H.AddHandler(HandleOrientationToDirection, &TTavScriptOrientationToDirection::ClassInfo, {V4f}, false);
-  H.AddHandler(HandleOrientationToUp, &TTavScriptOrientationToUp::ClassInfo, {V4f}, false);
-  H.AddHandler(HandleSlerp, &TTavScriptSlerp::ClassInfo, {F, V4f, V4f}, false);
+  AddVectorCross<TTavScriptVec3f>(H);
+  H.AddHandler(HandleGrayscale, &TTavScriptGrayscale::ClassInfo, {V3f}, false, nullptr,
+               TypedTraits<TTavScriptFloat, Grayscale, TTavScriptVec3f>(F));
+  H.AddHandler(HandleOrientationFromDirectionUp, &TTavScriptOrientationFromDirectionUp::ClassInfo, {V3f, V3f}, false,
+               nullptr, {V4f});
+  H.AddHandler(HandleRotate, &TTavScriptRotate::ClassInfo, {V4f, V3f}, false, nullptr, {V3f});
+  H.AddHandler(HandleOrientationToDirection, &TTavScriptOrientationToDirection::ClassInfo, {V4f}, false, nullptr, {V3f});
+  H.AddHandler(HandleOrientationToUp, &TTavScriptOrientationToUp::ClassInfo, {V4f}, false, nullptr, {V3f});
+  H.AddHandler(HandleSlerp, &TTavScriptSlerp::ClassInfo, {F, V4f, V4f}, false, nullptr, {V4f});
   TTavScriptMatrix3f::RegisterFunctions(H, &TTavScriptMatrix3f::ClassInfo);
   TTavScriptMatrix4f::RegisterFunctions(H, &TTavScriptMatrix4f::ClassInfo);
   TTavScriptVec2d::RegisterFunctions(H, &TTavScriptVec2d::ClassInfo);
   TTavScriptVec3d::RegisterFunctions(H, &TTavScriptVec3d::ClassInfo);
   TTavScriptVec4d::RegisterFunctions(H, &TTavScriptVec4d::ClassInfo);
-  H.AddHandler(HandleVectorCross<TTavScriptVec3d>, &TTavScriptVectorCross::ClassInfo, {V3d, V3d}, false);
+  AddVectorCross<TTavScriptVec3d>(H);
   TTavScriptMatrix3d::RegisterFunctions(H, &TTavScriptMatrix3d::ClassInfo);
   TTavScriptMatrix4d::RegisterFunctions(H, &TTavScriptMatrix4d::ClassInfo);
 }

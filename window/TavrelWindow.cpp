@@ -251,6 +251,8 @@ void TTavrelApplication::HandleException(void* Sender) {
   std::exception_ptr Current = std::current_exception();
   try {
     if (Current) std::rethrow_exception(Current);
+  } catch (const EApplicationHalt&) {
+    throw;
   } catch (const std::exception& E) {
     if (OnException)
       OnException(Sender, E);

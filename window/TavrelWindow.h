@@ -53,6 +53,12 @@ class TWindowContainer : public TTavrelContainer {
   TTavrelWindow* FWindow;
 };
 
+// A request to stop the program with ExitCode, carried to the main block (see
+// TTavrelApplication::Halt). No std::exception, so that handlers of errors let it pass.
+struct EApplicationHalt {
+  int ExitCode = 0;
+};
+
 class TTavrelApplication {
  public:
   TTavrelApplication();
@@ -104,7 +110,9 @@ class TTavrelApplication {
   void ShowExceptionDialog(const std::exception& E);
   std::function<void(void* Sender, const std::exception& E)> OnException;
   bool StopOnException = false;
-  // Stops the program (std::exit unless replaced, for tests).
+  // Stops the program (std::exit unless replaced, for tests). A program that finalises in order
+  // replaces it with one that throws EApplicationHalt and catches that in its main block; the
+  // application's exception handling passes it on.
   std::function<void(int)> Halt;
   // Replaces the message dialog that asks whether to go on after an exception (null: the
   // yes/no dialog in the window).

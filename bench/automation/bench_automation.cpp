@@ -89,7 +89,7 @@ void BM_DemoPointFrame(benchmark::State& State) {
   TMovingTarget Host;
   std::vector<TDemoStep> Steps(1);
   Steps[0].Do = "point";
-  Steps[0].At = "t";
+  Steps[0].At.append(1, 't');  // appended: GCC 12 misreads the assignment of a short literal here
   Steps[0].S = 0.01f;
   Steps[0].Hold = 1e9f;
   TDemoDirector Director(nullptr, &Screen.View, &Screen.Container, &Host, std::move(Steps));

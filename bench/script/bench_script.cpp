@@ -1,9 +1,20 @@
-// for(i, 1, 1000000, s := s + i * 2) run through CallFunction, beside a C++ loop doing the same
-// 64-bit arithmetic into a volatile sum; and v := lerp(0.5, v, w) + u * 2.0 over 3-component
-// vectors, a million times, beside the same TVector3 arithmetic in C++ into a volatile vector.
+// TavrelScript loops run through CallFunction beside the same loops in Lua 5.4 (the reference
+// interpreter, in this process) and in C++:
+// - for(i, 1, 1000000, s := s + i * 2), beside Lua with s a global and with s a local, and a C++
+//   loop doing the same 64-bit arithmetic;
+// - v := lerp(0.5, v, w) + u * 2.0 over 3-component vectors a million times, beside Lua on
+//   tables of three numbers (held in locals) and the same TVector3 arithmetic in C++ (each step
+//   depends on the one before, so the compiler keeps the vector in registers but cannot skip steps);
+// - a user function x := x + 1 called a million times by the host, beside a Lua function
+//   called through lua_pcall (and from a Lua loop);
+// - a string built by appending 20000 characters, beside Lua's concatenation.
+// The counting allocator of the rules tests counts what a script run allocates after its first.
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
 #include <cstdint>
+#include <string>
 
 #include "game/rules/AllocationCounter.h"
 #include "math/TavrelVectors.h"
@@ -15,6 +26,62 @@ namespace {
 using namespace tavrel;
 
 constexpr int64_t LoopCount = 1000000;
+constexpr int64_t StringLength = 20000;
+
+// Allocations of one more run of Fn, which has run before.
+template <class F>
+long CountedRun(F&& Fn) {
+  quillan::test::CountAllocations = true;
+  const long Before = quillan::test::Allocations.load();
+  Fn();
+  const long After = quillan::test::Allocations.load();
+  quillan::test::CountAllocations = false;
+  return After - Before;
+}
+
+// A Lua state with the standard libraries and Chunk run once; closed with the benchmark.
+class TLua {
+ public:
+  explicit TLua(const char* Chunk) : L(luaL_newstate()) {
+    luaL_openlibs(L);
+    if (luaL_dostring(L, Chunk) != LUA_OK) Error = lua_tostring(L, -1);
+  }
+  ~TLua() { lua_close(L); }
+  TLua(const TLua&) = delete;
+  TLua& operator=(const TLua&) = delete;
+  // Calls the global function Name without arguments; false (and Error) when it fails.
+  bool Call(const char* Name) {
+    lua_getglobal(L, Name);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+      Error = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return false;
+    }
+    return true;
+  }
+  lua_Integer GlobalInteger(const char* Name) {
+    lua_getglobal(L, Name);
+    const lua_Integer V = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return V;
+  }
+  lua_State* L;
+  std::string Error;
+};
+
+void RunLua(benchmark::State& State, TLua& Lua, const char* Function) {
+  if (!Lua.Error.empty()) {
+    State.SkipWithError(Lua.Error.c_str());
+    return;
+  }
+  for (auto _ : State)
+    if (!Lua.Call(Function)) {
+      State.SkipWithError(Lua.Error.c_str());
+      return;
+    }
+}
+
+// ----- The scalar loop
 
 void BM_ScriptForLoop(benchmark::State& State) {
   RegisterTavrelScript();
@@ -27,11 +94,7 @@ void BM_ScriptForLoop(benchmark::State& State) {
   long Allocs = 0;
   for (auto _ : State) {
     S.SetValue(0);
-    quillan::test::CountAllocations = true;
-    const long Before = quillan::test::Allocations.load();
-    Program->CallFunction("run", NoArguments);
-    Allocs = quillan::test::Allocations.load() - Before;
-    quillan::test::CountAllocations = false;
+    Allocs = CountedRun([&] { Program->CallFunction("run", NoArguments); });
     benchmark::DoNotOptimize(S.Value());
   }
   if (S.Value() != LoopCount * (LoopCount + 1)) State.SkipWithError("wrong sum");
@@ -40,15 +103,36 @@ void BM_ScriptForLoop(benchmark::State& State) {
 }
 BENCHMARK(BM_ScriptForLoop)->Unit(benchmark::kMillisecond);
 
+void BM_LuaForLoopGlobal(benchmark::State& State) {
+  TLua Lua("function run() s = 0 for i = 1, 1000000 do s = s + i * 2 end end");
+  RunLua(State, Lua, "run");
+  if (Lua.Error.empty() && Lua.GlobalInteger("s") != LoopCount * (LoopCount + 1)) State.SkipWithError("wrong sum");
+  State.SetItemsProcessed(State.iterations() * LoopCount);
+}
+BENCHMARK(BM_LuaForLoopGlobal)->Unit(benchmark::kMillisecond);
+
+void BM_LuaForLoopLocal(benchmark::State& State) {
+  TLua Lua("function run() local s = 0 for i = 1, 1000000 do s = s + i * 2 end result = s end");
+  RunLua(State, Lua, "run");
+  if (Lua.Error.empty() && Lua.GlobalInteger("result") != LoopCount * (LoopCount + 1))
+    State.SkipWithError("wrong sum");
+  State.SetItemsProcessed(State.iterations() * LoopCount);
+}
+BENCHMARK(BM_LuaForLoopLocal)->Unit(benchmark::kMillisecond);
+
 void BM_CppLoop(benchmark::State& State) {
   for (auto _ : State) {
-    volatile int64_t Sum = 0;
-    for (int64_t I = 1; I <= LoopCount; ++I) Sum = Sum + I * 2;
-    benchmark::DoNotOptimize(Sum);
+    int64_t Sum = 0;
+    for (int64_t I = 1; I <= LoopCount; ++I) {
+      Sum = Sum + I * 2;
+      benchmark::DoNotOptimize(Sum);
+    }
   }
   State.SetItemsProcessed(State.iterations() * LoopCount);
 }
 BENCHMARK(BM_CppLoop)->Unit(benchmark::kMillisecond);
+
+// ----- The vector loop
 
 void BM_ScriptVectorLoop(benchmark::State& State) {
   RegisterTavrelScript();
@@ -65,11 +149,7 @@ void BM_ScriptVectorLoop(benchmark::State& State) {
   long Allocs = 0;
   for (auto _ : State) {
     V.SetValue(TVector3{});
-    quillan::test::CountAllocations = true;
-    const long Before = quillan::test::Allocations.load();
-    Program->CallFunction("run", NoArguments);
-    Allocs = quillan::test::Allocations.load() - Before;
-    quillan::test::CountAllocations = false;
+    Allocs = CountedRun([&] { Program->CallFunction("run", NoArguments); });
     benchmark::DoNotOptimize(V.Value());
   }
   State.SetItemsProcessed(State.iterations() * LoopCount);
@@ -77,22 +157,121 @@ void BM_ScriptVectorLoop(benchmark::State& State) {
 }
 BENCHMARK(BM_ScriptVectorLoop)->Unit(benchmark::kMillisecond);
 
+void BM_LuaVectorLoop(benchmark::State& State) {
+  TLua Lua(
+      "v, w, u = {0, 0, 0}, {1, 2, 3}, {0.5, -0.25, 0.125} "
+      "function run() "
+      "  local v, w, u = v, w, u "
+      "  v[1], v[2], v[3] = 0, 0, 0 "
+      "  for i = 1, 1000000 do "
+      "    v[1] = (w[1] - v[1]) * 0.5 + v[1] + u[1] * 2.0 "
+      "    v[2] = (w[2] - v[2]) * 0.5 + v[2] + u[2] * 2.0 "
+      "    v[3] = (w[3] - v[3]) * 0.5 + v[3] + u[3] * 2.0 "
+      "  end "
+      "end");
+  RunLua(State, Lua, "run");
+  State.SetItemsProcessed(State.iterations() * LoopCount);
+}
+BENCHMARK(BM_LuaVectorLoop)->Unit(benchmark::kMillisecond);
+
 void BM_CppVectorLoop(benchmark::State& State) {
   const TVector3 W{1, 2, 3}, U{0.5f, -0.25f, 0.125f};
   for (auto _ : State) {
-    volatile float Out[3] = {0, 0, 0};
-    for (int64_t I = 1; I <= LoopCount; ++I) {
-      const TVector3 V{Out[0], Out[1], Out[2]};
-      const TVector3 R = TVector3::Lerp(0.5f, V, W) + U * 2.0f;
-      Out[0] = R.X;
-      Out[1] = R.Y;
-      Out[2] = R.Z;
-    }
-    benchmark::DoNotOptimize(Out[0]);
+    TVector3 V{0, 0, 0};
+    for (int64_t I = 1; I <= LoopCount; ++I) V = TVector3::Lerp(0.5f, V, W) + U * 2.0f;
+    benchmark::DoNotOptimize(V);
   }
   State.SetItemsProcessed(State.iterations() * LoopCount);
 }
 BENCHMARK(BM_CppVectorLoop)->Unit(benchmark::kMillisecond);
+
+// ----- A user function called by the host
+
+void BM_ScriptUserFunction(benchmark::State& State) {
+  RegisterTavrelScript();
+  auto Program = ParseProgram("function inc(x) x := x + 1", std::vector<TTavScriptValue*>{});
+  TTavScriptInteger X(true, 0);
+  const TTavScriptArguments Arguments = {&X};
+  const std::string Name = "inc";
+  Program->CallFunction(Name, Arguments);  // the first call makes the result objects
+  long Allocs = 0;
+  for (auto _ : State) {
+    X.SetValue(0);
+    Allocs = CountedRun([&] {
+      for (int64_t I = 0; I < LoopCount; ++I) Program->CallFunction(Name, Arguments);
+    });
+    benchmark::DoNotOptimize(X.Value());
+  }
+  if (X.Value() != LoopCount) State.SkipWithError("wrong count");
+  State.SetItemsProcessed(State.iterations() * LoopCount);
+  State.counters["allocs/run"] = static_cast<double>(Allocs);
+}
+BENCHMARK(BM_ScriptUserFunction)->Unit(benchmark::kMillisecond);
+
+void BM_LuaUserFunction(benchmark::State& State) {
+  TLua Lua("function inc(x) return x + 1 end");
+  lua_State* L = Lua.L;
+  lua_Integer X = 0;
+  for (auto _ : State) {
+    X = 0;
+    for (int64_t I = 0; I < LoopCount; ++I) {
+      lua_getglobal(L, "inc");
+      lua_pushinteger(L, X);
+      if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+        State.SkipWithError(lua_tostring(L, -1));
+        return;
+      }
+      X = lua_tointeger(L, -1);
+      lua_pop(L, 1);
+    }
+    benchmark::DoNotOptimize(X);
+  }
+  if (X != LoopCount) State.SkipWithError("wrong count");
+  State.SetItemsProcessed(State.iterations() * LoopCount);
+}
+BENCHMARK(BM_LuaUserFunction)->Unit(benchmark::kMillisecond);
+
+void BM_LuaUserFunctionFromLua(benchmark::State& State) {
+  TLua Lua(
+      "local function inc(x) return x + 1 end "
+      "function run() local x = 0 for i = 1, 1000000 do x = inc(x) end result = x end");
+  RunLua(State, Lua, "run");
+  if (Lua.Error.empty() && Lua.GlobalInteger("result") != LoopCount) State.SkipWithError("wrong count");
+  State.SetItemsProcessed(State.iterations() * LoopCount);
+}
+BENCHMARK(BM_LuaUserFunctionFromLua)->Unit(benchmark::kMillisecond);
+
+// ----- A string built character by character
+
+void BM_ScriptStringLoop(benchmark::State& State) {
+  RegisterTavrelScript();
+  TTavScriptString S(true);
+  TTavScriptInteger I(true);
+  S.SetName("s");
+  I.SetName("i");
+  auto Program =
+      ParseProgram("function run() s := ''; for(i, 1, 20000, s := s + character_from_code(65 + i % 26))", {&S, &I});
+  const TTavScriptArguments NoArguments;
+  Program->CallFunction("run", NoArguments);  // the first run makes the result objects and the text
+  long Allocs = 0;
+  for (auto _ : State) {
+    Allocs = CountedRun([&] { Program->CallFunction("run", NoArguments); });
+    benchmark::DoNotOptimize(S.Value().data());
+  }
+  if (static_cast<int64_t>(S.Value().size()) != StringLength || S.Value().substr(0, 3) != "BCD")
+    State.SkipWithError("wrong text");
+  State.SetItemsProcessed(State.iterations() * StringLength);
+  State.counters["allocs/run"] = static_cast<double>(Allocs);
+}
+BENCHMARK(BM_ScriptStringLoop)->Unit(benchmark::kMillisecond);
+
+void BM_LuaStringLoop(benchmark::State& State) {
+  TLua Lua(
+      "function run() local s = '' for i = 1, 20000 do s = s .. string.char(65 + i % 26) end result = s end");
+  RunLua(State, Lua, "run");
+  State.SetItemsProcessed(State.iterations() * StringLength);
+}
+BENCHMARK(BM_LuaStringLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

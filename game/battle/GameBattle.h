@@ -159,6 +159,12 @@ class TBattle : public tavrel::TObject {
   int32_t LightLevelAt(int32_t X, int32_t Y, int32_t Floor) const;
   // Team is played by the computer (teams outside 1..9: no).
   bool IsTeamAI(int32_t Team) const { return Team >= 1 && Team <= MaxTeam && TeamAI[Team]; }
+  // The first of teams 1..TeamCount that the player controls; Fallback when the computer plays all.
+  int32_t FirstHumanTeam(int32_t Fallback) const {
+    for (int32_t T = 1; T <= TeamCount && T <= MaxTeam; ++T)
+      if (!IsTeamAI(T)) return T;
+    return Fallback;
+  }
 
   // -- lookups
 
@@ -184,6 +190,8 @@ class TBattle : public tavrel::TObject {
   void AlertTeamsThatSeeEnemies();
   TVisibilityState CellVisibility(int32_t X, int32_t Y, int32_t Floor) const;
   bool IsUnitVisible(const TTacticalUnit* Unit) const;
+  // Unit is in the sight of PlayerTeam, whoever the screen follows now.
+  bool IsUnitVisibleToPlayer(const TTacticalUnit* Unit) const;
   bool IsUnitRevealed(const TTacticalUnit* Unit) const;
   bool CellOrNeighbourVisibility(int32_t X, int32_t Y, int32_t Floor) const;
   void PrepareGridForUnit(const TTacticalUnit* Unit);
@@ -472,6 +480,9 @@ class TBattle : public tavrel::TObject {
   TTacticalUnit* Selected = nullptr;
   int32_t CurrentTeam = 1;
   int32_t ViewTeam = 1;
+  // The player's own team: the team the battle started with as ViewTeam. It stays when the
+  // computer takes it over and the screen follows the acting teams; the result is judged by it.
+  int32_t PlayerTeam = 1;
   int32_t TeamCount = 2;
   int32_t Turn = 1;
   std::unique_ptr<TVisionSystem> Vision;

@@ -41,11 +41,8 @@ void TBattle::StartExploration() {
   if (Started) return;
   Started = true;
   for (const auto& U : Units) Stats->StatsOf(U.get());
-  for (int32_t T = 1; T <= TeamCount; ++T)
-    if (!IsTeamAI(T)) {
-      ViewTeam = T;
-      break;
-    }
+  ViewTeam = FirstHumanTeam(ViewTeam);
+  PlayerTeam = ViewTeam;
   Turn = 0;
   if (!ExploreStart) {
     Combat = true;

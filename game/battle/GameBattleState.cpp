@@ -73,6 +73,7 @@ TDorvekJson TBattle::StateToJson() const {
   O["turn"] = Turn;
   O["currentTeam"] = CurrentTeam;
   O["viewTeam"] = ViewTeam;
+  O["playerTeam"] = PlayerTeam;
   O["teamCount"] = TeamCount;
   O["winner"] = Winner;
   O["fog"] = FogOfWar;
@@ -183,6 +184,8 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   const std::string AI = JsonText(B, "teamAI", "011111111");
   for (int32_t T = 1; T <= MaxTeam; ++T)
     TeamAI[static_cast<size_t>(T)] = static_cast<int32_t>(AI.size()) >= T && AI[static_cast<size_t>(T - 1)] == '1';
+  // A save without the player's team: the team that a start gives the player.
+  PlayerTeam = TeamInRange(JsonInt(B, "playerTeam", FirstHumanTeam(1)));
 
   if (const TDorvekJson* Explored = JsonArray(B, "explored"); Explored && Vision) {
     const size_t N = std::min(Explored->size(), static_cast<size_t>(Vision->TeamCount()));

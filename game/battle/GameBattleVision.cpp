@@ -55,6 +55,11 @@ bool TBattle::IsUnitVisible(const TTacticalUnit* Unit) const {
   return !FogOfWar || Unit->Team == ViewTeam || (Vision && Vision->TeamSees(ViewTeam, Units, *Unit));
 }
 
+bool TBattle::IsUnitVisibleToPlayer(const TTacticalUnit* Unit) const {
+  if (!Unit) return false;
+  return !FogOfWar || Unit->Team == PlayerTeam || (Vision && Vision->TeamSees(PlayerTeam, Units, *Unit));
+}
+
 bool TBattle::IsUnitRevealed(const TTacticalUnit* Unit) const {
   if (!Unit) return false;
   return !FogOfWar || Unit->Team == ViewTeam || IsUnitVisible(Unit) || Spotted.Contains(Unit->Name);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -16,6 +17,7 @@
 #include "game/battle/GameCamera.h"
 #include "game/battle/GameJsonInternal.h"
 #include "game/battle/GameMapGen.h"
+#include "game/battle/GameUnits.h"
 
 namespace quillan {
 
@@ -44,6 +46,17 @@ void CheckTeamKey(const TDorvekJson& Battle, const char* Key, int32_t Low) {
   if (T < Low || T > MaxTeam) Damaged(Format("\"%s\" je %d, má být %d..%d", Key, T, Low, MaxTeam));
 }
 
+// Where text that is no JSON went wrong, for the player: the end of a cut file, or the line and
+// column of the first byte the reader could not take (Byte counts from 1).
+std::string JsonErrorPlace(const std::string& Text, size_t Byte) {
+  const size_t Pos = std::min(Byte > 0 ? Byte - 1 : 0, Text.size());
+  const auto Begin = Text.begin(), At = Text.begin() + static_cast<std::ptrdiff_t>(Pos);
+  const auto Line = static_cast<int64_t>(1 + std::count(Begin, At, '\n'));
+  if (Byte > Text.size()) return Format("soubor končí předčasně (na řádku %d)", Line);
+  const auto LineStart = std::find(std::make_reverse_iterator(At), Text.rend(), '\n').base();
+  return Format("zápis není platný JSON (řádek %d, sloupec %d)", Line, static_cast<int64_t>(At - LineStart + 1));
+}
+
 // The map of the saved lines (its text errors as damage).
 void LoadSavedMap(const TDorvekJson& Document, TGridMap& Map) {
   TTavrelStringList Lines;
@@ -61,11 +74,21 @@ std::string SaveFileUrl() { return "tavrel-config:/save.json"; }
 
 bool SaveGameExists() { return UrlIsExistingFile(SaveFileUrl()); }
 
+std::string SaveFileDisplayName() {
+  const std::string Url = SaveFileUrl();
+  try {
+    const std::string FileName = UrlToLocalFilename(ResolveTavrelConfigUrl(Url, false));
+    if (!FileName.empty()) return FileName;
+  } catch (const std::exception&) {
+  }
+  return Url;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
 TDorvekJson BuildSaveJson(const TGridMap& Map, const TBattle& Battle, const TAIController* AI, int32_t Level,
-                          const TOrbitCamera* Camera) {
+                          const TOrbitCamera* Camera, const TSavedLook* Look) {
   TDorvekJson D = TDorvekJson::object();
   D["format"] = SaveFormatVersion;
   D["savedAt"] = SavedAtText();
@@ -83,14 +106,18 @@ TDorvekJson BuildSaveJson(const TGridMap& Map, const TBattle& Battle, const TAIC
   TDorvekJson& View = D["view"] = TDorvekJson::object();
   View["level"] = Level;
   if (Camera) CameraViewToJson(*Camera, View);
+  if (Look) {
+    View["lookSeed"] = Look->Seed;
+    if (!Look->Time.empty()) View["time"] = Look->Time;
+  }
   return D;
 }
 
 void SaveGameToFile(const std::string& Url, const TGridMap& Map, const TBattle& Battle, const TAIController* AI,
-                    int32_t Level, const TOrbitCamera* Camera) {
+                    int32_t Level, const TOrbitCamera* Camera, const TSavedLook* Look) {
   std::string Text;
   {
-    const TDorvekJson D = BuildSaveJson(Map, Battle, AI, Level, Camera);
+    const TDorvekJson D = BuildSaveJson(Map, Battle, AI, Level, Camera, Look);
     // A byte that is no UTF-8 (a name from an old map) becomes U+FFFD instead of failing the save.
     Text = D.dump(2, ' ', false, TDorvekJson::error_handler_t::replace);
   }
@@ -108,6 +135,15 @@ void SaveMapLines(const TDorvekJson& Document, TTavrelStringList& Lines) {
   for (const TDorvekJson& L : *Map) Lines.Add(L.is_string() ? L.get_ref<const std::string&>() : std::string());
 }
 
+bool SavedLookFromJson(const TDorvekJson& Document, TSavedLook& Look) {
+  const TDorvekJson* View = JsonObject(Document, "view");
+  uint32_t Seed = 0;
+  if (!View || !JsonUInt32Exact(*View, "lookSeed", Seed)) return false;
+  Look.Seed = Seed;
+  Look.Time = JsonText(*View, "time", "");
+  return true;
+}
+
 void CheckSavedBattle(const TDorvekJson& Document, const TGridMap& Map) {
   if (const TDorvekJson* Units = JsonArray(Document, "units"))
     for (const TDorvekJson& U : *Units) {
@@ -120,7 +156,7 @@ void CheckSavedBattle(const TDorvekJson& Document, const TGridMap& Map) {
     }
   const TDorvekJson* Battle = JsonObject(Document, "battle");
   if (!Battle) return;
-  for (const char* Key : {"currentTeam", "viewTeam", "teamCount"}) CheckTeamKey(*Battle, Key, 1);
+  for (const char* Key : {"currentTeam", "viewTeam", "playerTeam", "teamCount"}) CheckTeamKey(*Battle, Key, 1);
   CheckTeamKey(*Battle, "winner", 0);
   if (const TDorvekJson* Order = JsonArray(*Battle, "teamOrder"))
     for (const TDorvekJson& V : *Order) {
@@ -137,9 +173,10 @@ TDorvekJson LoadSaveFile(const std::string& Url) {
   try {
     D = TDorvekJson::parse(Text);
   } catch (const nlohmann::json::out_of_range& E) {
-    // Well-formed text with a number beyond the range of a double: a damaged save, not one
-    // that is no JSON (whose parse error goes to the caller as it is).
+    // Well-formed text with a number beyond the range of a double.
     Damaged(std::string("číslo mimo rozsah (") + E.what() + ")");
+  } catch (const nlohmann::json::parse_error& E) {
+    Damaged(JsonErrorPlace(Text, E.byte));
   }
   if (!D.is_object()) throw ESavedGameError("Uložená hra není objekt JSON");
   if (JsonInt(D, "format", 0) != SaveFormatVersion) throw ESavedGameError("Neznámá verze uložené hry");
@@ -149,6 +186,24 @@ TDorvekJson LoadSaveFile(const std::string& Url) {
   LoadSavedMap(D, Map);
   CheckSavedBattle(D, Map);
   return D;
+}
+
+void CheckSavedGame(const std::string& Url) {
+  const TDorvekJson Document = LoadSaveFile(Url);
+  // The trial battle takes the running battle's map out of ActiveGridMap while it lives.
+  struct TActiveMapKept {
+    TGridMap* const Map = ActiveGridMap;
+    ~TActiveMapKept() { ActiveGridMap = Map; }
+  } Kept;
+  try {
+    TRestoreOptions Options;
+    Options.AISeed = 1;  // no draw from the game's random generator
+    RestoreSavedBattle(Document, Options);
+  } catch (const ESavedGameError&) {
+    throw;
+  } catch (const std::exception& E) {
+    Damaged(E.what());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,19 +34,35 @@ inline constexpr int32_t SaveFormatVersion = 1;
 // "tavrel-config:/save.json".
 std::string SaveFileUrl();
 bool SaveGameExists();
+// The saved game's file as the player knows it: its local path, else the URL.
+std::string SaveFileDisplayName();
 
-// The document (the caller owns it). AI and Camera may be nil: their keys are left out.
+// What the battle's look was chosen from, kept in the "view" object ("lookSeed", "time"), so that
+// a loaded battle has the time of day, the lights and the darkness it was saved with.
+struct TSavedLook {
+  uint32_t Seed = 0;  // the seed of the time of day and of the night lights
+  std::string Time;  // the time of day's option name ("noon"); empty: chosen from Seed
+};
+
+// The document (the caller owns it). AI, Camera and Look may be nil: their keys are left out.
 TDorvekJson BuildSaveJson(const TGridMap& Map, const TBattle& Battle, const TAIController* AI, int32_t Level,
-                          const TOrbitCamera* Camera);
+                          const TOrbitCamera* Camera, const TSavedLook* Look = nullptr);
 // Builds, formats and writes the document (a failed write keeps the old file and raises the URL
 // layer's error), then logs "Hra uložena do " + Url under "Save".
 void SaveGameToFile(const std::string& Url, const TGridMap& Map, const TBattle& Battle, const TAIController* AI,
-                    int32_t Level, const TOrbitCamera* Camera);
+                    int32_t Level, const TOrbitCamera* Camera, const TSavedLook* Look = nullptr);
+// The look of the document's "view"; false for a save without it (one written before the look
+// was kept), which leaves Look as it is.
+bool SavedLookFromJson(const TDorvekJson& Document, TSavedLook& Look);
 // Reads and checks a saved game before anything is built from it: ESavedGameError for a document
 // that is no object, of another format, incomplete or damaged (team numbers outside 1..9, a unit
-// outside the saved map, a number beyond the range of a double); the JSON reader's own parse error
-// for text that is no JSON.
+// outside the saved map, a number beyond the range of a double, text that is no JSON or is cut off,
+// with its line and column).
 TDorvekJson LoadSaveFile(const std::string& Url);
+// Reads the saved game at Url and restores it once without a view (nothing of a running battle is
+// touched), so that a save that cannot be restored is found before the player's game is given
+// up. A save that is damaged anywhere raises ESavedGameError "Uložená hra je poškozená: ...".
+void CheckSavedGame(const std::string& Url);
 // The document's "map" lines (none when "map" is not an array).
 void SaveMapLines(const TDorvekJson& Document, tavrel::TTavrelStringList& Lines);
 // ESavedGameError "Uložená hra je poškozená: ..." for team numbers outside 1..9 ("winner"

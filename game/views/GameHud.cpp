@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -25,7 +27,7 @@ using namespace tavrel;
 
 namespace {
 
-constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼";
+constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼ë±…„“";
 
 const char* const HudHelpLines[] = {
     "OVLÁDÁNÍ",
@@ -243,6 +245,29 @@ void THud::ClearChildren(TTavrelUserInterface* Control) {
   }
 }
 
+bool THud::FitCaption(TTavrelLabel* Label, const std::string& Text, float Room) {
+  if (!Label) return false;
+  SetCaptionIfChanged(Label, Text);
+  if (Label->EffectiveWidth() <= Room) return false;
+  // The longest start that fits with the ellipsis, cut between characters, without the spaces
+  // and commas it would end with.
+  std::vector<size_t> Ends;
+  for (size_t I = 1; I <= Text.size(); ++I)
+    if (I == Text.size() || (static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) Ends.push_back(I);
+  const auto Cut = [&Text](size_t End) {
+    while (End > 0 && (Text[End - 1] == ' ' || Text[End - 1] == ',')) --End;
+    return Text.substr(0, End) + "…";
+  };
+  size_t Low = 0, High = Ends.size();  // Ends[Low - 1] fits (or nothing does), Ends[High - 1] does not
+  while (High - Low > 1) {
+    const size_t Mid = (Low + High) / 2;
+    Label->SetCaption(Cut(Ends[Mid - 1]));
+    (Label->EffectiveWidth() <= Room ? Low : High) = Mid;
+  }
+  Label->SetCaption(Low > 0 ? Cut(Ends[Low - 1]) : std::string("…"));
+  return true;
+}
+
 TTavrelFont* THud::LoadFont(const std::string& Url) {
   if (UriExists(Url) != uxFile) return nullptr;
   auto* F = new TTavrelFont(Owner);
@@ -410,11 +435,11 @@ void THud::BuildUnitCard() {
   MakeIcon(C, UiIconUrl("center"), 12, 134, 14);
   PositionText = MakeLabel(C, "", 12, HudMainText);
   PlaceLeftTop(PositionText, 30, 134);
+  // One line, placed with the rest of the row (PlaceCardBottomRow): wrapped, it would leave the card.
   WoundsLabel = MakeLabel(C, "", 11, TTavrelColor{1, 0.6f, 0.55f, 1});
-  WoundsLabel->SetMaxWidth(110);
   PlaceLeftTop(WoundsLabel, 122, 134);
   WoundsLabel->SetExists(false);
-  MakeIcon(C, UiIconUrl("stat_naklad"), 240, 134, 14);
+  LoadIcon = MakeIcon(C, UiIconUrl("stat_naklad"), 240, 134, 14);
   WeightText = MakeLabel(C, "", 12, HudMainText);
   PlaceLeftTop(WeightText, 258, 134);
 }
@@ -494,6 +519,12 @@ void THud::BuildPanels() {
   LogPanel = MakePanel(Parent, 520, 250, 0.8f);
   LogPanel->AnchorHorizontal(hpRight, -12);
   LogPanel->AnchorVertical(vpBottom, 168);
+  // The wheel over the log is the log's (it scrolls it when there is more than it shows), never
+  // the camera's.
+  LogPanel->OnPress = TUiPressReleaseEvent::FromCallable(
+      LogPanel, [](TTavrelUserInterface*, const TInputPressRelease& E, bool& Handled) {
+        if (E.EventType == itMouseWheel) Handled = true;
+      });
   TTavrelFont* Regular = LoadFont("tavrel-data:/fonts/DejaVuSans.ttf");
   TTavrelFont* Bold = LoadFont("tavrel-data:/fonts/DejaVuSans-Bold.ttf");
   if (Regular) {
@@ -524,6 +555,7 @@ void THud::BuildPanels() {
     if (I > 0) Help += "\r\n";
     Help += HudHelpLines[I];
   }
+  // The panel takes its size from the text when it opens (FitHelpPanel).
   HelpLabel = MakeLabel(HelpPanel, Help, 15, HudMainText);
   PlaceLeftTop(HelpLabel, 16, 12);
   HelpPanel->SetExists(false);
@@ -593,6 +625,8 @@ void THud::Resize(float Width, float Height) {
   const float LogWidth = std::clamp(Width - 24, 240.0f, 520.0f);
   LogPanel->SetWidth(LogWidth);
   LogScroll->SetWidth(LogWidth - 12);
+  FitOrderStrip();
+  if (HelpShown) FitHelpPanel();
 }
 
 // -- panels
@@ -621,6 +655,18 @@ void THud::HideFeintMenu() {
 void THud::ToggleHelp() {
   HelpShown = !HelpShown;
   HelpPanel->SetExists(HelpShown);
+  if (HelpShown) FitHelpPanel();
+}
+
+void THud::FitHelpPanel() {
+  // As wide as its longest line, at least 1000 and at most the screen less a margin, the longer
+  // lines wrapped; as high as the text.
+  HelpLabel->SetMaxWidth(0);
+  const float Width = std::max(1000.0f, std::min(HelpLabel->EffectiveWidth() + 32, ScreenWidth - 64));
+  HelpLabel->SetMaxWidth(Width - 32);
+  if (HelpPanel->Width() != Width) HelpPanel->SetWidth(Width);
+  const float Height = HelpLabel->EffectiveHeight() + 24;
+  if (HelpPanel->Height() != Height) HelpPanel->SetHeight(Height);
 }
 
 void THud::SetTargetText(const std::string& Text) {
@@ -630,7 +676,11 @@ void THud::SetTargetText(const std::string& Text) {
 }
 
 void THud::SetSeenByText(const std::string& Text, bool Revealed) {
-  SetCaptionIfChanged(SeenByLabel, Text);
+  // From its place to the card's right edge, on one line (the row below is the detail line).
+  if (Text != FSeenByText) {
+    FSeenByText = Text;
+    FitCaption(SeenByLabel, Text, UnitCard->Width() - 312 - 10);
+  }
   const TTavrelColor C = Revealed ? TTavrelColor{1, 0.45f, 0.40f, 1} : TTavrelColor{0.45f, 0.85f, 0.50f, 1};
   SetLabelColour(SeenByLabel, C);
   if (EyeIcon && !TVector4::PerfectlyEquals(EyeIcon->Color(), C)) EyeIcon->SetColor(C);
@@ -668,11 +718,23 @@ void THud::ButtonClick(TObject* Sender) {
 }
 
 void THud::UpdateHoverHint(const TVector2& MousePosition, float UIScale) {
-  if (ScrollLogFrames > 0) {
-    LogScroll->SetScroll(LogScroll->GetScrollMax());
-    --ScrollLogFrames;
-  }
   const float S = UIScale > 0 ? UIScale : 1.0f;
+  // The hint at R (window pixels): below a control in the upper half of the screen, else above it;
+  // pulled left so that the whole of it stays on the screen.
+  const auto ShowAt = [this, S](const TFloatRectangle& R) {
+    if (FScratch != FHintText) {
+      FHintText = FScratch;
+      HintLabel->SetCaption(FHintText);
+    }
+    SetExistsIfChanged(HintPanel, true);
+    if (R.Bottom / S > ScreenHeight * 0.5f)
+      HintPanel->AnchorVertical(vpTop, -(ScreenHeight - R.Bottom / S + 4));
+    else
+      HintPanel->AnchorVertical(vpBottom, R.Top() / S + 4);
+    const float Width = HintPanel->EffectiveWidth();
+    const float Right = ScreenWidth - std::max(480.0f, Width + 8);
+    HintPanel->AnchorHorizontal(hpLeft, std::max(0.0f, std::min(R.Left / S, Right)));
+  };
   for (const auto& H : Buttons) {
     TTavrelButton* B = H->Button;
     if (!B->Exists() || !B->Parent() || !B->Parent()->ExistsWithAncestors()) continue;
@@ -685,18 +747,19 @@ void THud::UpdateHoverHint(const TVector2& MousePosition, float UIScale) {
       FScratch += " ABP";
     }
     if (!B->Enabled()) FScratch += "   (teď nedostupné)";
-    if (FScratch != FHintText) {
-      FHintText = FScratch;
-      HintLabel->SetCaption(FHintText);
-    }
-    SetExistsIfChanged(HintPanel, true);
-    if (R.Bottom / S > ScreenHeight * 0.5f)
-      HintPanel->AnchorVertical(vpTop, -(ScreenHeight - R.Bottom / S + 4));
-    else
-      HintPanel->AnchorVertical(vpBottom, R.Top() / S + 4);
-    HintPanel->AnchorHorizontal(hpLeft, std::min(R.Left / S, ScreenWidth - 480));
+    ShowAt(R);
     return;
   }
+  if (UnitCard->ExistsWithAncestors())
+    for (const auto& [Label, Full] : {std::pair<TTavrelLabel*, const std::string*>{SeenByLabel, &FSeenByText},
+                                      std::pair<TTavrelLabel*, const std::string*>{WoundsLabel, &FWoundsText}}) {
+      if (!Label->Exists() || Label->Caption() == *Full) continue;
+      const TFloatRectangle R = Label->RenderRectangle();
+      if (!R.Contains(MousePosition)) continue;
+      FScratch = *Full;
+      ShowAt(R);
+      return;
+    }
   SetExistsIfChanged(HintPanel, false);
 }
 

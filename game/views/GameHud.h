@@ -86,13 +86,17 @@ class THud : public tavrel::TObject {
 
   void UpdateStatus(TBattle& Battle, const TAIController* AI, int32_t Floor, int32_t FloorCount, bool FovShown);
   void ShowAimedShotPanel(TBattle& Battle, TTacticalUnit* Target);
-  // MousePosition in window pixels (origin bottom left); UIScale of the container (≤ 0: 1).
+  // MousePosition in window pixels (origin bottom left); UIScale of the container (≤ 0: 1). Over a
+  // unit card text that had to be cut to fit, the hint shows it whole.
   void UpdateHoverHint(const tavrel::TVector2& MousePosition, float UIScale);
   void SetTargetText(const std::string& Text);
   void SetSeenByText(const std::string& Text, bool Revealed);
   // One label per non-empty line. A changed text keeps the labels of the lines it still shows in
   // the same order (the oldest lines dropped, new ones added at the end, a changed tail redone).
   void ShowLogText(const std::string& Text);
+  // Keeps the log's newest line in view, each frame and after each new text, unless the player
+  // scrolled away from the end; scrolled back to the end, the log follows its new lines again.
+  void KeepLogInView();
   void HideLogPanel();
 
   void ToggleAimPanel();
@@ -128,6 +132,9 @@ class THud : public tavrel::TObject {
   tavrel::TTavrelFont* LoadFont(const std::string& Url);
   THudButton* MakeButton(const std::string& Command, const std::string& Icon, const std::string& Hint, float Width,
                          float Height, float FontSize);
+  // Text as the caption of Label, cut at a character and ended with "…" where it is wider than
+  // Room units; whether it had to be cut.
+  static bool FitCaption(tavrel::TTavrelLabel* Label, const std::string& Text, float Room);
   // Does nothing unless the file exists; rescales the picture when the URL or Fill changes.
   void SetButtonImage(THudButton* B, const std::string& Url, bool Fill);
   void SetButtonEnabled(THudButton* B, bool Enabled);
@@ -190,6 +197,7 @@ class THud : public tavrel::TObject {
   tavrel::TTavrelRectangleControl* PbuFill = nullptr;
   tavrel::TTavrelLabel* PositionText = nullptr;
   tavrel::TTavrelLabel* WoundsLabel = nullptr;
+  tavrel::TTavrelImageControl* LoadIcon = nullptr;
   tavrel::TTavrelLabel* WeightText = nullptr;
 
   bool AimPanelShown = false;
@@ -205,7 +213,8 @@ class THud : public tavrel::TObject {
   std::string LogText;
   // The lines that LogLines' labels show, in their order (empty lines have no label).
   std::vector<std::string> LogShownLines;
-  int32_t ScrollLogFrames = 0;
+  // The log follows its newest line; false while the player reads further up.
+  bool LogFollows = true;
 
  private:
   void BuildTopBar();
@@ -213,6 +222,16 @@ class THud : public tavrel::TObject {
   void BuildButtonBar();
   void BuildPanels();
   void UpdateOrderStrip(TBattle& Battle);
+  // Shows the run of chips around the active one that fits between the status line and the view
+  // buttons, with the number of the chips left out at either end.
+  void FitOrderStrip();
+  // The bottom row of the unit card: the position, the wounds (when there are any) and the load.
+  void PlaceCardBottomRow();
+  void FitHelpPanel();
+  // LogFollows from where the log's scroll is now.
+  void NoteLogScroll();
+  // The log at its end while it follows; its offset noted.
+  void PinLog();
   void UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit);
   void UpdateButtons(TBattle& Battle, TTacticalUnit& Unit);
   void AddOrderChip(TBattle& Battle, TTacticalUnit& Unit, bool Reserve);
@@ -226,6 +245,18 @@ class THud : public tavrel::TObject {
   std::string FScratch;
   // The hint text last shown.
   std::string FHintText;
+  // The order strip: its chips in order, the counts of the chips left out before and after them,
+  // the active chip (-1: none) and the room of the last fit (-1: fit again).
+  std::vector<tavrel::TTavrelUserInterface*> FChips;
+  tavrel::TTavrelLabel* FMoreBefore = nullptr;
+  tavrel::TTavrelLabel* FMoreAfter = nullptr;
+  int32_t FActiveChip = -1;
+  float FStripRoom = -1;
+  // The unit card's texts in full where their labels show them cut.
+  std::string FSeenByText;
+  std::string FWoundsText;
+  // The log's scroll offset as KeepLogInView last left it: another one means the player scrolled.
+  float FLogPinnedScroll = 0;
 };
 
 // The name a unit shows: its display name for the viewing team, else its unit name without the

@@ -94,6 +94,8 @@ std::string FormatLogLineHtml(const std::string& Line, bool Detail) {
 void THud::ShowLogText(const std::string& Text) {
   if (Text == LogText) return;
   LogText = Text;
+  // Whether the player reads further up is seen against the lines shown so far.
+  NoteLogScroll();
   std::vector<std::string> Lines;
   size_t Start = 0;
   while (Start <= Text.size()) {
@@ -155,7 +157,27 @@ void THud::ShowLogText(const std::string& Text) {
     LogLines->InsertFront(L);
   }
   LogShownLines = std::move(Lines);
-  ScrollLogFrames = 3;
+  PinLog();
+}
+
+void THud::NoteLogScroll() {
+  const float Scroll = LogScroll->GetScroll();
+  // Moved from where it was left, short of the end: the player scrolled up to read. Back at the
+  // end (however it got there), the log follows again.
+  if (Scroll >= LogScroll->GetScrollMax())
+    LogFollows = true;
+  else if (Scroll != FLogPinnedScroll)
+    LogFollows = false;
+}
+
+void THud::PinLog() {
+  if (LogFollows) LogScroll->SetScroll(LogScroll->GetScrollMax());
+  FLogPinnedScroll = LogScroll->GetScroll();
+}
+
+void THud::KeepLogInView() {
+  NoteLogScroll();
+  PinLog();
 }
 
 void THud::HideLogPanel() {

@@ -136,6 +136,7 @@ void THud::UpdateStatus(TBattle& Battle, const TAIController* AI, int32_t Floor,
   SetCaptionIfChanged(TitleLabel, FScratch);
 
   UpdateOrderStrip(Battle);
+  FitOrderStrip();
 
   const bool AIPlays = AI && AI->Active;
   SetExistsIfChanged(AiBanner, AIPlays);
@@ -144,10 +145,14 @@ void THud::UpdateStatus(TBattle& Battle, const TAIController* AI, int32_t Floor,
     if (!Shown) Shown = Battle.CurrentUnit;
     std::string Name;
     if (Shown) Name = Battle.IsUnitRevealed(Shown) ? Shown->Name : TBattle::TeamName(Shown->Team);
-    SetCaptionIfChanged(AiBannerLabel,
-                        AI->Paused ? Format("TAH AI: %s – pozastaveno (mezerník pokračuje, N krok)", Name)
-                                   : Format("TAH AI: %s – %s (mezerník pozastaví)", Name,
-                                            HudTableName(HudAIStateNames, AI->State)));
+    FScratch = AI->Paused ? Format("TAH AI: %s – pozastaveno (mezerník pokračuje, N krok)", Name)
+                          : Format("TAH AI: %s – %s (mezerník pozastaví)", Name,
+                                   HudTableName(HudAIStateNames, AI->State));
+    if (AiBannerLabel->Caption() != FScratch) {
+      AiBannerLabel->SetCaption(FScratch);
+      // At least its width, and as wide as a long unit name needs.
+      AiBanner->SetWidth(std::max(560.0f, AiBannerLabel->EffectiveWidth() + 24));
+    }
   }
 
   TTacticalUnit* Sel = Battle.Selected;
@@ -176,6 +181,8 @@ void THud::AddOrderChip(TBattle& Battle, TTacticalUnit& Unit, bool Reserve) {
     Chip->SetBorderColor(HudGold);
   }
   OrderStrip->InsertFront(Chip);
+  if (Active) FActiveChip = static_cast<int32_t>(FChips.size());
+  FChips.push_back(Chip);
   if (TTavrelImageControl* Icon = MakeIcon(Chip, UiIconUrl(StanceIconName(Unit)), 6, 6, 18, StripOwner))
     if (Reserve) Icon->SetColor(TTavrelColor{1, 1, 1, 0.4f});
   std::string Name = ShortUnitName(Unit, Battle);
@@ -216,6 +223,11 @@ void THud::UpdateOrderStrip(TBattle& Battle) {
   if (FScratch == OrderSignature) return;
   OrderSignature = FScratch;
   ClearChildren(OrderStrip);
+  FChips.clear();
+  FActiveChip = -1;
+  FStripRoom = -1;
+  FMoreBefore = MakeLabel(OrderStrip, "", 13, HudDimText, StripOwner);
+  FMoreBefore->SetExists(false);
   int32_t Chips = 0;
   for (int32_t I = 0; I < Battle.OrderCount() && Chips < 10; ++I) {
     TTacticalUnit* U = Battle.OrderUnit(I);
@@ -229,6 +241,55 @@ void THud::UpdateOrderStrip(TBattle& Battle) {
     AddOrderChip(Battle, *U, true);
     ++Chips;
   }
+  FMoreAfter = MakeLabel(OrderStrip, "", 13, HudDimText, StripOwner);
+  FMoreAfter->SetExists(false);
+}
+
+void THud::FitOrderStrip() {
+  if (FChips.empty() || !FMoreBefore || !FMoreAfter) return;
+  // The strip stays centred in the top bar: its room reaches as far on both sides as the nearer of
+  // the status line and the view buttons allows.
+  constexpr float Gap = 12;
+  const float Width = TopBar->Width(), Centre = Width / 2;
+  const float Left = 62 + TitleLabel->EffectiveWidth() + Gap;
+  const float Right = Width - 10 - ViewGroup->EffectiveWidth() - Gap;
+  const float Room = std::max(0.0f, 2 * std::min(Centre - Left, Right - Centre));
+  if (Room == FStripRoom) return;
+  FStripRoom = Room;
+  const size_t N = FChips.size();
+  const float Spacing = OrderStrip->Spacing();
+  std::vector<float> Widths(N);
+  for (size_t I = 0; I < N; ++I) {
+    SetExistsIfChanged(FChips[I], true);
+    Widths[I] = FChips[I]->EffectiveWidth();
+  }
+  const auto More = [Spacing](TTavrelLabel* Label, size_t Count) {
+    if (Count == 0) return 0.0f;
+    SetCaptionIfChanged(Label, Format("+%d", static_cast<int64_t>(Count)));
+    return Label->EffectiveWidth() + Spacing;
+  };
+  const auto RunWidth = [&](size_t First, size_t Last) {
+    float W = More(FMoreBefore, First) + More(FMoreAfter, N - 1 - Last) + Spacing * static_cast<float>(Last - First);
+    for (size_t I = First; I <= Last; ++I) W += Widths[I];
+    return W;
+  };
+  // All of them when they fit; else from the active chip on, then the chips before it.
+  size_t First = 0, Last = N - 1;
+  if (RunWidth(First, Last) > Room) {
+    First = Last = FActiveChip >= 0 ? static_cast<size_t>(FActiveChip) : 0;
+    for (;;)
+      if (Last + 1 < N && RunWidth(First, Last + 1) <= Room)
+        ++Last;
+      else if (First > 0 && RunWidth(First - 1, Last) <= Room)
+        --First;
+      else
+        break;
+  }
+  for (size_t I = 0; I < N; ++I) SetExistsIfChanged(FChips[I], First <= I && I <= Last);
+  More(FMoreBefore, First);
+  More(FMoreAfter, N - 1 - Last);
+  SetExistsIfChanged(FMoreBefore, First > 0);
+  SetExistsIfChanged(FMoreAfter, Last + 1 < N);
 }
 
 void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
@@ -302,9 +363,15 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
   SetBar(PbuBar, PbuFill, static_cast<float>(C.Pbu), static_cast<float>(C.MaxPbu));
   SetCaptionIfChanged(PbuText, Format("%d / %d", C.Pbu, C.MaxPbu));
 
-  SetCaptionIfChanged(PositionText, Format("Pozice: [%d,%d] patro %d", Unit.X, Unit.Y, Unit.Floor + 1));
-  SetCaptionIfChanged(WeightText, Format("Hmotnost: %.1f / %.0f kg", static_cast<double>(C.CarriedWeight()),
-                                         static_cast<double>(C.LightLoadLimit())));
+  bool RowChanged = false;
+  const auto SetRowText = [&RowChanged](TTavrelLabel* Label, const std::string& Text) {
+    if (Label->Caption() == Text) return;
+    Label->SetCaption(Text);
+    RowChanged = true;
+  };
+  SetRowText(PositionText, Format("Pozice: [%d,%d] patro %d", Unit.X, Unit.Y, Unit.Floor + 1));
+  SetRowText(WeightText, Format("Hmotnost: %.1f / %.0f kg", static_cast<double>(C.CarriedWeight()),
+                                static_cast<double>(C.LightLoadLimit())));
   const int32_t Load = C.LoadLevel();
   SetLabelColour(WeightText, Load == 1 ? HudFbuFill : Load == 2 ? HudLifeFill : HudMainText);
 
@@ -316,8 +383,28 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
     }
   if (C.Incapacitated) FScratch.insert(0, "VYŘAZEN  ");
   if (C.Running) FScratch.insert(0, "BĚŽÍ  ");
-  SetCaptionIfChanged(WoundsLabel, FScratch);
-  SetExistsIfChanged(WoundsLabel, !FScratch.empty());
+  if (FScratch != FWoundsText) {
+    FWoundsText = FScratch;
+    RowChanged = true;
+  }
+  SetExistsIfChanged(WoundsLabel, !FWoundsText.empty());
+  if (RowChanged) PlaceCardBottomRow();
+}
+
+void THud::PlaceCardBottomRow() {
+  // The position under the portrait; the wounds right after it, cut to what leaves room for the
+  // load at the card's right edge; the load at its own place or after the wounds.
+  const float AfterPosition = 30 + PositionText->EffectiveWidth() + 8;
+  float LoadLeft = std::max(240.0f, AfterPosition);
+  if (!FWoundsText.empty()) {
+    const float Left = std::max(122.0f, AfterPosition);
+    const float Room = UnitCard->Width() - 10 - Left - 8 - 18 - WeightText->EffectiveWidth();
+    FitCaption(WoundsLabel, FWoundsText, Room);
+    PlaceLeftTop(WoundsLabel, Left, 134);
+    LoadLeft = std::max(LoadLeft, Left + WoundsLabel->EffectiveWidth() + 8);
+  }
+  if (LoadIcon) PlaceLeftTop(LoadIcon, LoadLeft, 134);
+  PlaceLeftTop(WeightText, LoadLeft + 18, 134);
 }
 
 // -- the second half: the command buttons and the choice panels

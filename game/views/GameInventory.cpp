@@ -1080,6 +1080,9 @@ void TInventoryPanel::UpdateTooltip(const TVector2& Position) {
 }
 
 void TInventoryPanel::OverlayPress(const TInputPressRelease& Event, bool& Handled) {
+  // The panel takes every press of the mouse that its buttons leave; keys go on to the battle
+  // view's key table (Escape and I close the panel there).
+  if (Event.EventType == itKey) return;
   Handled = true;
   if (!Event.IsMouseButton(buttonLeft)) return;
   DragItem = -1;

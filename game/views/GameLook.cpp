@@ -84,13 +84,20 @@ TTavrelColorRGB NightLightColor(int32_t Era) {
   }
 }
 
+bool TimeOfDayFromName(const std::string& Name, TTimeOfDay& Time) {
+  const std::string Value = AsciiLower(Name);
+  for (int32_t I = 0; I < TimeOfDayCount; ++I)
+    if (TimeOfDayNames[static_cast<size_t>(I)] == Value) {
+      Time = static_cast<TTimeOfDay>(I);
+      return true;
+    }
+  return false;
+}
+
 TTimeOfDay TimeOfDayFromSeed(uint32_t Seed) {
   std::string Value;
-  if (LookOptionValue("--time", Value)) {
-    Value = AsciiLower(Value);
-    for (int32_t I = 0; I < TimeOfDayCount; ++I)
-      if (TimeOfDayNames[static_cast<size_t>(I)] == Value) return static_cast<TTimeOfDay>(I);
-  }
+  TTimeOfDay Time = tdAfternoon;
+  if (LookOptionValue("--time", Value) && TimeOfDayFromName(Value, Time)) return Time;
   const uint32_t C = (Seed / 7) % 10;
   if (C <= 1) return tdMorning;
   if (C <= 3) return tdNoon;

@@ -79,6 +79,8 @@ inline constexpr float LookFieldOfView = 0.68f;
 // The value of "--time" (any letter case) when it names a time of day; else by the seed:
 // (Seed div 7) mod 10 is 0..1 morning, 2..3 noon, 4..6 afternoon, 7..8 dusk, 9 night.
 TTimeOfDay TimeOfDayFromSeed(uint32_t Seed);
+// The time of day of an option name ("noon"; any letter case); false for another text.
+bool TimeOfDayFromName(const std::string& Name, TTimeOfDay& Time);
 
 // Sets CurrentTimeOfDay and the shadow figures; then, unless "--no-look" is given, dresses the
 // viewport and the two lights for Time (brighter sun and weaker fill without terrain models),

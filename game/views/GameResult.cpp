@@ -45,7 +45,7 @@ std::string FormatPercent(float Value) {
 
 TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, const TBattle& Battle)
     : Owner(AOwner), Commands(std::make_unique<TTavrelStringList>()), FSelf(std::make_shared<TResultScreen*>(this)) {
-  const bool Victory = Battle.Winner == Battle.ViewTeam;
+  const bool Victory = Battle.Winner == Battle.PlayerTeam;
 
   Root = new TTavrelRectangleControl(Owner);
   Root->SetFullSize(true);
@@ -137,7 +137,7 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
       if (R->Throws >= 1 && (!Thrower || R->ThrowingRate() > Thrower->ThrowingRate())) Thrower = R.get();
       if (R->BestHit >= 1 && (!Heaviest || R->BestHit > Heaviest->BestHit)) Heaviest = R.get();
       if (R->LongestHit > 0 && (!Longest || R->LongestHit > Longest->LongestHit)) Longest = R.get();
-      if (R->Unit && R->Unit->Team == Battle.ViewTeam) {
+      if (R->Unit && R->Unit->Team == Battle.PlayerTeam) {
         Own.push_back(R.get());
         if (!Fighter || R->Score() > Fighter->Score()) Fighter = R.get();
       }

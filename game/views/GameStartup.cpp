@@ -8,11 +8,15 @@
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelComponents.h"
+#include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelParameters.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelTimeUtils.h"
 #include "base/TavrelUtils.h"
 #include "files/TavrelFilesUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "game/battle/GameGrid.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameDemo.h"
 #include "game/views/GameStartOptions.h"
@@ -189,6 +193,36 @@ bool RunEndsByItself() {
     }
   }
   return false;
+}
+
+std::string MapReadProblem(const std::string& Url, const std::exception& Error) {
+  bool Exists = false;
+  try {
+    Exists = UrlIsExistingFile(Url);
+  } catch (const std::exception&) {
+  }
+  if (!Exists)
+    return Format("Mapu „%s“ nelze načíst: soubor neexistuje (--map čeká cestu k souboru mapy, třeba "
+                  "data/maps/map02.txt).",
+                  Url);
+  return Format("Mapu „%s“ nelze načíst: %s", Url, Error.what());
+}
+
+std::string StartMapProblem() {
+  const TParameters& P = Parameters();
+  std::string Url;
+  for (int32_t I = 1; I < P.Count() - 1; ++I)
+    if (P[I] == "--map") Url = P[I + 1];
+  if (Url.empty()) return std::string();
+  try {
+    TTavrelStringList Lines;
+    Lines.SetText(ReadUrlToString(Url));
+    TGridMap Map;
+    Map.LoadFromLines(Lines);
+  } catch (const std::exception& E) {
+    return MapReadProblem(Url, E);
+  }
+  return std::string();
 }
 
 void ApplyTestEnvironment() {

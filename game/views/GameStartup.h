@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "game/battle/GameMapGen.h"
 
@@ -43,6 +45,13 @@ void RequestTimerResolution();
 // benchmark, the dump of a save, a demo script that presses Ctrl+Q): only then may the game run
 // without a display.
 bool RunEndsByItself();
+
+// The player's message of a battle map that cannot be read, from the error of reading it ("Mapu
+// „URL“ nelze načíst: ..."); a missing file says what "--map" wants.
+std::string MapReadProblem(const std::string& Url, const std::exception& Error);
+// The message of the "--map" map (its last occurrence, as the battle view takes it) when it cannot
+// be read; empty when there is none or it reads.
+std::string StartMapProblem();
 
 // Test variables: QUILLAN_RANDOM_SEED seeds the game's random generator in place of the clock;
 // QUILLAN_FRAME_STEP makes the clock advance that many seconds per frame.

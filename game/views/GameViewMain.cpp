@@ -23,11 +23,14 @@
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
 #include "game/views/GameTerrain.h"
+#include "game/views/GameViewMenu.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUILabel.h"
 #include "viewport/TavrelViewport.h"
+#include "window/TavrelWindow.h"
 
 namespace quillan {
 
@@ -62,6 +65,18 @@ TTavrelButton* TViewMain::DesignButton(TDesignComponent Which) const {
 
 void TViewMain::TrimLog() {
   while (FLogLines.Count() > MaxLogLines) FLogLines.Delete(0);
+  ++FLogRevision;
+}
+
+void TViewMain::ClearLog() {
+  FLogLines.Clear();
+  ++FLogRevision;
+}
+
+void TViewMain::ShowLog() {
+  if (!FHud || FLogShownRevision == FLogRevision) return;
+  FLogShownRevision = FLogRevision;
+  FHud->ShowLogText(FLogLines.Text());
 }
 
 void TViewMain::AddLog(const std::string& Text) {
@@ -96,6 +111,7 @@ void TViewMain::ReadOptions() {
   FAITeams.clear();
   FAITeamsGiven = false;
   FCameraSpec.clear();
+  FMapOption.clear();
   const TParameters& P = Parameters();
   // Every option takes the argument after it; the last occurrence wins.
   for (int32_t I = 1; I < P.Count() - 1; ++I) {
@@ -116,7 +132,8 @@ void TViewMain::ReadOptions() {
     } else if (Name == "--record-orbit") {
       FRecordOrbit = static_cast<float>(StrToFloatWithDot(Value) * 3.14159265358979323846 / 180.0);
     } else if (Name == "--map") {
-      StartOptions().MapFile = Value;
+      FMapOption = Value;
+      if (Value != FRejectedMapOption) StartOptions().MapFile = Value;
     } else if (Name == "--load") {
       StartOptions().LoadFile = Value;
     } else if (Name == "--ai-seed") {
@@ -145,7 +162,7 @@ void TViewMain::ReadOptions() {
 
 void TViewMain::Start() {
   FLoadingStep = -1;
-  FLogLines.Clear();
+  ClearLog();
   FShowVisionOverlay = true;
   FAIScoreOverlay = false;
   ReadOptions();
@@ -158,6 +175,20 @@ void TViewMain::Start() {
   WireDesignButtons();
   MakePanels();
   StartBattle();
+}
+
+void TViewMain::LeaveWithStartProblem() {
+  const std::string Text = std::move(FStartProblem);
+  FStartProblem.clear();
+  if (RunEndsByItself()) {
+    ShowWarning(Text);
+    Application().SetExitCode(1);
+    RequestQuit();
+    return;
+  }
+  if (!ViewMenu) return;
+  if (auto* Menu = dynamic_cast<TViewMenu*>(ViewMenu)) Menu->SetNotice(Text);
+  if (TTavrelContainer* C = GetContainer()) C->SetView(ViewMenu);
 }
 
 void TViewMain::Stop() {
@@ -173,14 +204,17 @@ void TViewMain::Stop() {
   }
   FLoadingStep = -1;
   FreeBattle();
-  FLogLines.Clear();
+  ClearLog();
 }
 
 void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
   TTavrelView::Update(SecondsPassed, HandleInput);
   if (TTavrelLabel* Fps = DesignLabel(dcLabelFps)) Fps->SetExists(false);
   std::erase_if(FRetiredDemos, [](const std::unique_ptr<TDemoDirector>& D) { return !D->Busy(); });
-  if (!FBattle) return;
+  if (!FBattle) {
+    if (!FStartProblem.empty()) LeaveWithStartProblem();
+    return;
+  }
   if (FLoadingStep >= 0) {
     LoadingStepRun();
     return;
@@ -218,6 +252,9 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
     if (!FBattle || FLoadingStep >= 0) return;
   }
   UpdateHover();
+  // New lines show at once, also those that came with no refresh (the computer's turn, a save).
+  ShowLog();
+  if (FHud) FHud->KeepLogInView();
   if (!FRecordDir.empty()) RecordFrames(Dt);
   ScreenshotCountdown();
 }

@@ -33,6 +33,7 @@ class TTavrelViewport;
 namespace quillan {
 
 class TAIController;
+struct TSavedLook;
 class TBattleEffects;
 class TDemoDirector;
 class TViewDemoHost;
@@ -145,7 +146,16 @@ class TViewMain : public tavrel::TTavrelView {
 
   // -- saving, loading, leaving and the control of the AI (GameViewMainCommands.cpp)
   void SaveGame();
+  // The save is checked first: one that cannot be restored leaves the running battle as it is.
   void LoadGame();
+  // The program log's line and the view's message of a saved game that could not be read.
+  void ReportLoadFailure(const std::string& Reason);
+  // The battle could not start (its map does not read): to the menu with the message, or out of
+  // a run that was to end by itself with exit code 1.
+  void LeaveWithStartProblem();
+  const std::string& StartProblem() const { return FStartProblem; }
+  // What the battle's look was chosen from, for the saved game.
+  TSavedLook CurrentLook() const;
   void GoToMenu();
   // The result screen's buttons: "close", "setup", "menu".
   void ResultScreenCommand(const std::string& Name);
@@ -242,6 +252,9 @@ class TViewMain : public tavrel::TTavrelView {
 
  private:
   void TrimLog();
+  void ClearLog();
+  // Hands the log to the HUD when a line came or went since it last did.
+  void ShowLog();
   void SetupBattle(TBattle& B);
   void InstallAICallbacks();
   void MakePresentation();
@@ -256,6 +269,7 @@ class TViewMain : public tavrel::TTavrelView {
   void ScreenshotCountdown();
   void StartDemo();
   void FreeDemo();
+  void ApplyDebugPileOption();
   void ApplyCameraOption();
   void SetCutAway(int32_t Index, bool Value);
   void MakePanels();
@@ -284,6 +298,9 @@ class TViewMain : public tavrel::TTavrelView {
   std::string TargetText(TTacticalUnit* U, int32_t C, int32_t X, int32_t Y, int32_t F);
 
   tavrel::TTavrelStringList FLogLines;
+  // Counts the changes of FLogLines; the HUD shows the log of FLogShownRevision.
+  uint64_t FLogRevision = 0;
+  uint64_t FLogShownRevision = UINT64_MAX;
   tavrel::TComponent* FDesignComponents[dcCount] = {};
 
   // Everything made for one battle hangs off BattleOwner (owned by the view's stop-time owner).
@@ -317,6 +334,13 @@ class TViewMain : public tavrel::TTavrelView {
   float FRefreshDelay = 0;
   int32_t FShownFloor = 0;
   uint32_t FVisualSeed = 0;
+  // The look of the saved game being restored (its seed and time of day); none for a new battle
+  // or a save that kept none.
+  // Why the last start made no battle; the "--map" value of this start and one that failed.
+  std::string FStartProblem, FMapOption, FRejectedMapOption;
+  bool FHasSavedLook = false;
+  uint32_t FSavedLookSeed = 0;
+  std::string FSavedLookTime;
   TTacticalUnit* FLastSelected = nullptr;
   TTacticalUnit* FLastCurrent = nullptr;
   int32_t FLastSelectedFloor = -1;

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
-#include "files/TavrelUriUtils.h"
 #include "game/battle/GameAIControl.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameCamera.h"
@@ -13,6 +13,7 @@
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/views/GameHud.h"
+#include "game/views/GameLook.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameViewMain.h"
@@ -33,9 +34,9 @@ void TViewMain::SaveGame() {
     return;
   }
   try {
-    const std::string Url = SaveFileUrl();
-    SaveGameToFile(Url, *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get());
-    AddLog("Hra uložena (" + UrlForDisplay(Url) + ").");
+    const TSavedLook Look = CurrentLook();
+    SaveGameToFile(SaveFileUrl(), *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get(), &Look);
+    AddLog("Hra uložena (" + SaveFileDisplayName() + ").");
   } catch (const std::exception& E) {
     AddLog(std::string("Uložení selhalo: ") + E.what());
   }
@@ -47,10 +48,29 @@ void TViewMain::LoadGame() {
     AddLog("Žádná uložená hra.");
     return;
   }
+  try {
+    CheckSavedGame(SaveFileUrl());
+  } catch (const std::exception& E) {
+    ReportLoadFailure(E.what());
+    UpdateHudTexts();
+    return;
+  }
   ResetStartOptions();
   StartOptions().LoadFile = SaveFileUrl();
   FreeBattle();
   StartBattle();
+}
+
+void TViewMain::ReportLoadFailure(const std::string& Reason) {
+  LogWrite("Save", "Načtení selhalo: " + Reason);
+  AddLog("Načtení uložené hry selhalo: " + Reason);
+}
+
+TSavedLook TViewMain::CurrentLook() const {
+  TSavedLook Look;
+  Look.Seed = FVisualSeed;
+  Look.Time = std::string(TimeOfDayNames[static_cast<size_t>(CurrentTimeOfDay)]);
+  return Look;
 }
 
 void TViewMain::GoToMenu() {
@@ -111,7 +131,7 @@ void TViewMain::ToggleTeamControl(int32_t Team) {
 void TViewMain::OnAIActor(TObject*) {
   if (!FAIRef || !FBattleRef) return;
   TTacticalUnit* U = FAIRef->ActiveUnit();
-  if (U && U != FLastAIActor && FBattleRef->IsUnitVisible(U) && !(!FCameraSpec.empty() && !FScreenshotFile.empty())) {
+  if (U && U != FLastAIActor && FBattleRef->IsUnitVisibleToPlayer(U) && !(!FCameraSpec.empty() && !FScreenshotFile.empty())) {
     if (FCamera) FCamera->FocusOn(GridToWorld(U->X, U->Y, U->Floor));
     if (U->Floor != FShownFloor) ShowFloor(U->Floor);
   }

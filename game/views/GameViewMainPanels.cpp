@@ -92,6 +92,7 @@ void TViewMain::MakePanels() {
   }
   FHud = std::make_unique<THud>(Owner, this);
   FHud->OnCommand = THudCommandEvent(this, &TViewMain::RunCommand);
+  FLogShownRevision = UINT64_MAX;
   FMiniMap = std::make_unique<TMiniMap>(Owner, this);
   FMiniMap->OnCellClick = TMiniMapCellEvent(this, &TViewMain::MiniMapCellClick);
   LayOutHud();

@@ -579,7 +579,7 @@ void TViewMain::UpdateHudTexts() {
     FStealthAlert = false;
     FHud->SetSeenByText(std::string(), false);
   }
-  FHud->ShowLogText(FLogLines.Text());
+  ShowLog();
   FHud->UpdateStatus(B, FAIRef, FShownFloor, FMapRef->Floors, FShowVisionOverlay);
 }
 

@@ -19,6 +19,7 @@
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/rules/DorvekData.h"
 #include "game/views/GameEffects.h"
 #include "game/views/GameFogView.h"
 #include "game/views/GameLoading.h"
@@ -26,6 +27,7 @@
 #include "game/views/GameLook.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
 #include "game/views/GameTerrain.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelLights.h"
@@ -70,7 +72,7 @@ TTavrelBox* TViewMain::AddBox(TTavrelTransform* Parent, const TVector3& Size, co
 
 void TViewMain::StartBattle() {
   FBattleOwner = new TComponent(GetFreeAtStop());
-  FLogLines.Clear();
+  ClearLog();
   FLastSelected = FLastCurrent = nullptr;
   FLastSelectedFloor = -1;
   FCamera = std::make_unique<TOrbitCamera>();
@@ -78,9 +80,14 @@ void TViewMain::StartBattle() {
 
   // A saved game: read and restored in one go; whatever fails, the battle starts afresh.
   FLoadedSave = false;
+  FHasSavedLook = false;
   if (!SO.LoadFile.empty()) {
     try {
       const TDorvekJson Document = LoadSaveFile(SO.LoadFile);
+      TSavedLook Look;
+      FHasSavedLook = SavedLookFromJson(Document, Look);
+      FSavedLookSeed = Look.Seed;
+      FSavedLookTime = Look.Time;
       if (Document.contains("battle") && Document["battle"].is_object()) {
         const std::string EraName = Document["battle"].value("era", std::string(EraIds[static_cast<size_t>(std::clamp(SO.Era, 0, 3))]));
         SO.Era = EraIndex(EraName);
@@ -100,6 +107,7 @@ void TViewMain::StartBattle() {
       Options.OnUnitsMade = [this](TRestoredBattle& R) {
         FAIRef = R.AI.get();
         BeginLoading();
+        ApplyDebugPileOption();
         ApplyCameraOption();
         MakePresentation();
       };
@@ -112,14 +120,13 @@ void TViewMain::StartBattle() {
       ShowFloor(R.Level);
       FLoadedSave = true;
     } catch (const std::exception& E) {
-      const std::string Text = E.what();
-      LogWrite("Save", "Načtení selhalo: " + Text);
       // What the restore built is gone with it; so goes the world made for it.
       FreeBattle();
       FBattleOwner = new TComponent(GetFreeAtStop());
       FCamera = std::make_unique<TOrbitCamera>();
-      FLogLines.Clear();
-      AddLog("Načtení uložené hry selhalo: " + Text);
+      ClearLog();
+      FHasSavedLook = false;
+      ReportLoadFailure(E.what());
       SO.LoadFile.clear();
       if (!SO.GeneratedMap && SO.MapFile.empty()) SO.MapFile = DefaultMapUrl;
     }
@@ -127,10 +134,22 @@ void TViewMain::StartBattle() {
 
   if (!FLoadedSave) {
     FMap = std::make_unique<TGridMap>();
-    if (SO.GeneratedMap)
+    if (SO.GeneratedMap) {
       FMap->LoadFromLines(*SO.GeneratedMap);
-    else
-      FMap->LoadFromFile(SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile);
+    } else {
+      const std::string Url = SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile;
+      try {
+        FMap->LoadFromFile(Url);
+      } catch (const std::exception& E) {
+        // No battle: the next update takes the player back to the menu with the message (or
+        // ends a run that was to end by itself). A "--map" that failed is not taken again.
+        FStartProblem = MapReadProblem(Url, E);
+        if (Url == FMapOption) FRejectedMapOption = Url;
+        SO.MapFile.clear();
+        FMap.reset();
+        return;
+      }
+    }
     FMapRef = FMap.get();
     BuildWorld();
     FBattle = std::make_unique<TBattle>(FMap.get());
@@ -143,6 +162,7 @@ void TViewMain::StartBattle() {
     InstallAICallbacks();
     FBattle->SpawnFromMap(FBattleOwner, FViewport->Items());
     BeginLoading();
+    ApplyDebugPileOption();
     ApplyCameraOption();
     FAIController->SetupAgents();
     MakePresentation();
@@ -153,7 +173,8 @@ void TViewMain::StartBattle() {
   AddLog("Denní doba: " + std::string(TimeOfDayCaptions[static_cast<size_t>(CurrentTimeOfDay)]) + ".");
 
   if (!FDumpSaveFile.empty()) {
-    SaveGameToFile(FDumpSaveFile, *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get());
+    const TSavedLook Look = CurrentLook();
+    SaveGameToFile(FDumpSaveFile, *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get(), &Look);
     LogWrite("Demo", "Výchozí stav uložen do " + FDumpSaveFile);
     return;
   }
@@ -206,6 +227,23 @@ void TViewMain::MakePresentation() {
   FHighlighted.assign(CellCount(), 0);
 }
 
+// --debug-pile: a pile "Ladění" three cells east of the player's first living unit, with one of
+// each of these items that the rules know.
+void TViewMain::ApplyDebugPileOption() {
+  if (!OptionPresent("--debug-pile") || !FBattleRef || !FBattleRef->Objects || !FMapRef) return;
+  const TDorvekDB* Db = DorvekDB();
+  for (const auto& U : FBattleRef->Units) {
+    if (U->Team != 1 || !U->IsAlive()) continue;
+    const int32_t X = U->X + 3;
+    if (!FMapRef->InBounds(X, U->Y, U->Floor)) return;
+    TMapObject* Pile = FBattleRef->Objects->GetOrCreatePile(X, U->Y, U->Floor, "Ladění");
+    for (const char* Id : {"ak47", "maly_stit", "lektvar_sily"})
+      if (const TItemDef* Def = Db ? Db->FindItem(Id) : nullptr)
+        FBattleRef->Objects->PutItem(Pile, TInventoryItem::CreateFor(Def, 1, false));
+    return;
+  }
+}
+
 void TViewMain::ApplyCameraOption() {
   if (FCameraSpec.empty() || !FCamera) return;
   const std::unique_ptr<TTavrelStringList> List = SplitString(FCameraSpec, ',');
@@ -231,7 +269,9 @@ size_t TViewMain::CellCount() const {
 void TViewMain::BuildWorld() {
   const TGridMap& M = *FMapRef;
   const uint32_t W = static_cast<uint32_t>(M.Width), H = static_cast<uint32_t>(M.Height);
-  FVisualSeed = StartOptions().MapSeed != 0 ? StartOptions().MapSeed : W * 7919u + H * 104729u;
+  FVisualSeed = FHasSavedLook            ? FSavedLookSeed
+                : StartOptions().MapSeed != 0 ? StartOptions().MapSeed
+                                              : W * 7919u + H * 104729u;
   FViewport = new TBattleViewport(FBattleOwner);
   FViewport->SetFullSize(true);
   FViewport->SetBackgroundColor(ViewBackground);
@@ -264,7 +304,9 @@ void TViewMain::BuildWorld() {
     FSun->SetIntensity(1.6f);
     FFill->SetIntensity(0.55f);
   }
-  const TTimeOfDay Time = TimeOfDayFromSeed(FVisualSeed);
+  // A restored battle keeps the time of day it was saved with (a save that kept none: the seed).
+  TTimeOfDay Time = tdAfternoon;
+  if (!FHasSavedLook || !TimeOfDayFromName(FSavedLookTime, Time)) Time = TimeOfDayFromSeed(FVisualSeed);
   SetupLook(FViewport, FSun, FFill, FModelsAvailable, Time);
   FGround->SetColor(FViewport->BackgroundColor());
   SetupLighting(FBattleOwner, World, M, StartOptions().Era, FVisualSeed);
@@ -503,7 +545,7 @@ void TViewMain::LoadingStepRun() {
     BattleChanged();
     FCamera->StopFocus();
     if (!FScreenshotResult.empty()) {
-      FBattle->SetWinner(FBattle->ViewTeam);
+      FBattle->SetWinner(FBattle->PlayerTeam);
       FResultScreen = new TResultScreen(FBattleOwner, this, *FBattle);
       FResultScreen->OnCommand = TResultCommandEvent(this, &TViewMain::ResultScreenCommand);
       FScreenshotFile = FScreenshotResult;

@@ -1,6 +1,7 @@
 #include "game/views/GameViewMenu.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "base/TavrelFormat.h"
@@ -30,7 +31,9 @@ const TTavrelColor MenuBackground{0.09f, 0.1f, 0.13f, 1};
 const TTavrelColor MenuTitle{0.95f, 0.85f, 0.5f, 1};
 const TTavrelColor MenuHint{0.75f, 0.75f, 0.75f, 1};
 const TTavrelColor MenuInfo{0.7f, 0.8f, 0.9f, 1};
+const TTavrelColor MenuWarning{1, 0.62f, 0.5f, 1};
 const TTavrelColor MenuWhite{1, 1, 1, 1};
+const TTavrelColor EraPressedTint{1, 0.8f, 0.35f, 1};
 
 constexpr const char* HandMapUrl = "tavrel-data:/maps/map02.txt";
 
@@ -109,8 +112,18 @@ void TViewMenu::Start() {
     S->SetMin(R.Min);
     S->SetMax(R.Max);
     S->SetValue(P.*R.Field);
+    // The value printed on the track would lie under the thumb: it stands beside the slider.
+    S->SetDisplayValue(false);
+    S->SetTag(I);
+    S->OnChange = TNotifyEvent(this, &TViewMenu::SliderChange);
     Row->InsertFront(S);
+    TTavrelLabel* V = MenuLabel(Owner, std::to_string(S->Value()), 22, MenuWhite);
+    V->SetAutoSize(false);
+    V->SetWidth(56);
+    V->SetHeight(36);
+    Row->InsertFront(V);
     FSliders[static_cast<size_t>(I)] = S;
+    FSliderValues[static_cast<size_t>(I)] = V;
   }
 
   FRoofs = new TTavrelCheckbox(Owner);
@@ -140,6 +153,8 @@ void TViewMenu::Start() {
     B->Toggle = true;
     B->SetTag(Era);
     B->SetPressed(Era == SO.Era);
+    // The theme's pressed look is close to its normal one: the chosen era is tinted.
+    B->TintPressed = EraPressedTint;
     B->OnClick = TNotifyEvent(this, &TViewMenu::EraClick);
     EraRow->InsertFront(B);
     FEraButtons[static_cast<size_t>(Era)] = B;
@@ -177,9 +192,14 @@ void TViewMenu::Start() {
   }
 
   FInfoLabel = MenuLabel(Owner,
-                         Saved ? "Uložená hra: " + SaveFileUrl() + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)"
+                         Saved ? "Uložená hra: " + SaveFileDisplayName() + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)"
                                : std::string("Ve hře: Ctrl+S uloží, Ctrl+L načte, F10 zpět do menu"),
                          18, MenuInfo);
+  if (!FNotice.empty()) {
+    FInfoLabel->SetCaption(FNotice);
+    FInfoLabel->SetColor(MenuWarning);
+    FNotice.clear();
+  }
   FColumn->InsertFront(FInfoLabel);
 }
 
@@ -188,6 +208,7 @@ void TViewMenu::Stop() {
   FBackground = nullptr;
   FColumn = nullptr;
   FSliders.fill(nullptr);
+  FSliderValues.fill(nullptr);
   FRoofs = nullptr;
   FSeed = nullptr;
   FEraButtons.fill(nullptr);
@@ -272,6 +293,18 @@ void TViewMenu::LabClick(TObject*) {
 }
 
 void TViewMenu::LoadClick(TObject*) {
+  // A save that cannot be restored keeps the player in the menu, told why.
+  try {
+    CheckSavedGame(SaveFileUrl());
+  } catch (const std::exception& E) {
+    const std::string Text = std::string("Načtení uložené hry selhalo: ") + E.what();
+    LogWrite("Save", Text);
+    if (FInfoLabel) {
+      FInfoLabel->SetCaption(Text);
+      FInfoLabel->SetColor(MenuWarning);
+    }
+    return;
+  }
   ResetStartOptions();
   StartOptions().LoadFile = SaveFileUrl();
   ShowBattleView();
@@ -286,6 +319,12 @@ void TViewMenu::EraClick(TObject* Sender) {
     if (E) E->SetPressed(E->Tag() == StartOptions().Era);
   // A prepared team belongs to one era.
   FreeTeam();
+}
+
+void TViewMenu::SliderChange(TObject* Sender) {
+  const auto* S = dynamic_cast<const TTavrelIntegerSlider*>(Sender);
+  if (!S || S->Tag() < 0 || S->Tag() >= SliderCount || FSliders[static_cast<size_t>(S->Tag())] != S) return;
+  FSliderValues[static_cast<size_t>(S->Tag())]->SetCaption(std::to_string(S->Value()));
 }
 
 void TViewMenu::QuitClick(TObject*) { RequestQuit(); }

@@ -49,6 +49,8 @@ class TViewMenu : public tavrel::TTavrelView {
   void LabClick(tavrel::TObject* Sender = nullptr);
   void LoadClick(tavrel::TObject* Sender = nullptr);
   void EraClick(tavrel::TObject* Sender);
+  // A slider moved by the user: the value beside it follows.
+  void SliderChange(tavrel::TObject* Sender);
   void QuitClick(tavrel::TObject* Sender = nullptr);
   // Makes the battle view the container's only view.
   void ShowBattleView();
@@ -57,12 +59,16 @@ class TViewMenu : public tavrel::TTavrelView {
   tavrel::TTavrelRectangleControl* Background() const { return FBackground; }
   tavrel::TTavrelVerticalGroup* Column() const { return FColumn; }
   tavrel::TTavrelIntegerSlider* Slider(int32_t Index) const { return FSliders[static_cast<size_t>(Index)]; }
+  // The value shown right of a slider.
+  tavrel::TTavrelLabel* SliderValue(int32_t Index) const { return FSliderValues[static_cast<size_t>(Index)]; }
   tavrel::TTavrelCheckbox* RoofsCheckbox() const { return FRoofs; }
   tavrel::TTavrelIntegerEdit* SeedEdit() const { return FSeed; }
   tavrel::TTavrelButton* EraButton(int32_t Era) const { return FEraButtons[static_cast<size_t>(Era)]; }
   tavrel::TTavrelButton* LoadButton() const { return FLoadButton; }
   tavrel::TTavrelLabel* InfoLabel() const { return FInfoLabel; }
   const std::string& ScreenshotFile() const { return FScreenshotFile; }
+  // A message the next start shows in the information label (once), in place of the key help.
+  void SetNotice(const std::string& Text) { FNotice = Text; }
 
  protected:
   void Start() override;
@@ -72,12 +78,14 @@ class TViewMenu : public tavrel::TTavrelView {
   tavrel::TTavrelRectangleControl* FBackground = nullptr;
   tavrel::TTavrelVerticalGroup* FColumn = nullptr;
   std::array<tavrel::TTavrelIntegerSlider*, SliderCount> FSliders{};
+  std::array<tavrel::TTavrelLabel*, SliderCount> FSliderValues{};
   tavrel::TTavrelCheckbox* FRoofs = nullptr;
   tavrel::TTavrelIntegerEdit* FSeed = nullptr;
   std::array<tavrel::TTavrelButton*, 4> FEraButtons{};
   tavrel::TTavrelButton* FLoadButton = nullptr;
   tavrel::TTavrelLabel* FInfoLabel = nullptr;
   std::string FScreenshotFile;
+  std::string FNotice;
   int32_t FScreenshotCounter = 0;
 };
 

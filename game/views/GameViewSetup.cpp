@@ -106,6 +106,9 @@ void TViewSetup::Stop() {
   FSkillsOwner = nullptr;
   FCardsOwner = FCardColumnOwner = FStatRowsOwner = FTabsOwner = nullptr;
   FStatusLabel = nullptr;
+  FTopBar = nullptr;
+  FTopRow = FTopRow2 = FTopRight = nullptr;
+  FTopItems.clear();
   FMemberColumn = FMemberPanel = FCataloguePanel = FDetailPanel = nullptr;
   FCardScroll = nullptr;
   FCardRows = nullptr;

@@ -230,6 +230,9 @@ class TViewSetup : public tavrel::TTavrelView {
                                   const tavrel::TTavrelColor& Colour);
   tavrel::TTavrelImageControl* MakeImage(tavrel::TTavrelUserInterface* Parent, float Width, float Height);
   void BuildTopBar();
+  // The era and level row beside the right buttons when it fits there; else wrapped into a second
+  // row of the bar, which then holds the status line too.
+  void LayOutTopBar(float Width);
   void BuildMemberPanel();
   void BuildDoll(tavrel::TTavrelUserInterface* Parent);
   void AddSlotBox(tavrel::TTavrelUserInterface* Parent, int32_t Slot, int32_t Index, float Left, float Top,
@@ -287,6 +290,13 @@ class TViewSetup : public tavrel::TTavrelView {
   float FSkillsScroll = 0;
 
   tavrel::TTavrelLabel* FStatusLabel = nullptr;
+  // The top bar, its era and level row, the second row that takes what does not fit beside the
+  // right buttons, those buttons and the row's items in order.
+  tavrel::TTavrelRectangleControl* FTopBar = nullptr;
+  tavrel::TTavrelHorizontalGroup* FTopRow = nullptr;
+  tavrel::TTavrelHorizontalGroup* FTopRow2 = nullptr;
+  tavrel::TTavrelHorizontalGroup* FTopRight = nullptr;
+  std::vector<tavrel::TTavrelUserInterface*> FTopItems;
   tavrel::TTavrelRectangleControl* FMemberColumn = nullptr;
   tavrel::TTavrelRectangleControl* FMemberPanel = nullptr;
   tavrel::TTavrelRectangleControl* FCataloguePanel = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "base/TavrelFormat.h"
 #include "base/TavrelTimeUtils.h"
 #include "files/TavrelUriUtils.h"
@@ -71,6 +73,19 @@ TTavrelColor EquipMid(const TTavrelColor& A, const TTavrelColor& B) {
 const TTavrelColor EquipAcceptColour{0.3f, 0.78f, 0.42f, 1};
 const TTavrelColor EquipHoverAccept{0.6f, 1, 0.7f, 1};
 const TTavrelColor EquipHoverRefuse{0.9f, 0.4f, 0.35f, 1};
+
+// The ending that makes a participle agree with the item's grammatical gender: "Meč vzat",
+// "Pistole vzata", "Kopí vzato", "Šípy vzaty". The rules data's "gender" of an item is "m", "f",
+// "n" or "pl"; an item without it is masculine.
+const char* ItemGenderEnding(const TItemDef& Def) {
+  std::string Gender;
+  if (Def.Json && Def.Json->is_object())
+    if (const auto It = Def.Json->find("gender"); It != Def.Json->end() && It->is_string()) Gender = It->get<std::string>();
+  if (Gender == "f") return "a";
+  if (Gender == "n") return "o";
+  if (Gender == "pl") return "y";
+  return "";
+}
 
 }  // namespace
 
@@ -182,10 +197,9 @@ bool TViewSetup::TakeItem(const TItemDef* Definition, TSlotBox* Box) {
       Item->LoadedAmmo = Definition->AmmoGroup;
       Item->Rounds = Definition->Magazines.front();
     }
-    static const char* const Bands[3] = {
-        " vzat.", " vzat. Nad optimální nosností: postava se počítá jako unavená (−4).",
-        " vzat. Nad maximální nosností!"};
-    SetStatus(Definition->Name + Bands[std::clamp(M->LoadLevel(), 0, 2)]);
+    static const char* const Bands[3] = {".", ". Nad optimální nosností: postava se počítá jako unavená (−4).",
+                                         ". Nad maximální nosností!"};
+    SetStatus(Definition->Name + " vzat" + ItemGenderEnding(*Definition) + Bands[std::clamp(M->LoadLevel(), 0, 2)]);
     RefreshDoll();
     return true;
   }
@@ -226,7 +240,7 @@ void TViewSetup::MoveItem(TInventoryItem* Item, TSlotBox* Box) {
     SelectItem(Item->Def, Item);
     return;
   }
-  SetStatus(Name + " odložen do katalogu.");
+  SetStatus(Name + " odložen" + (Item->Def ? ItemGenderEnding(*Item->Def) : "") + " do katalogu.");
   if (FSelectedItem == Item) FSelectedItem = nullptr;
   if (FDragItem == Item) FDragItem = nullptr;
   M->RemoveItem(Item);

@@ -160,6 +160,7 @@ void TViewSetup::BuildScreen() {
   FLevelButtons.clear();
   FTabButtons.clear();
   FHoverBox = nullptr;
+  FTopItems.clear();
   ApplyEraPalette();
   FPage = new TComponent(GetFreeAtStop());
 
@@ -180,39 +181,85 @@ void TViewSetup::BuildScreen() {
 }
 
 void TViewSetup::BuildTopBar() {
-  auto* Bar = MakeRect(this, 0, 0, 0, 44, FPalette.Panel);
-  Bar->SetWidthFraction(1);
+  FTopBar = MakeRect(this, 0, 0, 0, 44, FPalette.Panel);
+  FTopBar->SetWidthFraction(1);
   TTavrelLabel* Title = MakeLabel(this, "Příprava týmu", 24, FPalette.Accent);
   ScreenPlace(Title, 16, 8);
 
-  auto* Row = new TTavrelHorizontalGroup(MakeOwner());
-  Row->SetSpacing(6);
-  ScreenPlace(Row, 230, 7);
-  InsertFront(Row);
-  MakeLabel(Row, "Éra", 16, FPalette.Text);
+  FTopRow = new TTavrelHorizontalGroup(MakeOwner());
+  FTopRow->SetSpacing(6);
+  ScreenPlace(FTopRow, 230, 7);
+  InsertFront(FTopRow);
+  FTopItems.push_back(MakeLabel(FTopRow, "Éra", 16, FPalette.Text));
   for (int32_t E = 0; E < EraCount; ++E) {
-    TTavrelButton* B = MakeButton(Row, EraCaption(E), 16, E, TNotifyEvent(this, &TViewSetup::EraClick));
+    TTavrelButton* B = MakeButton(FTopRow, EraCaption(E), 16, E, TNotifyEvent(this, &TViewSetup::EraClick));
     B->Toggle = true;
     FEraButtons.push_back(B);
+    FTopItems.push_back(B);
   }
-  MakeLabel(Row, "     Úroveň postav", 16, FPalette.Text);
+  FTopItems.push_back(MakeLabel(FTopRow, "     Úroveň postav", 16, FPalette.Text));
   if (const TDorvekDB* Db = DorvekDB())
     for (int32_t T = 0; T < Db->TierCount(); ++T) {
       const TTierDef Tier = Db->TierAt(T);
-      TTavrelButton* B = MakeButton(Row, Format("%s (%d b., max %d)", Tier.Name, Tier.Points, Tier.MaxLevel), 15, T,
-                                    TNotifyEvent(this, &TViewSetup::LevelClick));
+      TTavrelButton* B = MakeButton(FTopRow, Format("%s (%d b., max %d)", Tier.Name, Tier.Points, Tier.MaxLevel),
+                                    15, T, TNotifyEvent(this, &TViewSetup::LevelClick));
       B->Toggle = true;
       FLevelButtons.push_back(B);
+      FTopItems.push_back(B);
     }
+  FTopRow2 = new TTavrelHorizontalGroup(MakeOwner());
+  FTopRow2->SetSpacing(6);
+  InsertFront(FTopRow2);
 
-  auto* Right = new TTavrelHorizontalGroup(MakeOwner());
-  Right->SetSpacing(8);
-  Right->AnchorHorizontal(hpRight, -16);
-  Right->AnchorVertical(vpTop, -6);
-  InsertFront(Right);
-  MakeButton(Right, "Zpět  [Esc]", 17, 0, TNotifyEvent(this, &TViewSetup::BackClick));
-  TTavrelButton* Battle = MakeButton(Right, "Do boje!  [Enter]", 19, 0, TNotifyEvent(this, &TViewSetup::BattleClick));
+  FTopRight = new TTavrelHorizontalGroup(MakeOwner());
+  FTopRight->SetSpacing(8);
+  FTopRight->AnchorHorizontal(hpRight, -16);
+  FTopRight->AnchorVertical(vpTop, -6);
+  InsertFront(FTopRight);
+  MakeButton(FTopRight, "Zpět  [Esc]", 17, 0, TNotifyEvent(this, &TViewSetup::BackClick));
+  TTavrelButton* Battle =
+      MakeButton(FTopRight, "Do boje!  [Enter]", 19, 0, TNotifyEvent(this, &TViewSetup::BattleClick));
   Battle->SetCustomColorNormal(ScreenMix(FPalette.Box, FPalette.Border, 0.5f));
+}
+
+void TViewSetup::LayOutTopBar(float Width) {
+  if (!FTopRow || !FTopRow2 || !FTopRight || !FStatusLabel) return;
+  // Everything back in the first row, in order.
+  while (FTopRow2->ChildrenCount() > 0) {
+    TTavrelUserInterface* C = FTopRow2->Controls(0);
+    FTopRow2->RemoveChild(C);
+    FTopRow->InsertFront(C);
+  }
+  constexpr float Left = 230, Gap = 8;
+  const float RowEnd = Width - 16 - FTopRight->EffectiveWidth() - Gap;
+  if (Left + FTopRow->EffectiveWidth() <= RowEnd) {
+    FTopRow2->SetExists(false);
+    FTopBar->SetHeight(44);
+    FStatusLabel->SetMaxWidth(0);
+    ScreenPlace(FStatusLabel, 16, 46);
+    return;
+  }
+  // The first row keeps what fits before the right buttons, but never ends with a caption: the
+  // caption goes with the buttons it names.
+  size_t Keep = 0;
+  float X = Left;
+  while (Keep < FTopItems.size() && (Keep == 0 || X + FTopItems[Keep]->EffectiveWidth() <= RowEnd)) {
+    X += FTopItems[Keep]->EffectiveWidth() + FTopRow->Spacing();
+    ++Keep;
+  }
+  while (Keep > 1 && dynamic_cast<TTavrelLabel*>(FTopItems[Keep - 1])) --Keep;
+  for (size_t I = Keep; I < FTopItems.size(); ++I) {
+    FTopRow->RemoveChild(FTopItems[I]);
+    FTopRow2->InsertFront(FTopItems[I]);
+  }
+  // The second row under the first and under the right buttons; the status line after it.
+  const float Row2Top = std::max(7 + FTopRow->EffectiveHeight(), 6 + FTopRight->EffectiveHeight()) + 3;
+  FTopRow2->SetExists(true);
+  ScreenPlace(FTopRow2, Left, Row2Top);
+  FTopBar->SetHeight(Row2Top + FTopRow2->EffectiveHeight() + 2);
+  const float StatusLeft = Left + FTopRow2->EffectiveWidth() + 24;
+  FStatusLabel->SetMaxWidth(std::max(100.0f, Width - 16 - StatusLeft));
+  ScreenPlace(FStatusLabel, StatusLeft, Row2Top + 4);
 }
 
 void TViewSetup::BuildMemberPanel() {
@@ -286,15 +333,17 @@ void TViewSetup::BuildMemberPanel() {
 }
 
 void TViewSetup::BuildDoll(TTavrelUserInterface* P) {
-  FDollArea = MakeRect(P, 12, 172, 600, 340, FPalette.DarkPanel);
+  // The places with their captions above them, 86 apart, from the area's top: the four of the left
+  // column need 348 of it.
+  FDollArea = MakeRect(P, 12, 172, 600, 348, FPalette.DarkPanel);
   FDollPicture = MakeImage(FDollArea, 220, 330);
   FDollPicture->AnchorHorizontal(hpMiddle);
   FDollPicture->AnchorVertical(vpMiddle);
   FDollPicture->SetExists(false);
   const int32_t Left[4] = {SlotHelmet, SlotArmor, SlotArms, SlotLegs};
   const int32_t Right[3] = {SlotRanged, SlotMainHand, SlotOffHand};
-  for (int32_t I = 0; I < 4; ++I) AddSlotBox(FDollArea, Left[I], 0, 14, 24 + 86.0f * static_cast<float>(I), 72);
-  for (int32_t I = 0; I < 3; ++I) AddSlotBox(FDollArea, Right[I], 0, 514, 24 + 86.0f * static_cast<float>(I), 72);
+  for (int32_t I = 0; I < 4; ++I) AddSlotBox(FDollArea, Left[I], 0, 14, 17 + 86.0f * static_cast<float>(I), 72);
+  for (int32_t I = 0; I < 3; ++I) AddSlotBox(FDollArea, Right[I], 0, 514, 17 + 86.0f * static_cast<float>(I), 72);
   FTwoHandButton = MakeButton(FDollArea, "obouruč", 12, 0, TNotifyEvent(this, &TViewSetup::TwoHandClick));
   FTwoHandButton->Toggle = true;
   FTwoHandButton->SetAutoSize(false);
@@ -410,6 +459,7 @@ void TViewSetup::Resize() {
   TTavrelContainer* C = Container();
   if (!C) return;
   const float W = C->UnscaledWidth(), H = C->UnscaledHeight();
+  LayOutTopBar(W);
   const float Column = std::max(820.0f, H - 78);
   FMemberColumn->SetHeight(Column);
   FMemberPanel->SetHeight(Column);
@@ -420,7 +470,8 @@ void TViewSetup::Resize() {
   FCardScroll->SetHeight(Column - 366);
   FDetailPanel->SetWidth(CatalogueWidth - 20);
   ScreenPlace(FDetailPanel, 10, Column - 318);
-  FDetailDescription->SetMaxWidth(std::max(200.0f, CatalogueWidth - 20 - 556));
+  // From its place to a gap before the stat rows: 256 + the rows' 300 + their margin 12 + a gap 12.
+  FDetailDescription->SetMaxWidth(std::max(200.0f, CatalogueWidth - 20 - 580));
   const int32_t Columns = std::max<int32_t>(3, static_cast<int32_t>(CatalogueWidth - 20 - 10) / 110);
   if (Columns != FCardColumns) {
     FCardColumns = Columns;

@@ -96,10 +96,9 @@ void TTavrelTiledMapControl::LoadTilesetsImages() {
       LogWarningNoCategory("Empty Tileset");
       continue;
     }
-    // A last row that is not full still makes a row of the sprite.
-    const uint32_t Rows = T->TileCount / T->Columns == 0 ? 1 : T->TileCount / T->Columns;
-    auto Sprite = std::make_unique<TSprite>(T->Image->Source, T->TileCount, T->Columns, Rows, FSmoothScaling, false,
-                                            false);
+    // Full rows only: fewer tiles than columns make no row, which the sprite refuses (EDivByZero).
+    auto Sprite = std::make_unique<TSprite>(T->Image->Source, T->TileCount, T->Columns, T->TileCount / T->Columns,
+                                            FSmoothScaling, false, false);
     Sprite->DrawingWidth = static_cast<float>(T->TileWidth);
     Sprite->DrawingHeight = static_cast<float>(T->TileHeight);
     Sprite->FrameWidth = T->TileWidth;

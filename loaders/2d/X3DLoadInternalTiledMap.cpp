@@ -139,7 +139,6 @@ TTavrelTiledMapConverter::TAnimationNodes& TTavrelTiledMapConverter::AnimationNo
     TAnimationNodes Nodes;
     static_cast<TTilesetNodes&>(Nodes) = NewQuadShape(T);
     Nodes.Interpolator = new TCoordinateInterpolator2DNode(std::string(), std::string());
-    LayerTransform->FdChildren->Add(Nodes.Interpolator);
     Nodes.Interpolator->FdInterpolation->SetValue("STEP");
     int64_t Total = 0;
     for (const auto& Frame : Animation.Items) Total += Frame->Duration;
@@ -158,6 +157,8 @@ TTavrelTiledMapConverter::TAnimationNodes& TTavrelTiledMapConverter::AnimationNo
       Nodes.Interpolator->FdKey->Items().Add(static_cast<float>(static_cast<double>(Time) / Nodes.DurationMs));
       Time += Frame->Duration;
     }
+    // After the sensor that drives it (which a first animation of its duration adds).
+    LayerTransform->FdChildren->Add(Nodes.Interpolator);
     AddRouteFromTo(LayerTransform, Sensor->EventFraction_changed, Nodes.Interpolator->EventSet_fraction);
     AddRouteFromTo(LayerTransform, Nodes.Interpolator->EventValue_changed, Nodes.TexCoord->FdPoint);
     return Conversion->AnimationNodes.emplace(&Animation, Nodes).first->second;

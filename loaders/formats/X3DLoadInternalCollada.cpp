@@ -237,6 +237,7 @@ TX3DRootNode* TColladaReader::Read(TStream& Stream) {
     else if (Name == "library_controllers")
       ReadColladaControllers(E);
   }
+  IndexColladaNodes(Root);
   for (TDOMElement E = Root.first_child(); E; E = E.next_sibling())
     if (E.type() == pugi::node_element && std::string_view(E.name()) == "library_nodes") ReadColladaLibraryNodes(E);
   for (TDOMElement E = Root.first_child(); E; E = E.next_sibling()) {

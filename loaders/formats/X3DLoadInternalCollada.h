@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/TavrelExceptions.h"
@@ -210,12 +211,6 @@ class TColladaControllerList {
   std::vector<std::unique_ptr<TColladaController>> FItems;
 };
 
-// A node element of the library_nodes being read, and whether it was read already.
-struct TNodeAvailableInLibrary {
-  TDOMElement Element;
-  bool Used = false;
-};
-
 // The state of one load.
 class TColladaReader {
  public:
@@ -240,7 +235,6 @@ class TColladaReader {
   TX3DChildrenList Cameras;
   TX3DChildrenList Lights;
   TSwitchNode* LibraryNodesSwitch = nullptr;
-  std::vector<TNodeAvailableInLibrary>* NodesAvailable = nullptr;
   TX3DRootNode* Result = nullptr;
 
   // Document (X3DLoadInternalCollada.cpp).
@@ -256,7 +250,8 @@ class TColladaReader {
   void ReadColladaVisualScenes(TDOMElement Library);
   void ReadColladaLibraryNodes(TDOMElement Library);
   void ReadColladaControllers(TDOMElement Library);
-  // The levels of grouping nodes of the subtree made.
+  // The levels of grouping nodes of the subtree made. A node element read before (at an instance
+  // that came first) is not read again: its node is shared here.
   int32_t ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement NodeElement);
   // Cameras and lights (X3DLoadInternalColladaCameras.cpp).
   void ReadColladaCameras(TDOMElement Library);
@@ -270,8 +265,14 @@ class TColladaReader {
                           const std::unordered_map<std::string, TX3DNode*>& Samplers);
   void ReadColladaInstanceGeometry(TAbstractGroupingNode* Current, TDOMElement Instance);
   void ReadColladaInstanceController(TAbstractGroupingNode* Current, TDOMElement Instance);
-  // The levels of the instantiated library node (0 when none).
+  // The node elements of the library nodes, the visual scenes and the old scene, by id.
+  void IndexColladaNodes(TDOMElement Root);
+  // The levels of the instantiated node (0 when none). The node may be defined anywhere in the
+  // document: one not read yet is read here.
   int32_t ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDOMElement Instance);
+  // Adds a node read before to Parent, refusing a node being read (it would hold itself).
+  int32_t AddColladaReadNode(TAbstractGroupingNode* Parent, TX3DNode* Node, const std::string& Id);
+  TSwitchNode* ColladaLibraryNodesSwitch();
   // One level deeper on the current path; EColladaReadError beyond the nesting limit.
   void ColladaEnterLevels(int32_t Levels);
   void ReadColladaInstanceFromList(TAbstractGroupingNode* Current, TDOMElement Instance, const TX3DChildrenList& List);
@@ -284,9 +285,14 @@ class TColladaReader {
   // The node elements being read, outermost first, with their Transform nodes: a library node
   // found here is an ancestor of the one instantiating it.
   std::vector<TX3DNode*> FNodePath;
-  // The levels of grouping nodes above the node being made, and the height of each library node.
+  // The levels of grouping nodes above the node being made, and the height of each node read.
   int32_t FDepth = 0;
-  std::unordered_map<TX3DNode*, int32_t> FLibraryNodeHeights;
+  std::unordered_map<TX3DNode*, int32_t> FNodeHeights;
+  // Every node element by id (the first of an id), the nodes made of the elements read (or being
+  // read), and the elements that are library nodes (made inside LibraryNodesSwitch).
+  std::unordered_map<std::string, TDOMElement> FNodeElements;
+  std::unordered_map<const void*, TX3DNode*> FNodesRead;
+  std::unordered_set<const void*> FLibraryNodeElements;
 };
 
 // The format's load function: a new graph owned by the caller.

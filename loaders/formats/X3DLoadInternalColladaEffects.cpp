@@ -116,7 +116,10 @@ void TColladaReader::ReadColladaImages(TDOMElement Library) {
     if (!ColladaEffectIsNamed(E, "image") || !E.attribute("id")) continue;
     auto* Image = new TImageTextureNode(E.attribute("id").value(), BaseUrl);
     Images->Add(Image);
-    const std::string Url = ReadColladaChildText(E, "init_from");
+    // COLLADA 1.5 names the file in a ref child of init_from.
+    const TDOMElement InitFrom = ColladaChild(E, "init_from");
+    const TDOMElement Ref = InitFrom ? ColladaChild(InitFrom, "ref") : TDOMElement();
+    const std::string Url = Ref ? XmlElementTextData(Ref) : InitFrom ? XmlElementTextData(InitFrom) : std::string();
     if (!Url.empty()) Image->SetUrl({Url});
   }
 }
@@ -148,6 +151,16 @@ void TColladaReader::ReadColladaNewParam(TDOMElement NewParam, std::unordered_ma
     else
       LogWarningFormat("Collada", "<surface> refers to missing image name \"%s\"", ImageName);
   } else if (const TDOMElement Sampler = ColladaChild(NewParam, "sampler2D")) {
+    // COLLADA 1.5 has no surfaces: the sampler names its image.
+    if (const TDOMElement Instance = ColladaChild(Sampler, "instance_image")) {
+      std::string_view ImageName = Instance.attribute("url").value();
+      if (!ImageName.empty() && ImageName[0] == '#') ImageName.remove_prefix(1);
+      if (TX3DNode* Image = Images->FindName(ImageName))
+        Samplers[Sid.value()] = Image;
+      else
+        LogWarningFormat("Collada", "<sampler2D> refers to missing image name \"%s\"", std::string(ImageName));
+      return;
+    }
     const std::string SurfaceName = ReadColladaChildText(Sampler, "source");
     if (const auto It = Surfaces.find(SurfaceName); It != Surfaces.end())
       Samplers[Sid.value()] = It->second;

@@ -263,13 +263,11 @@ bool TColladaIndexes::ReadVertex(TColladaVertex& Vertex) {
       if (I > 0) LogWarning("Collada", "Indexes in <p> suddenly end, in the middle of a vertex");
       return false;
     }
+    // Inputs sharing an offset share the integer.
     const int32_t V = static_cast<int32_t>(Reader->Value);
-    if (I == VertexOffset)
-      Vertex.Coord = V;
-    else if (I == TexCoordOffset)
-      Vertex.TexCoord = V;
-    else if (I == NormalOffset)
-      Vertex.Normal = V;
+    if (I == VertexOffset) Vertex.Coord = V;
+    if (I == TexCoordOffset) Vertex.TexCoord = V;
+    if (I == NormalOffset) Vertex.Normal = V;
   }
   return true;
 }
@@ -317,10 +315,17 @@ std::unique_ptr<TColladaIndexes> ReadColladaPrimitive(TColladaReader& R, TCollad
   if (!R.Version14 && !Primitive->MaterialName.empty() && Primitive->MaterialName[0] == '#')
     Primitive->MaterialName.erase(0, 1);
 
-  int32_t IntegersPerVertex = 0, VertexOffset = 0, TexCoordOffset = -1, NormalOffset = -1;
+  // A vertex is the largest offset plus one integers: inputs may share an offset. Inputs without
+  // offsets (COLLADA 1.3) take one integer each.
+  int32_t InputCount = 0, OffsetsEnd = 0, VertexOffset = 0, TexCoordOffset = -1, NormalOffset = -1;
+  bool OffsetsGiven = false;
   for (TDOMElement Input = Element.first_child(); Input; Input = Input.next_sibling()) {
     if (!ColladaIsNamed(Input, "input")) continue;
-    ++IntegersPerVertex;
+    ++InputCount;
+    if (int32_t Offset = 0; XmlTryAttributeInteger(Input, "offset", Offset)) {
+      OffsetsGiven = true;
+      if (Offset >= 0 && Offset < INT32_MAX) OffsetsEnd = std::max(OffsetsEnd, Offset + 1);
+    }
     const std::string_view Semantic = Input.attribute("semantic").value();
     const pugi::xml_attribute SourceAttr = Input.attribute("source");
     std::string_view SourceId = SourceAttr.value();
@@ -373,6 +378,7 @@ std::unique_ptr<TColladaIndexes> ReadColladaPrimitive(TColladaReader& R, TCollad
       Faces->FdNormal->SetValue(Mesh.Normal);
     }
   }
+  const int32_t IntegersPerVertex = OffsetsGiven ? std::max(OffsetsEnd, 1) : InputCount;
   return std::make_unique<TColladaIndexes>(Primitive->GeometryNode, IntegersPerVertex, VertexOffset, TexCoordOffset,
                                            NormalOffset);
 }

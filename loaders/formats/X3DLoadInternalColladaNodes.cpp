@@ -83,24 +83,46 @@ void TColladaReader::ReadColladaVisualScenes(TDOMElement Library) {
   }
 }
 
-void TColladaReader::ReadColladaLibraryNodes(TDOMElement Library) {
+TSwitchNode* TColladaReader::ColladaLibraryNodesSwitch() {
   if (!LibraryNodesSwitch) {
     LibraryNodesSwitch = new TSwitchNode("collada_library_nodes", BaseUrl);
     Result->FdChildren->Add(LibraryNodesSwitch);
   }
-  std::vector<TNodeAvailableInLibrary> Available;
-  for (TDOMElement E = Library.first_child(); E; E = E.next_sibling())
-    if (ColladaNodeIsNamed(E, "node")) Available.push_back({E, false});
-  struct TReset {
-    std::vector<TNodeAvailableInLibrary>*& List;
-    ~TReset() { List = nullptr; }
-  } Reset{NodesAvailable};
-  NodesAvailable = &Available;
-  for (size_t I = 0; I < Available.size(); ++I) {
-    if (Available[I].Used) continue;
-    Available[I].Used = true;
-    ReadColladaNode(LibraryNodesSwitch, Available[I].Element);
+  return LibraryNodesSwitch;
+}
+
+void TColladaReader::IndexColladaNodes(TDOMElement Root) {
+  // An explicit stack: the nesting of the text is not limited before the nodes are read.
+  std::vector<TDOMElement> Pending;
+  const auto PushNodes = [&](TDOMElement Parent) {
+    for (TDOMElement E = Parent.last_child(); E; E = E.previous_sibling())
+      if (ColladaNodeIsNamed(E, "node")) Pending.push_back(E);
+  };
+  for (TDOMElement E = Root.last_child(); E; E = E.previous_sibling()) {
+    if (ColladaNodeIsNamed(E, "library_nodes")) {
+      for (TDOMElement N = E.first_child(); N; N = N.next_sibling())
+        if (ColladaNodeIsNamed(N, "node")) FLibraryNodeElements.insert(N.internal_object());
+      PushNodes(E);
+    } else if (ColladaNodeIsNamed(E, "library_visual_scenes")) {
+      for (TDOMElement Scene = E.last_child(); Scene; Scene = Scene.previous_sibling())
+        if (ColladaNodeIsNamed(Scene, "visual_scene")) PushNodes(Scene);
+    } else if (ColladaNodeIsNamed(E, "scene") && !Version14) {
+      PushNodes(E);
+    }
   }
+  // Document order: the first element of an id wins.
+  while (!Pending.empty()) {
+    const TDOMElement E = Pending.back();
+    Pending.pop_back();
+    if (const std::string_view Id = E.attribute("id").value(); !Id.empty()) FNodeElements.emplace(Id, E);
+    PushNodes(E);
+  }
+}
+
+void TColladaReader::ReadColladaLibraryNodes(TDOMElement Library) {
+  TSwitchNode* Switch = ColladaLibraryNodesSwitch();
+  for (TDOMElement E = Library.first_child(); E; E = E.next_sibling())
+    if (ColladaNodeIsNamed(E, "node") && !FNodesRead.count(E.internal_object())) ReadColladaNode(Switch, E);
 }
 
 void TColladaReader::ColladaEnterLevels(int32_t Levels) {
@@ -116,9 +138,12 @@ int32_t TColladaReader::ReadColladaNode(TAbstractGroupingNode* Parent, TDOMEleme
     int32_t Saved;
     ~TRestoreDepth() { Depth = Saved; }
   } RestoreDepth{FDepth, FDepth};
+  if (const auto Read = FNodesRead.find(NodeElement.internal_object()); Read != FNodesRead.end())
+    return AddColladaReadNode(Parent, Read->second, NodeElement.attribute("id").value());
   ColladaEnterLevels(1);
   auto* Node = new TTransformNode(NodeElement.attribute("id").value(), BaseUrl);
   Parent->FdChildren->Add(Node);
+  FNodesRead[NodeElement.internal_object()] = Node;
   const TColladaNodePathEntry PathEntry(FNodePath, Node);
   TAbstractGroupingNode* Current = Node;
   int32_t Height = 1, ContentHeight = 0;
@@ -185,7 +210,7 @@ int32_t TColladaReader::ReadColladaNode(TAbstractGroupingNode* Parent, TDOMEleme
   }
   // Shapes, cameras and controller groups add a level or two at most: the limit is generous.
   Height += ContentHeight;
-  if (Parent == LibraryNodesSwitch) FLibraryNodeHeights[Node] = Height;
+  FNodeHeights[Node] = Height;
   return Height;
 }
 
@@ -273,28 +298,39 @@ void TColladaReader::ReadColladaInstanceController(TAbstractGroupingNode* Curren
 int32_t TColladaReader::ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDOMElement Instance) {
   std::string Id;
   if (!ColladaInstanceUrl(Instance, Id)) return 0;
-  auto Find = [&]() -> TX3DNode* { return LibraryNodesSwitch ? LibraryNodesSwitch->FdChildren->FindName(Id) : nullptr; };
-  TX3DNode* Found = Find();
-  if (!Found && NodesAvailable)
-    for (TNodeAvailableInLibrary& Record : *NodesAvailable) {
-      if (Record.Used || Record.Element.attribute("id").value() != Id) continue;
-      Record.Used = true;
-      ReadColladaNode(LibraryNodesSwitch, Record.Element);
-      Found = Find();
-      break;
+  TX3DNode* Found = LibraryNodesSwitch ? LibraryNodesSwitch->FdChildren->FindName(Id) : nullptr;
+  if (!Found)
+    if (const auto Element = FNodeElements.find(Id); Element != FNodeElements.end()) {
+      const void* Key = Element->second.internal_object();
+      if (const auto Read = FNodesRead.find(Key); Read != FNodesRead.end()) {
+        Found = Read->second;
+      } else if (FLibraryNodeElements.count(Key)) {
+        ReadColladaNode(ColladaLibraryNodesSwitch(), Element->second);
+        Found = FNodesRead.at(Key);
+      } else {
+        // A node of a scene or inside another node, not read yet: made here, shared at its place.
+        return ReadColladaNode(Current, Element->second);
+      }
     }
-  // A library node being read (the instancing one, or one whose reading led here) would end up
-  // inside itself: refused like a missing one.
-  if (Found && std::find(FNodePath.begin(), FNodePath.end(), Found) != FNodePath.end()) Found = nullptr;
   if (!Found) {
     ColladaWarnMissingInstance(Id);
     return 0;
   }
-  const auto Height = FLibraryNodeHeights.find(Found);
-  const int32_t Levels = Height == FLibraryNodeHeights.end() ? 1 : Height->second;
+  return AddColladaReadNode(Current, Found, Id);
+}
+
+int32_t TColladaReader::AddColladaReadNode(TAbstractGroupingNode* Parent, TX3DNode* Node, const std::string& Id) {
+  // A node being read (the instancing one, or one whose reading led here) would end up inside
+  // itself: refused like a missing one.
+  if (std::find(FNodePath.begin(), FNodePath.end(), Node) != FNodePath.end()) {
+    ColladaWarnMissingInstance(Id);
+    return 0;
+  }
+  const auto Height = FNodeHeights.find(Node);
+  const int32_t Levels = Height == FNodeHeights.end() ? 1 : Height->second;
   ColladaEnterLevels(Levels);  // only checks: the depth is restored by the caller's return
   FDepth -= Levels;
-  Current->FdChildren->Add(Found);
+  Parent->FdChildren->Add(Node);
   return Levels;
 }
 

@@ -2,6 +2,7 @@
 // the skeleton document and the load entry.
 #include "loaders/formats/X3DLoadInternalSpine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -222,18 +223,31 @@ bool AtlasFourIntegers(const std::string& Key, const std::string& Value, int32_t
   return true;
 }
 
+// The minification and magnification filters, "Linear,Linear" or "Linear, Linear" (Spine 4)
+// and the other pairs of the texture packer's filters: the page's filter follows the
+// magnification.
+std::string AtlasFilter(const std::string& Value) {
+  static constexpr std::string_view Filters[] = {"Nearest", "Linear", "MipMap", "MipMapNearestNearest",
+                                                 "MipMapLinearNearest", "MipMapNearestLinear", "MipMapLinearLinear"};
+  const auto Known = [](std::string_view F) {
+    return std::find(std::begin(Filters), std::end(Filters), F) != std::end(Filters);
+  };
+  const size_t Comma = Value.find(',');
+  if (Comma != std::string::npos) {
+    const std::string Min = Trim(std::string_view(Value).substr(0, Comma));
+    const std::string Mag = Trim(std::string_view(Value).substr(Comma + 1));
+    if (Known(Min) && Known(Mag)) return Mag == "Nearest" ? "NEAREST_PIXEL" : "AVG_PIXEL";
+  }
+  throw ESpineReadError(Format("Unsupported filter mode \"%s\"", Value));
+}
+
 bool AtlasPageKey(TAtlasPage& Page, const std::string& Line) {
   std::string Name, Value;
   if (!AtlasSplitPair(Line, Name, Value)) return false;
   if (Name == "format") {
     Page.Format = Value;
   } else if (Name == "filter") {
-    if (Value == "Linear,Linear")
-      Page.Filter = "AVG_PIXEL";
-    else if (Value == "Nearest,Nearest")
-      Page.Filter = "NEAREST_PIXEL";
-    else
-      throw ESpineReadError(Format("Unsupported filter mode \"%s\"", Value));
+    Page.Filter = AtlasFilter(Value);
   } else if (Name == "repeat") {
     if (Value != "none") throw ESpineReadError(Format("Unsupported repeat mode \"%s\"", Value));
     Page.Repeat = false;
@@ -489,6 +503,31 @@ void ReadCurveSimple(TVector4& Curve, const TSpineJson& Key, bool Absolute, floa
     return Absolute ? ToUnitRange(T, Time0, Time1) : T;
   };
   Curve = TVector4(Time(0), SpineToFloat((*A)[1]), Time(2), SpineToFloat((*A)[3]));
+}
+
+bool SpineKeyStepped(const TSpineJson& Key) {
+  const TSpineJson* C = SpineMember(Key, "curve");
+  return C && C->is_string() && C->get_ref<const std::string&>() == "stepped";
+}
+
+void SpineHoldSteppedKeys(TSingleList& Time, const std::vector<bool>& Stepped, TVector4List& Curves,
+                          const std::function<void(int64_t)>& InsertHeld) {
+  // The value changes within this moment (seconds) before the next key: short against a frame,
+  // long enough to stay a separate key time in single precision.
+  constexpr float HoldMoment = 0.001f;
+  const bool CurvePerKey = Curves.Count() == Time.Count();
+  for (int64_t I = std::min(Time.Count(), static_cast<int64_t>(Stepped.size())) - 2; I >= 0; --I) {
+    if (!Stepped[size_t(I)]) continue;
+    const float Current = Time[I], Next = Time[I + 1];
+    const float Hold = Next - std::min(HoldMoment, (Next - Current) / 2);
+    if (!(Hold > Current && Hold < Next)) continue;  // keys at one time (or decreasing ones) jump anyway
+    Time.Insert(I + 1, Hold);
+    InsertHeld(I);
+    if (CurvePerKey) {
+      Curves[I] = TVector4(0, 0, 1, 1);
+      Curves.Insert(I + 1, TVector4(0, 0, 1, 1));
+    }
+  }
 }
 
 void ReadVector2List(const TSpineJson& Json, const std::string& Name, TVector2List& List, bool IgnoreOddCount) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -134,6 +135,14 @@ float ToUnitRange(float X, float Low, float High);
 void ReadCurve(TVector4& Curve, const std::string& Context, const TSpineJson& Key, bool Absolute,
                int32_t ComponentsCount, float Time0, float Time1, const TVector4& Value0, const TVector4& Value1);
 void ReadCurveSimple(TVector4& Curve, const TSpineJson& Key, bool Absolute, float Time0, float Time1);
+// Whether the key's "curve" is "stepped": the key holds its value until the next key.
+bool SpineKeyStepped(const TSpineJson& Key);
+// Makes the stepped keys hold: after each stepped key I with a later next key, a key a moment
+// before the next one with the same value (InsertHeld(I) copies value I to a new I + 1), so that
+// the interpolators jump where the runtime does. Curves with an entry per key get linear entries
+// for the held segment and the jump.
+void SpineHoldSteppedKeys(TSingleList& Time, const std::vector<bool>& Stepped, TVector4List& Curves,
+                          const std::function<void(int64_t)>& InsertHeld);
 void ReadVector2List(const TSpineJson& Json, const std::string& Name, TVector2List& List, bool IgnoreOddCount);
 void ReadIntegerList(const TSpineJson& Json, const std::string& Name, TInt32List& List);
 void ReadSingleList(const TSpineJson& Json, const std::string& Name, TSingleList& List);
@@ -408,6 +417,8 @@ class TBoneTimeline {
   virtual void AddMissingKeys(const TSingleList& Times) = 0;
   // Poses Bone with the value of key I.
   virtual void ApplyKey(TBone& Target, int64_t I) const = 0;
+  // Inserts a copy of the value of key I after it (the held key of a stepped key).
+  virtual void InsertHeldKey(int64_t I) = 0;
 };
 
 class TBoneTimelineVector2 : public TBoneTimeline {
@@ -418,6 +429,7 @@ class TBoneTimelineVector2 : public TBoneTimeline {
   void BackupKeys() override;
   void RestoreKeys() override;
   void AddMissingKeys(const TSingleList& Times) override;
+  void InsertHeldKey(int64_t I) override { Values.Insert(I + 1, Values[I]); }
 };
 
 class TBoneTimelineTranslate : public TBoneTimelineVector2 {
@@ -448,6 +460,7 @@ class TBoneTimelineRotate : public TBoneTimeline {
   void RestoreKeys() override;
   void AddMissingKeys(const TSingleList& Times) override;
   void ApplyKey(TBone& Target, int64_t I) const override;
+  void InsertHeldKey(int64_t I) override { Values.Insert(I + 1, Values[I]); }
 };
 
 using TBoneTimelineList = std::vector<std::unique_ptr<TBoneTimeline>>;
@@ -485,6 +498,9 @@ class TSlotTimeline {
   // Keys the built nodes (key time / Duration) and adds them to Container.
   virtual void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container);
   virtual void ParseCurves(const TSpineJson& Json, bool Spine4Format) = 0;
+  // Makes the keys marked stepped hold their values (SpineHoldSteppedKeys); the attachment keys
+  // switch anyway.
+  virtual void HoldSteppedKeys(const std::vector<bool>& Stepped) { (void)Stepped; }
 };
 
 class TSlotTimelineAttachment : public TSlotTimeline {
@@ -501,6 +517,7 @@ class TSlotTimelineColor : public TSlotTimeline {
   void ParseSingleValue(const TSpineJson& Key) override;
   void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
   void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
+  void HoldSteppedKeys(const std::vector<bool>& Stepped) override;
 };
 
 using TSlotTimelineList = std::vector<std::unique_ptr<TSlotTimeline>>;

@@ -209,6 +209,7 @@ void TDeformTimeline::Parse(const TSpineJson& Json, bool Spine4Format) {
     }
   }
 
+  std::vector<bool> Stepped;
   for (const TSpineJson& Key : Json) {
     if (!Key.is_object())
       throw EInvalidCast(Format("Spine deform key is a JSON %s, not an object", std::string(Key.type_name())));
@@ -229,9 +230,13 @@ void TDeformTimeline::Parse(const TSpineJson& Json, bool Spine4Format) {
       for (int64_t I = 0; I < Count; ++I) (*Data)[Offset + I] += SpineToFloat((*Offsets)[size_t(I)]);
     }
     Vertices.push_back(std::move(Data));
+    Stepped.push_back(SpineKeyStepped(Key));
   }
   MaxTime = Time.Last();
   if (Curve) ParseCurves(Json, Spine4Format);
+  SpineHoldSteppedKeys(Time, Stepped, Curves, [this](int64_t I) {
+    Vertices.insert(Vertices.begin() + I + 1, std::make_shared<TSingleList>(*Vertices[size_t(I)]));
+  });
 }
 
 void TDeformTimeline::ParseCurves(const TSpineJson& Json, bool Spine4Format) {

@@ -27,6 +27,7 @@ namespace tavrel {
 void TBoneTimeline::Parse(const TSpineJson& Json, bool Spine4Format) {
   Curve = false;
   if (!Json.is_array()) return;
+  std::vector<bool> Stepped;
   for (const TSpineJson& Key : Json) {
     if (!Key.is_object()) continue;
     const float T = SpineFloat(Key, "time", 0);
@@ -37,9 +38,11 @@ void TBoneTimeline::Parse(const TSpineJson& Json, bool Spine4Format) {
       const TSpineJson* C = SpineMember(Key, "curve");
       Curve = C && C->is_array();
     }
+    Stepped.push_back(SpineKeyStepped(Key));
     ParseSingleValue(Key);
   }
   if (Curve) ParseCurves(Json, Spine4Format);
+  SpineHoldSteppedKeys(Time, Stepped, Curves, [this](int64_t I) { InsertHeldKey(I); });
 }
 
 void TBoneTimeline::BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) {
@@ -250,6 +253,7 @@ void TBoneTimelineRotate::BuildNodes(const std::string& BaseUrl, float Duration,
 void TSlotTimeline::Parse(const TSpineJson& Json, bool Spine4Format) {
   Curve = false;
   if (!Json.is_array()) return;
+  std::vector<bool> Stepped;
   for (const TSpineJson& Key : Json) {
     if (!Key.is_object()) continue;
     const float T = SpineFloat(Key, "time", 0);
@@ -260,9 +264,11 @@ void TSlotTimeline::Parse(const TSpineJson& Json, bool Spine4Format) {
       const TSpineJson* C = SpineMember(Key, "curve");
       Curve = C && C->is_array();
     }
+    Stepped.push_back(SpineKeyStepped(Key));
     ParseSingleValue(Key);
   }
   if (Curve) ParseCurves(Json, Spine4Format);
+  HoldSteppedKeys(Stepped);
 }
 
 void TSlotTimeline::BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) {
@@ -333,6 +339,10 @@ void TSlotTimelineColor::ParseCurves(const TSpineJson& Json, bool Spine4Format) 
     Curves.Add(C);
   }
   Curves.Add(TVector4(0, 0, 1, 1));
+}
+
+void TSlotTimelineColor::HoldSteppedKeys(const std::vector<bool>& Stepped) {
+  SpineHoldSteppedKeys(Time, Stepped, Curves, [this](int64_t I) { Colors.Insert(I + 1, Colors[I]); });
 }
 
 void TSlotTimelineColor::BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) {

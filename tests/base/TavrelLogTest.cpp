@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,60 @@ TEST_F(LogTest, LogFileInAMissingFolder) {
   EXPECT_EQ(L[6], "kept\r\n");
   EXPECT_EQ(L[7], "Warning: Log: Cannot create log file \"" + Missing + "\"\r\n");
   EXPECT_EQ(C.Lines, L);
+}
+
+// Another instance of the program writes the default log (it holds the file's lock): this one
+// takes the next free numbered name and leaves that file whole; the lock goes with the log.
+TEST_F(LogTest, AnInstanceBesideAnotherWritesTheNextNumberedLog) {
+  ApplicationProperties()->SetVersion("0.1");
+  std::filesystem::create_directories(Dir + "/config/quillan");
+  const std::string Second = Dir + "/config/quillan/quillan-2.log";
+  const std::string Other = "the other instance's line\r\n";
+  {
+    std::ofstream(DefaultFile()) << Other;
+  }
+  const int Held = ::open(DefaultFile().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(Held, 0);
+  ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+  LogStart();
+  ASSERT_TRUE(LogInitialized());
+  EXPECT_EQ(LogOutput(), Second);
+  LogWrite("", "mine");
+  EXPECT_EQ(ReadFile(DefaultFile()), Other);
+  const std::vector<std::string> L = Lines(ReadFile(Second));
+  ASSERT_EQ(L.size(), 7u);
+  ExpectHeader(L);
+  EXPECT_EQ(L[6], "mine\r\n");
+  // While this log runs, its file is locked for the next instance.
+  const int Probe = ::open(Second.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(Probe, 0);
+  EXPECT_NE(::flock(Probe, LOCK_EX | LOCK_NB), 0);
+  LogFinalize();
+  EXPECT_EQ(::flock(Probe, LOCK_EX | LOCK_NB), 0);
+  ::close(Probe);
+  ::close(Held);
+}
+
+// The numbered name goes before the extension of the file's own name.
+TEST_F(LogTest, AnExplicitLogFileIsNumberedBeforeItsExtension) {
+  const struct {
+    const char* Name;
+    const char* Second;
+  } Cases[] = {{"game.log", "game-2.log"}, {"game", "game-2"}, {"a.b/game", "a.b/game-2"}, {".log", ".log-2"}};
+  for (const auto& C : Cases) {
+    LogInternalReset();
+    const std::string Name = Dir + "/" + C.Name;
+    std::filesystem::create_directories(std::filesystem::path(Name).parent_path());
+    { std::ofstream(Name) << "x"; }
+    const int Held = ::open(Name.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(Held, 0);
+    ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+    SetLogFileName(Name);
+    LogStart();
+    EXPECT_EQ(LogOutput(), Dir + "/" + C.Second) << C.Name;
+    LogFinalize();
+    ::close(Held);
+  }
 }
 
 TEST_F(LogTest, LineForms) {

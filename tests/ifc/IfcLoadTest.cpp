@@ -357,3 +357,46 @@ TEST(IfcLoad, BadInputEndsWithErrorsAndLeavesNothing) {
   EXPECT_EQ(IfcErrorOf([&] { ConvertX3DToIfc(Raising.get()); }), "no proxy today");
   EXPECT_EQ(Raising->Scene(), nullptr);
 }
+
+// A representation item that raises while the product's shapes are built: the error ends the load
+// and frees what was built, the product's appearances with it, once.
+TEST(IfcLoad, RepresentationItemThatRaisesLeavesTheLoadCleanly) {
+  const std::string FaceSet =
+      R"({"type": "IfcPolygonalFaceSet", "coordinates": {"type": "IfcCartesianPointList3D",
+          "coordList": [[0, 0, 0], [1, 0, 0], [0, 1, 0]]},
+          "faces": [{"type": "IfcIndexedPolygonalFace", "coordIndex": [1, 2, 3]}]})";
+  const std::string SegmentPastThePoints =
+      R"({"type": "IfcExtrudedAreaSolid", "depth": 1,
+          "extrudedDirection": {"type": "IfcDirection", "directionRatios": [0, 0, 1]},
+          "sweptArea": {"type": "IfcArbitraryClosedProfileDef", "profileType": "AREA",
+            "outerCurve": {"type": "IfcIndexedPolyCurve",
+              "points": {"type": "IfcCartesianPointList2D", "coordList": [[0, 0], [1, 0], [1, 1]]},
+              "segments": [{"type": "IfcLineIndex", "value": [1, 2, 3, 9]}]}}})";
+  std::string DeepBoolean = FaceSet;
+  for (int I = 0; I < 230; ++I)
+    DeepBoolean = R"({"type": "IfcBooleanResult", "operator": "UNION", "firstOperand": )" + DeepBoolean + "}";
+  const struct {
+    std::string Items, Message;
+  } Cases[] = {
+      {FaceSet + ", " + SegmentPastThePoints, "out of range"},  // the point list's range error
+      {FaceSet + ", " + DeepBoolean, "nested deeper"},
+  };
+  for (const auto& C : Cases) {
+    const std::string Text =
+        R"({"type": "IFC.JSON", "data": [{"type": "IfcProject", "globalId": "p", "isDecomposedBy": [
+            {"type": "IfcRelAggregates", "relatedObjects": [{"type": "IfcBuildingElementProxy", "globalId": "e",
+              "representation": {"type": "IfcProductDefinitionShape", "representations": [
+                {"type": "IfcShapeRepresentation", "items": [)" +
+        C.Items + "]}]}}]}]}]}";
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    TX3DRootNode* Root = nullptr;
+    std::string Message = "(nothing raised)";
+    try {
+      Root = LoadIfcModel(S, "");
+    } catch (const Exception& E) {
+      Message = E.what();
+    }
+    EXPECT_EQ(Root, nullptr) << C.Message;
+    EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+  }
+}

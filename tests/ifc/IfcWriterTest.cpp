@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 #include <utility>
 
 #include "base/TavrelFormat.h"
@@ -263,6 +266,117 @@ TEST(IfcWriter, TextWrittenWhileWalkingIsTheTreesText) {
     EXPECT_EQ(TreeFirst.Items.size(), TextWarnings) << Name;
     EXPECT_EQ(IfcToJsonText(*B), TreeOfB) << Name;
     EXPECT_EQ(IfcToJsonText(*ReadIfcText(TreeOfB)), WriteIfcText(*ReadIfcText(TreeOfB))) << Name;
+  }
+}
+
+// Reads Text; when it is taken, writes the model, reads what was written and writes that again:
+// the second text must be the first (nothing merged, lost or refused on the way back). The
+// message of the error that refused Text, else empty.
+std::string ExpectWrittenModelReadsBack(const std::string& Text, const std::string& Name) {
+  std::unique_ptr<TIfcFile> Model;
+  try {
+    Model = ReadIfcText(Text);
+  } catch (const EInvalidIfc& E) {
+    return E.what();
+  } catch (const EJsonError& E) {
+    return E.what();
+  }
+  const std::string Written = WriteIfcText(*Model);
+  try {
+    const auto Again = ReadIfcText(Written);
+    EXPECT_EQ(WriteIfcText(*Again), Written) << Name;
+  } catch (const Exception& E) {
+    ADD_FAILURE() << Name << ": the written model is refused: " << E.what() << "\n" << Written;
+  }
+  return std::string();
+}
+
+TEST(IfcWriter, WhatIsWrittenReadsBackToTheSameModel) {
+  // A project form holding Related in an aggregation.
+  const auto Aggregating = [](const std::string& Related) {
+    return R"({"type": "IfcProject", "globalId": "p", "isDecomposedBy": [{"type": "IfcRelAggregates",
+        "relatedObjects": [)" + Related + "]}]}";
+  };
+  const auto Proxy = [](const std::string& GlobalId, const std::string& Name) {
+    return R"({"type": "IfcBuildingElementProxy", "globalId": ")" + GlobalId + R"(", "name": ")" + Name + "\"}";
+  };
+  const auto BoxOfWidth = [&](const std::string& XDim) {
+    return Aggregating(R"({"type": "IfcBuildingElementProxy", "representation": {"type": "IfcProductDefinitionShape",
+        "representations": [{"type": "IfcShapeRepresentation", "items": [{"type": "IfcBoundingBox",
+        "xDim": )" + XDim + R"(, "yDim": 1, "zDim": 1}]}]}})");
+  };
+  const struct {
+    std::string Name, Text, Refused;
+  } Cases[] = {
+      {"float beyond single precision", BoxOfWidth("1e39"),
+       "Cannot convert JSON float 1e+39 to a single-precision float (field \"IfcBoundingBox.xDim\")"},
+      {"negative float beyond single precision", BoxOfWidth("-1e300"),
+       "Cannot convert JSON float -1e+300 to a single-precision float (field \"IfcBoundingBox.xDim\")"},
+      {"largest single-precision float", BoxOfWidth("3.4028234e38"), ""},
+      {"second project in a relation", Aggregating(R"({"type": "IfcProject", "globalId": "q", "name": "Second"})"), ""},
+      {"reference to a project that is not there", Aggregating(R"({"type": "IfcProject", "ref": "nowhere"})"), ""},
+      {"two objects with one GlobalId", Aggregating(Proxy("dup", "A") + ", " + Proxy("dup", "B")), ""},
+      {"an object with the project's GlobalId", Aggregating(Proxy("p", "A")), ""},
+      {"building", IfcFixtureText("building.ifcjson"), ""},
+      {"storeys", IfcFixtureText("storeys.ifcjson"), ""},
+      {"project form", IfcFixtureText("project-form.ifcjson"), ""},
+      {"warnings", IfcFixtureText("warnings.ifcjson"), ""},
+  };
+  for (const auto& C : Cases) {
+    TIfcWarnings Quiet;
+    EXPECT_EQ(ExpectWrittenModelReadsBack(C.Text, C.Name), C.Refused) << C.Name;
+  }
+  // The two objects of one GlobalId both come back.
+  TIfcWarnings Warnings;
+  const auto Model = ReadIfcText(Cases[5].Text);
+  const auto Again = ReadIfcText(WriteIfcText(*Model));
+  const auto& Related = *Again->Project()->IsDecomposedBy()->Items(0)->RelatedObjects();
+  ASSERT_EQ(Related.Count(), 2);
+  EXPECT_EQ(static_cast<TIfcRoot*>(Related.Items(0))->IfcName(), "A");
+  EXPECT_EQ(static_cast<TIfcRoot*>(Related.Items(1))->IfcName(), "B");
+  EXPECT_NE(Related.Items(0)->GlobalId(), Related.Items(1)->GlobalId());
+  ASSERT_EQ(Warnings.Items.size(), 1u);
+  EXPECT_EQ(Warnings.Items[0].rfind("IFC|IFC object of class TIfcBuildingElementProxy has the GlobalId \"dup\" of "
+                                    "another object; writing it with the new GlobalId",
+                                    0),
+            0u)
+      << Warnings.Items[0];
+
+  // Values that JSON cannot hold are refused when a model made in code is written.
+  for (const float Bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    TIfcFile File(nullptr);
+    auto* Project = new TIfcProject(&File);
+    File.SetProject(Project);
+    auto* Proxy = new TIfcBuildingElementProxy(&File);
+    Project->AddIsDecomposedBy(Proxy);
+    auto* Shape = new TIfcShapeRepresentation(&File);
+    Proxy->SetRepresentation(new TIfcProductDefinitionShape(&File));
+    Proxy->Representation()->Representations()->Add(Shape);
+    auto* Box = new TIfcBoundingBox(&File);
+    Box->SetXDim(Bad);
+    Shape->Items()->Add(Box);
+    EXPECT_EQ(IfcErrorOf([&] { IfcToJson(File); }),
+              std::string("IFC field \"IfcBoundingBox.XDim\" holds ") + (std::isnan(Bad) ? "NaN" : "infinity") +
+                  ", which IFC-JSON cannot hold");
+    auto* Point = new TIfcCartesianPoint(&File);
+    Point->Coordinates()->Value = TVector3(0, Bad, 0);
+    Box->SetXDim(1);
+    Box->SetCorner(Point);
+    EXPECT_EQ(IfcErrorOf([&] { IfcToJson(File); }).rfind("IFC field \"IfcCartesianPoint.Coordinates\" holds ", 0), 0u);
+  }
+
+  // Damaged copies of the fixtures, each taken or refused whole.
+  std::mt19937 Random(20270105);
+  for (const char* Name : {"building.ifcjson", "project-form.ifcjson", "storeys.ifcjson"}) {
+    const std::string Text = IfcFixtureText(Name);
+    for (int Sample = 0; Sample < 60; ++Sample) {
+      std::string Damaged = Text;
+      for (int Flip = 0; Flip < 1 + Sample % 3; ++Flip)
+        Damaged[std::uniform_int_distribution<size_t>(0, Text.size() - 1)(Random)] ^=
+            static_cast<char>(1 << std::uniform_int_distribution<int>(0, 6)(Random));
+      TIfcWarnings Quiet;
+      ExpectWrittenModelReadsBack(Damaged, std::string(Name) + " copy " + std::to_string(Sample));
+    }
   }
 }
 

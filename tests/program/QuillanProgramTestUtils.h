@@ -24,9 +24,11 @@ struct TProgramRun {
 
 // Starts the game in Folder with Arguments and the log on standard output (into
 // Folder/quillan-output.txt), without a display and with its own home and configuration folders;
-// Env is added to the environment. The child's process id.
+// Env is added to the environment. Launcher (a program with its arguments, such as xvfb-run)
+// starts the game when given. The child's process id.
 inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
-                   const std::vector<std::pair<std::string, std::string>>& Env) {
+                          const std::vector<std::pair<std::string, std::string>>& Env,
+                          const std::vector<std::string>& Launcher = {}) {
   const std::string OutputFile = Folder + "/quillan-output.txt";
   const pid_t Pid = ::fork();
   if (Pid == 0) {
@@ -42,13 +44,13 @@ inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::stri
     ::dup2(Out, 1);
     ::dup2(Out, 2);
     ::close(Out);
+    std::vector<std::string> Copy = Launcher;
+    Copy.push_back(QUILLAN_PROGRAM);
+    Copy.insert(Copy.end(), Arguments.begin(), Arguments.end());
     std::vector<char*> Argv;
-    std::string Program = QUILLAN_PROGRAM;
-    Argv.push_back(Program.data());
-    std::vector<std::string> Copy = Arguments;
     for (std::string& A : Copy) Argv.push_back(A.data());
     Argv.push_back(nullptr);
-    ::execv(Program.c_str(), Argv.data());
+    ::execv(Argv[0], Argv.data());
     ::_exit(127);
   }
   return Pid;
@@ -77,8 +79,9 @@ inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int TimeLim
 }
 
 inline TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
-                              const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds) {
-  return WaitQuillan(StartQuillan(Folder, Arguments, Env), Folder, TimeLimitSeconds);
+                              const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds,
+                              const std::vector<std::string>& Launcher = {}) {
+  return WaitQuillan(StartQuillan(Folder, Arguments, Env, Launcher), Folder, TimeLimitSeconds);
 }
 
 inline std::vector<std::string> ProgramLines(const std::string& Text) {

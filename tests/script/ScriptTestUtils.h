@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -170,6 +173,15 @@ inline std::string ParseError(const std::string& Text, const std::vector<TTavScr
   } catch (const Exception& E) {
     return std::string(E.ClassName()) + ": " + E.Message();
   }
+}
+
+// False when the leak sanitizer finds unreachable blocks now (always true without it).
+inline bool NoLeaksSoFar() {
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+  return __lsan_do_recoverable_leak_check() == 0;
+#else
+  return true;
+#endif
 }
 
 struct TScriptCase {

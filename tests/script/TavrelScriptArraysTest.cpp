@@ -75,6 +75,16 @@ TEST_F(ScriptTest, ArrayVariablesChangeInPlace) {
   EXPECT_EQ(A.Value().Count(), 3);
 }
 
+TEST_F(ScriptTest, ArrayAdditionStopsAtTheLimit) {
+  TTavScriptInt32Array A(true);
+  A.SetName("a");
+  A.ValueRef().SetCount(static_cast<int64_t>(MaxTavScriptArrayBytes / sizeof(int32_t) / 2 + 1));
+  EXPECT_EQ(RunScript("a := a + a", {&A}),
+            "ETavScriptError: Invalid count 67108866 for add (+) (the array would take more than 256 MiB)");
+  EXPECT_EQ(A.Value().Count(), 33554433);
+  EXPECT_EQ(RunScript("array_get_count(a + array(1))", {&A}), "TTavScriptInteger 33554434");
+}
+
 TEST_F(ScriptTest, StringsAsArraysOfBytes) {
   TTavScriptString S(true, "abc");
   S.SetName("s");

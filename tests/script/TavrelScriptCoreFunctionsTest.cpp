@@ -1,7 +1,10 @@
 // The scalar built-in functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/TavrelLog.h"
+#include "game/rules/AllocationCounter.h"
 #include "script/ScriptTestUtils.h"
 #include "ui/TavrelInputs.h"
 
@@ -118,6 +121,23 @@ TEST_F(ScriptTest, ConversionsComparisonsAndLogic) {
        "ETavScriptFunctionNoHandler: Function \"lesser (<)\" is not defined for this combination of arguments: "
        "(TTavScriptBoolean, TTavScriptFloat)"},
   });
+}
+
+TEST_F(ScriptTest, StringAdditionStopsAtTheLimit) {
+  // Adding a text to itself doubles it: past the limit the addition is refused before it
+  // allocates, and the variable keeps its text.
+  const size_t Half = static_cast<size_t>(MaxTavScriptStringBytes / 2);
+  TTavScriptString S(true, std::string(Half + 1, 'x'));
+  S.SetName("s");
+  quillan::test::Allocations = 0;
+  quillan::test::CountAllocations = true;
+  const std::string Result = RunScript("s := s + s", {&S});
+  quillan::test::CountAllocations = false;
+  EXPECT_EQ(Result, "ETavScriptError: Invalid length 268435458 for add (+) (the string would take more than 256 MiB)");
+  for (long I = 0; I < std::min(quillan::test::Allocations.load(), quillan::test::MaxRecordedSizes); ++I)
+    EXPECT_LT(quillan::test::RecordedSizes[I], Half);
+  EXPECT_EQ(S.Value().size(), Half + 1);
+  EXPECT_EQ(RunScript("array_get_count(s + 'y')", {&S}), "TTavScriptInteger " + std::to_string(Half + 2));
 }
 
 TEST_F(ScriptTest, WritelnLogsAndShortcutDescribes) {

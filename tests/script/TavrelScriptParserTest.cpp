@@ -91,6 +91,16 @@ TEST_F(ScriptTest, ParserRejectsBrokenPrograms) {
   }
 }
 
+TEST_F(ScriptTest, ParserFreesAConstantWhoseNextTokenFails) {
+  // The lexer reads the token after a literal while the parser builds its constant.
+  for (const char* Literal : {"7", "7.5", "true", "pi", "'a'", "ACTION_KEY_F1"})
+    EXPECT_EQ(ParseError(std::string("function f() ") + Literal + " @"),
+              "ETavScriptLexerError: Invalid character \"@\" not allowed in TavrelScript")
+        << Literal;
+  EXPECT_EQ(ParseError("function f() 1 + 'b"), "ETavScriptLexerError: Unfinished string");
+  EXPECT_TRUE(test::NoLeaksSoFar());
+}
+
 TEST_F(ScriptTest, ParserRefusesDeepNesting) {
   TTavScriptInteger A(true);
   A.SetName("a");

@@ -30,6 +30,7 @@ void TBoxPart::AddBox(const TVector3& Center, const TVector3& Size, int32_t Join
       Normal[F.N] = F.Sign;
       Positions.insert(Positions.end(), {P.X, P.Y, P.Z});
       Normals.insert(Normals.end(), {Normal.X, Normal.Y, Normal.Z});
+      if (Textured) TexCoords.insert(TexCoords.end(), {P[F.U] + 0.5f, P[F.V] + 0.5f});
       if (Joint >= 0) {
         Joints.insert(Joints.end(), {static_cast<uint8_t>(Joint), 0, 0, 0});
         Weights.insert(Weights.end(), {1, 0, 0, 0});
@@ -97,6 +98,22 @@ int64_t TModelBuilder::Material(const std::string& Name, const TVector4& Color, 
   return D.Materials.Add(std::move(M));
 }
 
+int64_t TModelBuilder::TexturedMaterial(const std::string& Name, const std::string& ImageUri, float Roughness) {
+  auto Image = std::make_unique<TGltfImage>(&D);
+  Image->URI = ImageUri;
+  const int64_t Source = D.Images.Add(std::move(Image));
+  auto Sampler = std::make_unique<TGltfSampler>(&D);
+  Sampler->MagFilter = TGltfSampler::TMagFilter::Linear;
+  Sampler->MinFilter = TGltfSampler::TMinFilter::LinearMipMapLinear;
+  auto Texture = std::make_unique<TGltfTexture>(&D);
+  Texture->Sampler = D.Samplers.Add(std::move(Sampler));
+  Texture->Source = Source;
+  const int64_t TextureIndex = D.Textures.Add(std::move(Texture));
+  const int64_t Index = Material(Name, {1, 1, 1, 1}, Roughness);
+  D.Materials[Index]->PBRMetallicRoughness->BaseColorTexture->Index = TextureIndex;
+  return Index;
+}
+
 int64_t TModelBuilder::Mesh(const std::string& Name, const std::vector<TBoxPart>& Parts, bool Skinned) {
   auto M = std::make_unique<TGltfMesh>(&D);
   M->Name = Name;
@@ -107,6 +124,9 @@ int64_t TModelBuilder::Mesh(const std::string& Name, const std::vector<TBoxPart>
                                          TGltfBufferView::TTargetType::ArrayBuffer));
     P->Attributes.Add("NORMAL", Floats(Part.Normals, TGltfAccessor::TType::Vec3, false,
                                        TGltfBufferView::TTargetType::ArrayBuffer));
+    if (!Part.TexCoords.empty())
+      P->Attributes.Add("TEXCOORD_0", Floats(Part.TexCoords, TGltfAccessor::TType::Vec2, false,
+                                             TGltfBufferView::TTargetType::ArrayBuffer));
     if (Skinned) {
       auto J = std::make_unique<TGltfAccessor>(&D);
       J->ComponentType = TGltfAccessor::TComponentType::UnsignedByte;

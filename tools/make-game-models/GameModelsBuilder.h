@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "images/TavrelImages.h"
 #include "loaders/gltf/TavrelGltfModel.h"
 #include "math/TavrelVectors.h"
 
@@ -19,7 +20,10 @@ using tavrel::TVector4;
 // The triangles of one material: boxes with flat normals, each vertex on one joint (or none).
 struct TBoxPart {
   int64_t Material = -1;
-  std::vector<float> Positions, Normals, Weights;
+  // The boxes get texture coordinates: on each face, the two coordinates that span it (in model
+  // units, the cell's centre at 0.5), so that one texture covers one cell of a face.
+  bool Textured = false;
+  std::vector<float> Positions, Normals, Weights, TexCoords;
   std::vector<uint8_t> Joints;
   std::vector<uint16_t> Indices;
   // A box of Size centred at Center (in the model's bind pose), on Joint (-1: unskinned).
@@ -35,7 +39,11 @@ class TModelBuilder {
 
   // A PBR material of that colour, not metallic.
   int64_t Material(const std::string& Name, const TVector4& Color, float Roughness = 0.8f);
-  // A mesh of the parts (one primitive each); skinned parts write JOINTS_0 and WEIGHTS_0.
+  // A PBR material showing the picture at ImageUri (relative to the model), repeated and
+  // mipmapped, not metallic.
+  int64_t TexturedMaterial(const std::string& Name, const std::string& ImageUri, float Roughness = 0.9f);
+  // A mesh of the parts (one primitive each); textured parts write TEXCOORD_0, skinned parts
+  // JOINTS_0 and WEIGHTS_0.
   int64_t Mesh(const std::string& Name, const std::vector<TBoxPart>& Parts, bool Skinned);
   // A node; Parent -1 makes it a root of the scene.
   int64_t Node(const std::string& Name, const TVector3& Translation, int64_t Parent = -1);
@@ -69,6 +77,12 @@ struct TOutputFile {
   std::string Bytes;
 };
 
+// A written picture: its path below the output folder and its pixels.
+struct TOutputPicture {
+  std::string Path;
+  std::unique_ptr<tavrel::TTavrelImage> Image;
+};
+
 // The skinned figures ("units/figure*.glb": bones "hand_r" and "weapon_grip", named clips).
 std::vector<TOutputFile> FigureFiles();
 // The weapon models ("items/ak47.glb", "items/glock.glb", "items/nuz.glb").
@@ -78,11 +92,14 @@ std::vector<TOutputFile> TileFiles();
 // The game's unit figures ("models/units/<kind>.glb" for every unit kind, the soldier uniforms
 // "soldier_<era>_<uniform>_<m|f>.glb" and a second head "soldier_moderna_army_m2.glb").
 std::vector<TOutputFile> GameUnitFiles();
-// The default weapon models of the weapon categories ("models/items/<name>.glb").
+// The default weapon models of the weapon categories and the models of the rules' weapons that
+// none of those stands for ("models/items/<name>.glb", "models/items/<item id>.glb").
 std::vector<TOutputFile> GameWeaponFiles();
 // A model of every furniture definition ("models/furniture/<id>.glb").
 std::vector<TOutputFile> FurnitureFiles();
 // Everything of the data folder: tiles, units, weapons and furniture.
 std::vector<TOutputFile> DataFiles();
+// The pictures of the tiles' ground ("models/terrain/<era>/<name>.png").
+std::vector<TOutputPicture> TilePictures();
 
 }  // namespace gamemodels

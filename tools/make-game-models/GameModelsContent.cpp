@@ -1,7 +1,9 @@
-// What the models show: a blocky soldier on a skeleton of nine bones with its clips, three weapons
-// held at their grip (pointing along +Z), and the terrain tiles of the three era folders.
+// What the models show: a blocky soldier on a skeleton of nine bones with its clips, the weapons
+// held at their grip (pointing along +Z), the furniture, and the terrain tiles of the three era
+// folders with the pictures of their ground.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <tuple>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "GameModelsBuilder.h"
 
 namespace gamemodels {
+
+using tavrel::TRGBImage;
 
 namespace {
 
@@ -494,6 +498,136 @@ std::string CombatKnife() {
                    {{{0, 0, 0.02f}, {0.028f, 0.032f, 0.12f}}});
 }
 
+// The weapons of the rules' items that no category model stands for: blades, axes, polearms,
+// bows, crossbows and energy weapons, each in a few materials of its own.
+using TBoxes = std::vector<std::pair<TVector3, TVector3>>;
+struct TWeaponMaterial {
+  const char* Name;
+  TVector4 Color;
+  float Roughness;
+  TBoxes Boxes;
+};
+
+std::string MaterialsWeapon(const std::string& Name, const std::vector<TWeaponMaterial>& Materials) {
+  TModelBuilder B;
+  std::vector<TBoxPart> Parts(Materials.size());
+  for (size_t I = 0; I < Materials.size(); ++I) {
+    Parts[I].Material = B.Material(Materials[I].Name, Materials[I].Color, Materials[I].Roughness);
+    for (const auto& [C, S] : Materials[I].Boxes) Parts[I].AddBox(C, S);
+  }
+  B.D.Nodes[B.Node(Name, {0, 0, 0})]->Mesh = B.Mesh(Name + "Mesh", Parts, false);
+  return B.Binary();
+}
+
+constexpr TVector4 Steel{0.72f, 0.73f, 0.76f, 1}, DarkSteel{0.3f, 0.31f, 0.33f, 1}, Brass{0.7f, 0.55f, 0.25f, 1},
+                   Leather{0.3f, 0.18f, 0.1f, 1}, Haft{0.45f, 0.3f, 0.16f, 1}, Composite{0.78f, 0.8f, 0.84f, 1},
+                   Glow{0.45f, 0.9f, 1.0f, 1};
+
+// A straight blade of Length and Width from the guard up, its guard Guard wide, its grip Grip
+// long below the origin's hand and a pommel under it.
+std::vector<TWeaponMaterial> Sword(float Length, float Width, float Guard, float Grip, const TVector4& Blade) {
+  return {{"Blade", Blade, 0.3f,
+           {{{0, 0, 0.06f + Length / 2}, {0.012f, Width, Length}},
+            {{0, 0, 0.06f + Length + 0.02f}, {0.01f, Width * 0.5f, 0.04f}}}},
+          {"Hilt", Brass, 0.5f, {{{0, 0, 0.05f}, {0.03f, Guard, 0.025f}}, {{0, 0, -Grip}, {0.04f, 0.04f, 0.04f}}}},
+          {"Grip", Leather, 0.9f, {{{0, 0, 0.04f - Grip / 2}, {0.03f, 0.03f, Grip}}}}};
+}
+
+// A haft of Length from a little below the hand, with a head of Materials at its top.
+TWeaponMaterial HaftOf(float Length, float Thickness) {
+  return {"Haft", Haft, 0.85f, {{{0, 0, Length / 2 - 0.15f}, {Thickness, Thickness, Length}}}};
+}
+
+// A bow standing across the shot (its limbs along Y, bent back toward -Z), Height tall, and its
+// string.
+std::vector<TWeaponMaterial> Bow(float Height, const TVector4& Wood) {
+  const float Half = Height / 2;
+  TBoxes Stave = {{{0, 0, 0}, {0.04f, 0.14f, 0.045f}}};
+  for (const float Side : {-1.0f, 1.0f}) {
+    Stave.push_back({{0, Side * (0.07f + Half * 0.2f), -0.015f}, {0.03f, Half * 0.4f, 0.03f}});
+    Stave.push_back({{0, Side * (0.07f + Half * 0.55f), -0.05f}, {0.026f, Half * 0.3f, 0.026f}});
+    Stave.push_back({{0, Side * (0.07f + Half * 0.8f), -0.1f}, {0.022f, Half * 0.2f, 0.022f}});
+  }
+  return {{"Stave", Wood, 0.7f, Stave},
+          {"Grip", Leather, 0.9f, {{{0, 0, 0}, {0.046f, 0.1f, 0.05f}}}},
+          {"String", {0.85f, 0.82f, 0.72f, 1}, 0.9f, {{{0, 0, -0.12f}, {0.006f, Half * 2 + 0.1f, 0.006f}}}}};
+}
+
+// A crossbow: a stock of Length along Z (the trigger at the hand), a prod Span wide across it at
+// the front and its string drawn back.
+std::vector<TWeaponMaterial> Crossbow(float Length, float Span, bool Windlass) {
+  TBoxes Metal = {{{0, 0.02f, Length * 0.62f}, {Span, 0.03f, 0.035f}},
+                  {{0, 0.05f, Length * 0.66f}, {0.04f, 0.05f, 0.05f}}};
+  if (Windlass) Metal.push_back({{0, 0.02f, -0.26f}, {0.16f, 0.06f, 0.06f}});
+  return {{"Stock", Haft, 0.8f,
+           {{{0, 0.02f, Length * 0.22f}, {0.05f, 0.06f, Length}}, {{0, -0.05f, -0.02f}, {0.04f, 0.1f, 0.05f}}}},
+          {"Prod", DarkSteel, 0.45f, Metal},
+          {"String", {0.85f, 0.82f, 0.72f, 1}, 0.9f, {{{0, 0.045f, Length * 0.35f}, {Span * 0.9f, 0.006f, 0.006f}}}}};
+}
+
+std::vector<TOutputFile> RulesWeaponFiles() {
+  const auto Entry = [](const char* Id, const std::vector<TWeaponMaterial>& Materials) {
+    return TOutputFile{std::string("models/items/") + Id + ".glb", MaterialsWeapon(Id, Materials)};
+  };
+  return {
+      Entry("dyka", Sword(0.24f, 0.035f, 0.09f, 0.1f, Steel)),
+      Entry("kratky_mec", Sword(0.5f, 0.045f, 0.16f, 0.12f, Steel)),
+      Entry("mec", Sword(0.75f, 0.05f, 0.2f, 0.14f, Steel)),
+      Entry("dlouhy_mec", Sword(0.9f, 0.05f, 0.22f, 0.2f, Steel)),
+      Entry("obourucni_mec", Sword(1.1f, 0.06f, 0.3f, 0.3f, Steel)),
+      Entry("sablja", {{"Blade", Steel, 0.3f,
+                        {{{0, 0, 0.2f}, {0.012f, 0.045f, 0.28f}},
+                         {{0, 0.02f, 0.46f}, {0.012f, 0.045f, 0.26f}},
+                         {{0, 0.05f, 0.7f}, {0.012f, 0.04f, 0.24f}}}},
+                       {"Hilt", Brass, 0.5f, {{{0, 0, 0.05f}, {0.03f, 0.12f, 0.025f}}, {{0, -0.03f, -0.02f}, {0.02f, 0.02f, 0.16f}}}},
+                       {"Grip", Leather, 0.9f, {{{0, 0, -0.03f}, {0.03f, 0.03f, 0.13f}}}}}),
+      Entry("sekera", {HaftOf(0.7f, 0.035f),
+                       {"Head", DarkSteel, 0.45f, {{{0, 0.06f, 0.5f}, {0.015f, 0.14f, 0.1f}}, {{0, 0.12f, 0.5f}, {0.012f, 0.03f, 0.16f}}}}}),
+      Entry("valecna_sekera",
+            {HaftOf(1.1f, 0.04f),
+             {"Head", DarkSteel, 0.45f,
+              {{{0, 0, 0.86f}, {0.05f, 0.06f, 0.1f}}, {{0, 0.11f, 0.86f}, {0.015f, 0.16f, 0.14f}},
+               {{0, -0.11f, 0.86f}, {0.015f, 0.16f, 0.14f}}, {{0, 0.2f, 0.86f}, {0.012f, 0.03f, 0.24f}},
+               {{0, -0.2f, 0.86f}, {0.012f, 0.03f, 0.24f}}}}}),
+      Entry("kopi", {HaftOf(1.8f, 0.035f),
+                     {"Head", Steel, 0.35f, {{{0, 0, 1.75f}, {0.012f, 0.05f, 0.2f}}, {{0, 0, 1.63f}, {0.045f, 0.045f, 0.06f}}}}}),
+      Entry("halapartna",
+            {HaftOf(2.0f, 0.04f),
+             {"Head", DarkSteel, 0.45f,
+              {{{0, 0, 1.95f}, {0.015f, 0.04f, 0.3f}}, {{0, 0.1f, 1.72f}, {0.015f, 0.16f, 0.22f}},
+               {{0, -0.07f, 1.74f}, {0.012f, 0.1f, 0.03f}}, {{0, 0, 1.72f}, {0.05f, 0.05f, 0.26f}}}}}),
+      Entry("jezdecke_kopi",
+            {HaftOf(2.6f, 0.045f),
+             {"Head", Steel, 0.35f, {{{0, 0, 2.5f}, {0.02f, 0.04f, 0.18f}}}},
+             {"Vamplate", DarkSteel, 0.45f, {{{0, 0, 0.14f}, {0.16f, 0.16f, 0.05f}}, {{0, 0, 0.22f}, {0.1f, 0.1f, 0.1f}}}}}),
+      Entry("bodak", {{"Blade", DarkSteel, 0.35f, {{{0, 0.005f, 0.2f}, {0.01f, 0.03f, 0.26f}}, {{0, 0.03f, 0.07f}, {0.03f, 0.03f, 0.02f}}}},
+                      {"Grip", {0.12f, 0.12f, 0.1f, 1}, 0.7f, {{{0, 0, 0.0f}, {0.028f, 0.032f, 0.12f}}}}}),
+      Entry("vibronuz", {{"Blade", Composite, 0.25f, {{{0, 0, 0.19f}, {0.01f, 0.035f, 0.22f}}}},
+                         {"Edge", Glow, 0.2f, {{{0, 0.02f, 0.19f}, {0.012f, 0.006f, 0.22f}}}},
+                         {"Grip", {0.15f, 0.16f, 0.2f, 1}, 0.6f, {{{0, 0, 0.02f}, {0.03f, 0.035f, 0.13f}}}}}),
+      Entry("energeticky_mec", {{"Blade", Glow, 0.2f, {{{0, 0, 0.52f}, {0.03f, 0.03f, 0.8f}}}},
+                                {"Emitter", Composite, 0.35f, {{{0, 0, 0.09f}, {0.05f, 0.05f, 0.04f}}}},
+                                {"Grip", {0.15f, 0.16f, 0.2f, 1}, 0.6f, {{{0, 0, -0.02f}, {0.035f, 0.035f, 0.2f}}}}}),
+      Entry("kratky_luk", Bow(1.0f, {0.5f, 0.33f, 0.17f, 1})),
+      Entry("dlouhy_luk", Bow(1.6f, {0.58f, 0.4f, 0.2f, 1})),
+      Entry("kuse", Crossbow(0.7f, 0.6f, false)),
+      Entry("tezka_kuse", Crossbow(0.85f, 0.8f, true)),
+      Entry("laserova_pistole", {{"Body", Composite, 0.35f, {{{0, 0.05f, 0.07f}, {0.035f, 0.045f, 0.2f}}, {{0, -0.02f, 0.0f}, {0.03f, 0.1f, 0.05f}}}},
+                                 {"Emitter", Glow, 0.2f, {{{0, 0.05f, 0.18f}, {0.02f, 0.02f, 0.03f}}}}}),
+      Entry("laserova_puska",
+            {{"Body", Composite, 0.35f,
+              {{{0, 0.03f, 0.22f}, {0.055f, 0.09f, 0.5f}}, {{0, 0.01f, -0.12f}, {0.045f, 0.08f, 0.22f}},
+               {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}, {{0, 0.1f, 0.2f}, {0.03f, 0.03f, 0.2f}}}},
+             {"Barrel", DarkSteel, 0.45f, {{{0, 0.04f, 0.56f}, {0.03f, 0.03f, 0.2f}}}},
+             {"Emitter", Glow, 0.2f, {{{0, 0.04f, 0.67f}, {0.035f, 0.035f, 0.03f}}, {{0, 0.03f, 0.3f}, {0.058f, 0.02f, 0.12f}}}}}),
+      Entry("plazmova_puska",
+            {{"Body", {0.25f, 0.27f, 0.3f, 1}, 0.4f,
+              {{{0, 0.03f, 0.2f}, {0.07f, 0.1f, 0.46f}}, {{0, 0.01f, -0.13f}, {0.05f, 0.08f, 0.22f}},
+               {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}, {{0, 0.04f, 0.53f}, {0.05f, 0.05f, 0.2f}}}},
+             {"Cell", {0.5f, 1.0f, 0.45f, 1}, 0.2f, {{{0, 0.11f, 0.18f}, {0.05f, 0.06f, 0.16f}}, {{0, 0.04f, 0.64f}, {0.055f, 0.055f, 0.03f}}}}}),
+  };
+}
+
 // ---------------------------------------------------------------------------------------------
 // Furniture: one piece standing on the origin within about 1 × 1 × its height; the battle scales it
 // to the definition's footprint and height.
@@ -592,18 +726,163 @@ std::string Furniture(const std::string& Id) {
 // ---------------------------------------------------------------------------------------------
 // Terrain tiles: one cell, origin at its ground centre, within 1 × 2.1 × 1 (y from -0.05).
 
+// The ground pictures: what covers a floor, drawn for one cell and seamless across cells.
+enum TGround { grGrass, grPlanks, grCobbles, grFlagstones, grConcrete, grTiles, grDirt };
+
+// Each era: its folder, the ground outside (floor) and inside (floor_alt) and of rough cells,
+// with their mean colours, and the colours of the built pieces. The ground's colours are dark
+// enough that the noon sun and the fill light together (about 3.3 times the colour on a floor)
+// leave its pattern short of white; the dusk and night lights still show it.
 struct TEraColors {
   const char* Folder;
+  TGround FloorGround, FloorAltGround;
   TVector4 Floor, FloorAlt, Wall, Trim, Wood, Rough;
 };
 constexpr TEraColors Eras[3] = {
-    {"fantasy", {0.36f, 0.5f, 0.26f, 1}, {0.47f, 0.41f, 0.29f, 1}, {0.56f, 0.55f, 0.51f, 1}, {0.42f, 0.41f, 0.38f, 1},
-     {0.47f, 0.31f, 0.17f, 1}, {0.4f, 0.37f, 0.28f, 1}},
-    {"stredovek", {0.5f, 0.48f, 0.43f, 1}, {0.44f, 0.38f, 0.3f, 1}, {0.66f, 0.6f, 0.5f, 1}, {0.4f, 0.3f, 0.2f, 1},
-     {0.43f, 0.28f, 0.15f, 1}, {0.42f, 0.4f, 0.34f, 1}},
-    {"moderna", {0.58f, 0.58f, 0.57f, 1}, {0.5f, 0.53f, 0.58f, 1}, {0.74f, 0.71f, 0.65f, 1}, {0.4f, 0.42f, 0.45f, 1},
-     {0.33f, 0.29f, 0.25f, 1}, {0.45f, 0.43f, 0.4f, 1}},
+    {"fantasy", grGrass, grPlanks, {0.17f, 0.25f, 0.11f, 1}, {0.27f, 0.2f, 0.13f, 1}, {0.56f, 0.55f, 0.51f, 1},
+     {0.27f, 0.26f, 0.24f, 1}, {0.47f, 0.31f, 0.17f, 1}, {0.23f, 0.2f, 0.14f, 1}},
+    {"stredovek", grCobbles, grFlagstones, {0.25f, 0.24f, 0.22f, 1}, {0.26f, 0.23f, 0.19f, 1},
+     {0.66f, 0.6f, 0.5f, 1}, {0.27f, 0.2f, 0.14f, 1}, {0.43f, 0.28f, 0.15f, 1}, {0.24f, 0.22f, 0.18f, 1}},
+    {"moderna", grConcrete, grTiles, {0.25f, 0.25f, 0.245f, 1}, {0.23f, 0.25f, 0.28f, 1}, {0.74f, 0.71f, 0.65f, 1},
+     {0.25f, 0.26f, 0.28f, 1}, {0.33f, 0.29f, 0.25f, 1}, {0.24f, 0.23f, 0.21f, 1}},
 };
+
+constexpr int32_t GroundSize = 64;
+
+float Fraction(float X) { return X - std::floor(X); }
+
+// A value in [0, 1) for the lattice point (X, Y), the lattice wrapping every PeriodX points
+// along X and PeriodY along Y.
+float LatticeValue(int32_t X, int32_t Y, int32_t PeriodX, int32_t PeriodY, uint32_t Seed) {
+  X = (X % PeriodX + PeriodX) % PeriodX;
+  Y = (Y % PeriodY + PeriodY) % PeriodY;
+  uint32_t H = static_cast<uint32_t>(X) * 73856093u ^ static_cast<uint32_t>(Y) * 19349663u ^ (Seed + 1) * 83492791u;
+  H ^= H >> 13;
+  H *= 0x5bd1e995u;
+  H ^= H >> 15;
+  return static_cast<float>(H & 0xFFFFFFu) / 16777216.0f;
+}
+
+// Smooth noise in [0, 1) at (U, V) of the picture (0 to 1 across it), with PeriodU × PeriodV
+// lattice cells across the picture, so that it joins its copies seamlessly.
+float SmoothNoise(float U, float V, int32_t PeriodU, int32_t PeriodV, uint32_t Seed) {
+  const float X = U * static_cast<float>(PeriodU), Y = V * static_cast<float>(PeriodV);
+  const auto X0 = static_cast<int32_t>(std::floor(X)), Y0 = static_cast<int32_t>(std::floor(Y));
+  const auto Ease = [](float T) { return T * T * (3 - 2 * T); };
+  const float FX = Ease(X - static_cast<float>(X0)), FY = Ease(Y - static_cast<float>(Y0));
+  const auto At = [&](int32_t DX, int32_t DY) { return LatticeValue(X0 + DX, Y0 + DY, PeriodU, PeriodV, Seed); };
+  const float A = At(0, 0) + (At(1, 0) - At(0, 0)) * FX;
+  const float B = At(0, 1) + (At(1, 1) - At(0, 1)) * FX;
+  return A + (B - A) * FY;
+}
+
+// Three octaves of SmoothNoise from Period lattice cells on, in [0, 1).
+float LayeredNoise(float U, float V, int32_t Period, uint32_t Seed) {
+  return 0.5f * SmoothNoise(U, V, Period, Period, Seed) + 0.3f * SmoothNoise(U, V, 2 * Period, 2 * Period, Seed + 1) +
+         0.2f * SmoothNoise(U, V, 4 * Period, 4 * Period, Seed + 2);
+}
+
+// -1 to 1 from a value in [0, 1).
+float Centred(float V) { return 2 * V - 1; }
+
+// The brightness factor of the ground at (U, V) and pixel (X, Y): about 1 on average.
+float GroundTone(TGround G, float U, float V, int32_t X, int32_t Y) {
+  const float Grain = Centred(LatticeValue(X, Y, GroundSize, GroundSize, 9));
+  switch (G) {
+    case grGrass: {
+      // Tufts of light and dark blades over softer patches.
+      const float Blades = Centred(SmoothNoise(U, V, 32, 8, 3));
+      return 1 + 0.28f * Centred(LayeredNoise(U, V, 3, 1)) + 0.16f * Blades + 0.1f * Grain;
+    }
+    case grPlanks: {
+      // Four boards along V with dark gaps between them and a butt joint each, grain along them.
+      const float Across = U * 4;
+      const auto Board = static_cast<int32_t>(std::floor(Across));
+      if (Fraction(Across) < 1.0f / 16) return 0.42f;
+      const float Joint = Fraction(V + LatticeValue(Board, 0, 4, 1, 4));
+      if (Joint < 1.0f / 64) return 0.5f;
+      return 1 + 0.16f * Centred(LatticeValue(Board, 0, 4, 1, 5)) + 0.14f * Centred(SmoothNoise(U, V, 24, 2, 6)) +
+             0.05f * Grain;
+    }
+    case grCobbles: {
+      // Round stones on a jittered 4 × 4 lattice in dark mortar, lighter toward their middles.
+      const float X0 = U * 4, Y0 = V * 4;
+      float D1 = 9, D2 = 9;
+      int32_t Stone = 0;
+      for (int32_t DY = -1; DY <= 1; ++DY)
+        for (int32_t DX = -1; DX <= 1; ++DX) {
+          const int32_t CX = static_cast<int32_t>(std::floor(X0)) + DX, CY = static_cast<int32_t>(std::floor(Y0)) + DY;
+          const float PX = static_cast<float>(CX) + 0.2f + 0.6f * LatticeValue(CX, CY, 4, 4, 7);
+          const float PY = static_cast<float>(CY) + 0.2f + 0.6f * LatticeValue(CX, CY, 4, 4, 8);
+          const float D = std::hypot(X0 - PX, Y0 - PY);
+          if (D < D1) {
+            D2 = D1;
+            D1 = D;
+            Stone = ((CX % 4 + 4) % 4) + 4 * ((CY % 4 + 4) % 4);
+          } else if (D < D2) {
+            D2 = D;
+          }
+        }
+      if (D2 - D1 < 0.09f) return 0.45f;
+      return (1.12f - 0.3f * D1) * (1 + 0.2f * Centred(LatticeValue(Stone, 0, 16, 1, 10))) + 0.06f * Grain;
+    }
+    case grFlagstones: {
+      // Two rows of two slabs, the second row shifted by half a slab, in narrow joints.
+      const auto Row = static_cast<int32_t>(std::floor(V * 2));
+      const float Along = Fraction(U + (Row == 1 ? 0.25f : 0.0f)) * 2;
+      if (Fraction(V * 2) < 1.0f / 32 || Fraction(Along) < 1.0f / 32) return 0.55f;
+      const int32_t Slab = static_cast<int32_t>(std::floor(Along)) + 2 * Row;
+      return 1 + 0.14f * Centred(LatticeValue(Slab, 0, 4, 1, 11)) + 0.16f * Centred(LayeredNoise(U, V, 4, 12)) +
+             0.06f * Grain;
+    }
+    case grConcrete: {
+      // A cast slab: blotches, speckle and a darker seam along two of its edges (so along every
+      // edge between cells).
+      if (X == 0 || Y == 0) return 0.62f;
+      return 1 + 0.18f * Centred(LayeredNoise(U, V, 3, 13)) + 0.09f * Grain;
+    }
+    case grTiles: {
+      // Four square tiles in light grout, each a little different.
+      if (X % (GroundSize / 2) == 0 || Y % (GroundSize / 2) == 0) return 1.3f;
+      const int32_t Tile = X / (GroundSize / 2) + 2 * (Y / (GroundSize / 2));
+      return 0.95f + 0.1f * Centred(LatticeValue(Tile, 0, 4, 1, 14)) + 0.06f * Centred(LayeredNoise(U, V, 4, 15)) +
+             0.03f * Grain;
+    }
+    case grDirt: {
+      // Trodden earth strewn with round pebbles, lighter or darker than it: at most one in each
+      // cell of a 6 x 6 lattice, inside it.
+      const float PX = U * 6, PY = V * 6;
+      const auto CX = static_cast<int32_t>(std::floor(PX)), CY = static_cast<int32_t>(std::floor(PY));
+      const float Chance = LatticeValue(CX, CY, 6, 6, 16);
+      float Pebble = 0;
+      if (Chance > 0.35f) {
+        const float OX = static_cast<float>(CX) + 0.3f + 0.4f * LatticeValue(CX, CY, 6, 6, 18);
+        const float OY = static_cast<float>(CY) + 0.3f + 0.4f * LatticeValue(CX, CY, 6, 6, 19);
+        const float Radius = 0.12f + 0.18f * LatticeValue(CX, CY, 6, 6, 20);
+        // Lit from the upper left.
+        const float DX = (PX - OX) / Radius, DY = (PY - OY) / Radius;
+        if (DX * DX + DY * DY < 1) Pebble = (Chance > 0.7f ? 0.32f : -0.22f) - 0.12f * (DX + DY);
+      }
+      return 1 + 0.3f * Centred(LayeredNoise(U, V, 4, 17)) + Pebble + 0.1f * Grain;
+    }
+  }
+  return 1;
+}
+
+std::unique_ptr<TRGBImage> GroundPicture(TGround G, const TVector4& Colour) {
+  auto Image = std::make_unique<TRGBImage>(GroundSize, GroundSize);
+  for (int32_t Y = 0; Y < GroundSize; ++Y)
+    for (int32_t X = 0; X < GroundSize; ++X) {
+      const float U = (static_cast<float>(X) + 0.5f) / GroundSize, V = (static_cast<float>(Y) + 0.5f) / GroundSize;
+      const float Tone = std::max(0.0f, GroundTone(G, U, V, X, Y));
+      const auto Byte = [Tone](float C) {
+        return static_cast<uint8_t>(std::lround(std::clamp(C * Tone, 0.0f, 1.0f) * 255));
+      };
+      *Image->PixelPtr(static_cast<uint32_t>(X), static_cast<uint32_t>(Y)) = {Byte(Colour.X), Byte(Colour.Y),
+                                                                             Byte(Colour.Z)};
+    }
+  return Image;
+}
 
 std::string Tile(const TEraColors& C, const std::string& Name) {
   TModelBuilder B;
@@ -613,9 +892,16 @@ std::string Tile(const TEraColors& C, const std::string& Name) {
     Parts.back().Material = B.Material(Material, Color);
     return Parts.back();
   };
+  // The ground shows its picture, the era's colours drawn in.
+  const auto Ground = [&B, &Parts](const char* Material, const std::string& Picture) -> TBoxPart& {
+    Parts.emplace_back();
+    Parts.back().Material = B.TexturedMaterial(Material, Picture + ".png");
+    Parts.back().Textured = true;
+    return Parts.back();
+  };
   constexpr float SlabTop = 0, Slab = 0.05f;
   if (Name == "floor" || Name == "floor_alt") {
-    Part("Floor", Name == "floor" ? C.Floor : C.FloorAlt).AddBox({0, SlabTop - Slab / 2, 0}, {1, Slab, 1});
+    Ground("Floor", Name).AddBox({0, SlabTop - Slab / 2, 0}, {1, Slab, 1});
   } else if (Name == "wall") {
     Part("Wall", C.Wall).AddBox({0, 1.0f, 0}, {1, 2.0f, 1});
     Part("Trim", C.Trim).AddBox({0, 2.025f, 0}, {1, 0.05f, 1});
@@ -625,10 +911,12 @@ std::string Tile(const TEraColors& C, const std::string& Name) {
     TBoxPart& Rails = Part("Rails", C.Trim);
     for (const float Y : {0.35f, 0.8f}) Rails.AddBox({0, Y, 0}, {1.0f, 0.08f, 0.05f});
   } else if (Name == "door_closed" || Name == "door_open") {
+    // Posts and lintel under the walls' trim, so that from above a door reads as the wall.
     TBoxPart& Frame = Part("Frame", C.Wall);
     Frame.AddBox({-0.45f, 1.0f, 0}, {0.1f, 2.0f, 1});
     Frame.AddBox({0.45f, 1.0f, 0}, {0.1f, 2.0f, 1});
     Frame.AddBox({0, 1.85f, 0}, {0.8f, 0.3f, 1});
+    Part("Trim", C.Trim).AddBox({0, 2.025f, 0}, {1, 0.05f, 1});
     if (Name == "door_closed")
       Part("Door", C.Wood).AddBox({0, 0.85f, 0}, {0.8f, 1.7f, 0.08f});
     else  // swung open against the left post
@@ -641,7 +929,7 @@ std::string Tile(const TEraColors& C, const std::string& Name) {
       Steps.AddBox({0, Top / 2, Z}, {1, Top, 0.125f});
     }
   } else if (Name == "rough") {
-    Part("Ground", C.Rough).AddBox({0, SlabTop - Slab / 2, 0}, {1, Slab, 1});
+    Ground("Ground", Name).AddBox({0, SlabTop - Slab / 2, 0}, {1, Slab, 1});
     TBoxPart& Stones = Part("Stones", C.Trim);
     Stones.AddBox({-0.25f, 0.06f, -0.2f}, {0.22f, 0.12f, 0.18f});
     Stones.AddBox({0.22f, 0.05f, 0.18f}, {0.18f, 0.1f, 0.2f});
@@ -673,10 +961,13 @@ std::vector<TOutputFile> GameUnitFiles() {
 }
 
 std::vector<TOutputFile> GameWeaponFiles() {
-  return {{"models/items/ak47.glb", Rifle()},           {"models/items/mp5.glb", Smg()},
-          {"models/items/remington.glb", Shotgun()},    {"models/items/svd.glb", SniperRifle()},
-          {"models/items/glock.glb", Pistol()},         {"models/items/nuz.glb", Knife()},
-          {"models/items/palka.glb", Club()},           {"models/items/bojovy_nuz.glb", CombatKnife()}};
+  std::vector<TOutputFile> Files = {
+      {"models/items/ak47.glb", Rifle()},        {"models/items/mp5.glb", Smg()},
+      {"models/items/remington.glb", Shotgun()}, {"models/items/svd.glb", SniperRifle()},
+      {"models/items/glock.glb", Pistol()},      {"models/items/nuz.glb", Knife()},
+      {"models/items/palka.glb", Club()},        {"models/items/bojovy_nuz.glb", CombatKnife()}};
+  for (TOutputFile& F : RulesWeaponFiles()) Files.push_back(std::move(F));
+  return Files;
 }
 
 std::vector<TOutputFile> FurnitureFiles() {
@@ -692,6 +983,17 @@ std::vector<TOutputFile> DataFiles() {
   for (auto* Make : {&GameUnitFiles, &GameWeaponFiles, &FurnitureFiles})
     for (TOutputFile& F : Make()) Files.push_back(std::move(F));
   return Files;
+}
+
+std::vector<TOutputPicture> TilePictures() {
+  std::vector<TOutputPicture> Pictures;
+  for (const TEraColors& Era : Eras) {
+    const std::string Folder = std::string("models/terrain/") + Era.Folder + "/";
+    Pictures.push_back({Folder + "floor.png", GroundPicture(Era.FloorGround, Era.Floor)});
+    Pictures.push_back({Folder + "floor_alt.png", GroundPicture(Era.FloorAltGround, Era.FloorAlt)});
+    Pictures.push_back({Folder + "rough.png", GroundPicture(grDirt, Era.Rough)});
+  }
+  return Pictures;
 }
 
 std::vector<TOutputFile> TileFiles() {

@@ -3,8 +3,10 @@
 //   make-game-models --data DIR       the game art of the data folder: DIR/images/ui/team_ring.png,
 //                                     unit_shadow.png, edge_fade.png and edge_fade_r.png, and the
 //                                     terrain tiles
-//                                     DIR/models/terrain/<era>/<name>.gltf, the unit figures
-//                                     DIR/models/units/*.glb, the default weapons
+//                                     DIR/models/terrain/<era>/<name>.gltf with the pictures of
+//                                     their ground (<name>.png), the unit figures
+//                                     DIR/models/units/*.glb, the default weapons and
+//                                     those of the rules' weapons
 //                                     DIR/models/items/*.glb and the furniture
 //                                     DIR/models/furniture/<id>.glb
 //   make-game-models --check DIR      compares DIR with what --data would write (pictures by
@@ -26,6 +28,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "GameModelsBuilder.h"
@@ -94,13 +97,8 @@ std::unique_ptr<TRGBAlphaImage> EdgePicture(uint32_t Width, bool Left) {
   return Image;
 }
 
-struct TPicture {
-  std::string Path;
-  std::unique_ptr<TRGBAlphaImage> Image;
-};
-
-std::vector<TPicture> Pictures() {
-  std::vector<TPicture> Result;
+std::vector<TOutputPicture> Pictures() {
+  std::vector<TOutputPicture> Result = TilePictures();
   // The team ring: a soft band near the edge.
   Result.push_back({"images/ui/team_ring.png", RoundPicture(128, 255, [](float R) {
                       return SmoothStep(0.68f, 0.78f, R) * (1 - SmoothStep(0.9f, 0.98f, R));
@@ -115,17 +113,16 @@ std::vector<TPicture> Pictures() {
   return Result;
 }
 
-bool SamePixels(const TTavrelImage& A, const TRGBAlphaImage& B) {
-  const auto* RA = dynamic_cast<const TRGBAlphaImage*>(&A);
-  if (!RA || RA->Width() != B.Width() || RA->Height() != B.Height()) return false;
-  return std::memcmp(RA->Pixels(), B.Pixels(), static_cast<size_t>(B.Width()) * B.Height() * 4) == 0;
+bool SamePixels(const TTavrelImage& A, const TTavrelImage& B) {
+  if (typeid(A) != typeid(B) || A.Width() != B.Width() || A.Height() != B.Height()) return false;
+  return std::memcmp(A.RawPixels(), B.RawPixels(), static_cast<size_t>(B.Width()) * B.Height() * B.PixelSize()) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 int WriteData(const std::string& Folder) {
   for (const TOutputFile& File : DataFiles()) WriteOutput(Folder, File);
-  for (const TPicture& P : Pictures()) {
+  for (const TOutputPicture& P : Pictures()) {
     const std::string Path = Folder + "/" + P.Path;
     std::filesystem::create_directories(Path.substr(0, Path.rfind('/')));
     SaveImage(*P.Image, FilenameToFileUrl(Path));
@@ -142,7 +139,7 @@ int CheckData(const std::string& Folder) {
       ++Differences;
     }
   }
-  for (const TPicture& P : Pictures()) {
+  for (const TOutputPicture& P : Pictures()) {
     bool Same = false;
     try {
       Same = SamePixels(*LoadImage(FilenameToFileUrl(Folder + "/" + P.Path)), *P.Image);

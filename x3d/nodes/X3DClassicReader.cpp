@@ -259,12 +259,23 @@ TX3DRootNode* ReadX3DClassicStream(TStream& Stream, const std::string& BaseUrl) 
   // A node-valued field given twice frees the nodes of its first value while the file is read:
   // their names leave the scope with them.
   TX3DReaderNames Reader(true, BaseUrl, Lexer.Version());
-  TX3DRootNode* Root = ReadX3DClassicFile(Lexer, Reader, tokEnd, true);
+  return internal::FinishReadRoot(ReadX3DClassicFile(Lexer, Reader, tokEnd, true), Reader);
+}
+
+TX3DRootNode* internal::FinishReadRoot(TX3DRootNode* Root, TX3DReaderNames& Reader) {
   TX3DPrototypeNames* Prototypes;
   TX3DExportList* Exported;
   TX3DNodeNames* Imported;
   Reader.ExtractNames(Prototypes, Exported, Imported);
   Root->SetNames(Prototypes, Exported, Imported);
+  // Only the copies of prototype bodies have names that the file does not write.
+  if (!Prototypes || Prototypes->Count() == 0) return Root;
+  try {
+    Root->FixNames();
+  } catch (...) {
+    delete Root;
+    throw;
+  }
   return Root;
 }
 

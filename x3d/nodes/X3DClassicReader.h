@@ -14,7 +14,7 @@ namespace tavrel {
 
 class TStream;
 
-// A new root node owned by the caller.
+// A new root node owned by the caller; uniquely named when the file declares prototypes.
 TX3DRootNode* ReadX3DClassicStream(TStream& Stream, const std::string& BaseUrl);
 // The header statements (when TopLevel), then statements until the current token is EndToken
 // (tokEnd for a file, tokCloseCurly for a prototype body).
@@ -71,6 +71,11 @@ std::string UseClauseProblem(std::string_view Name, const TX3DNode* Node, bool F
 inline void KeepFirstPosition(TX3DNode* Node, bool Use, int32_t Position) {
   if (!Use || Node->PositionInParent() < 0) Node->SetPositionInParent(Position);
 }
+// The end of reading a whole file into Root: the root takes the reader's prototype, exported
+// and imported names. When the file declares prototypes, its nodes get the unique names that a
+// load gives them (TX3DRootNode::FixNames): the copies of prototype bodies are named only so,
+// and a saved graph read back by the reader alone has the names it had. Root is freed on failure.
+TX3DRootNode* FinishReadRoot(TX3DRootNode* Root, TX3DReaderNames& Reader);
 }  // namespace internal
 
 }  // namespace tavrel

@@ -592,10 +592,15 @@ class TFixNames {
     return It == FInstances.end() ? nullptr : It->second;
   }
 
-  // The node's name, and that of the instance saved as this prototype node when it had the same.
+  // The node's name, and that of its partner (the instance saved as this prototype node, or the
+  // prototype node this instance is saved as) when it had the same: a name the save writes.
   void SetName(TX3DNode* Node, const std::string& Name) {
-    auto It = FInstances.find(Node);
-    if (It != FInstances.end() && It->second->X3DName() == Node->X3DName()) It->second->SetX3DName(Name);
+    TX3DNode* Other = InstanceSourceOf(Node);
+    if (!Other) {
+      auto It = FInstances.find(Node);
+      if (It != FInstances.end()) Other = It->second;
+    }
+    if (Other && Other->X3DName() == Node->X3DName()) Other->SetX3DName(Name);
     Node->SetX3DName(Name);
   }
 

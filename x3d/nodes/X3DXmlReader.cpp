@@ -483,13 +483,7 @@ TX3DRootNode* ReadX3DXmlRoot(const pugi::xml_node& Element, const std::string& B
   }
   const pugi::xml_node Scene = XmlChildElement(Element, "Scene", true);
   TX3DReaderNames Reader(true, BaseUrl, Version);
-  TX3DRootNode* Root = ReadX3DXmlScene(Scene, true, Element, Reader);
-  TX3DPrototypeNames* Prototypes;
-  TX3DExportList* Exported;
-  TX3DNodeNames* Imported;
-  Reader.ExtractNames(Prototypes, Exported, Imported);
-  Root->SetNames(Prototypes, Exported, Imported);
-  return Root;
+  return internal::FinishReadRoot(ReadX3DXmlScene(Scene, true, Element, Reader), Reader);
 }
 
 TX3DRootNode* ReadX3DXmlScene(const pugi::xml_node& SceneElement, bool TopLevel, const pugi::xml_node& X3DElement,
@@ -755,7 +749,9 @@ void TSFNode::ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) 
       SetWeakLink(true);
     }
     SetValue(N);
-    if (N->IsUnused()) delete N;
+    // An ancestor still being read is held by its own parent once read; a new node that a weak
+    // link does not hold is nobody's.
+    if (!WasCycle && N->IsUnused()) delete N;
   }
 }
 

@@ -17,7 +17,7 @@ class TStream;
 // An unresolved USE or a USE cycle where no nil is allowed.
 TAVREL_EXCEPTION(EX3DXmlNotAllowedError, EX3DXmlError);
 
-// A new root node owned by the caller.
+// A new root node owned by the caller; uniquely named when the file declares prototypes.
 TX3DRootNode* ReadX3DXmlStream(TStream& Stream, const std::string& BaseUrl);
 TX3DRootNode* ReadX3DXmlRoot(const pugi::xml_node& Element, const std::string& BaseUrl);
 // The statements of SceneElement (a Scene or a ProtoBody); TopLevel also reads the profile and

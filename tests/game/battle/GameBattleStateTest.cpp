@@ -53,6 +53,7 @@ TEST(GameBattleState, EveryKeyIsWrittenFromItsFieldAndReadBack) {
   B.AutoLuck = false;
   B.TeamAI.fill(false);
   B.TeamAI[2] = true;
+  B.PlayerTeam = 2;
   B.Done = {&Blue};
   B.TeamIndex = 0;
   B.TeamInitiative = {0, 3, 5, 0, 0, 0, 0, 0, 0, -2};
@@ -70,14 +71,14 @@ TEST(GameBattleState, EveryKeyIsWrittenFromItsFieldAndReadBack) {
   for (const auto& [Key, Value] : UnitValues) EXPECT_EQ(U[0][Key], Value) << Key;
 
   const TDorvekJson S = B.StateToJson();
-  EXPECT_EQ(Keys(S), (std::vector<std::string>{"turn", "currentTeam", "viewTeam", "teamCount", "winner", "fog",
-                                                "spotted", "era", "seed", "actionCounter", "started", "combat",
-                                                "exploreStart", "aimed", "burstSize", "autoLuck", "teamAI",
+  EXPECT_EQ(Keys(S), (std::vector<std::string>{"turn", "currentTeam", "viewTeam", "playerTeam", "teamCount",
+                                                "winner", "fog", "spotted", "era", "seed", "actionCounter", "started",
+                                                "combat", "exploreStart", "aimed", "burstSize", "autoLuck", "teamAI",
                                                 "selected", "currentUnit", "order", "orderIndex", "done",
                                                 "roundUnits", "surprised", "teamOrder", "teamIndex", "surpriseRound",
                                                 "teamDiff", "explored", "objects"}));
   const std::vector<std::pair<const char*, TDorvekJson>> StateValues = {
-      {"turn", 7}, {"currentTeam", B.CurrentTeam}, {"viewTeam", 1}, {"teamCount", 2}, {"winner", 0},
+      {"turn", 7}, {"currentTeam", B.CurrentTeam}, {"viewTeam", 1}, {"playerTeam", 2}, {"teamCount", 2}, {"winner", 0},
       {"fog", false}, {"spotted", "\"Červení 1\""}, {"era", "scifi"}, {"seed", 4000000000u},
       {"actionCounter", 55}, {"started", true}, {"combat", true}, {"exploreStart", true}, {"aimed", 5},
       {"burstSize", 3}, {"autoLuck", false}, {"teamAI", "010000000"}, {"selected", B.Selected->Name},

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <regex>
@@ -18,6 +19,7 @@
 #include "game/battle/BattleAIDriver.h"
 #include "game/battle/GameCamera.h"
 #include "game/battle/GameSave.h"
+#include "game/battle/GameUnits.h"
 #include "game/rules/DorvekDice.h"
 
 namespace quillan {
@@ -128,6 +130,7 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
   };
   const std::string Overflow = "číslo mimo rozsah ([json.exception.out_of_range.406] number overflow parsing '";
   const std::string Damaged = "Uložená hra je poškozená: ";
+  const std::string GoodText = Good.dump(2);
   const std::vector<std::pair<std::string, std::string>> Cases = {
       {"[1, 2]", "Uložená hra není objekt JSON"},
       {"\"save\"", "Uložená hra není objekt JSON"},
@@ -161,6 +164,14 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
       {Number("/format", "-1e400"), Damaged + Overflow + "-1e400')"},
       {Number("/units/1/x", "1E+999"), Damaged + Overflow + "1E+999')"},
       {Number("/battle/winner", "-123e456"), Damaged + Overflow + "-123e456')"},
+      // Text that is no JSON, or is cut off, tells the player where.
+      {"{\"format\": 1,", Damaged + "soubor končí předčasně (na řádku 1)"},
+      {"", Damaged + "soubor končí předčasně (na řádku 1)"},
+      {GoodText.substr(0, 300),
+       Damaged + "soubor končí předčasně (na řádku " +
+           std::to_string(1 + std::count(GoodText.begin(), GoodText.begin() + 300, '\n')) + ")"},
+      {"{\n  \"format\": 1,\n  \"map\": [x]\n}", Damaged + "zápis není platný JSON (řádek 3, sloupec 11)"},
+      {"{\"format\": 1}}", Damaged + "zápis není platný JSON (řádek 1, sloupec 14)"},
   };
   for (const auto& [Text, Message] : Cases) {
     try {
@@ -170,8 +181,7 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
       EXPECT_EQ(std::string(E.what()), Message) << Text.substr(0, 80);
     }
   }
-  // Text that is no JSON gives the JSON reader's error; keys of another type are no damage.
-  EXPECT_THROW(LoadText("{\"format\": 1,"), nlohmann::json::parse_error);
+  // Keys of another type are no damage.
   EXPECT_NO_THROW(LoadText(Changed([](TDorvekJson& D) {
     D["battle"]["winner"] = 0;
     D["battle"]["currentTeam"] = "12";
@@ -250,6 +260,84 @@ TEST_F(GameSave, RestoringWithoutAIOrCameraKeys) {
   EXPECT_EQ(Camera.Yaw, SavedViewDefaultYaw);
   EXPECT_FLOAT_EQ(Camera.Pitch, 0.7f);
   EXPECT_EQ(Camera.Distance, SavedViewDefaultDistance);
+}
+
+// The look the battle was chosen with is kept in "view"; a save without it says so.
+TEST_F(GameSave, TheLookIsKeptInTheView) {
+  TAIBattleDriver B(SmallBattle());
+  B.Fight();
+  const TSavedLook Look{4294967295u, "noon"};
+  SaveGameToFile(SaveFileUrl(), B.D.Map, *B.D.Battle, B.AI.get(), 1, nullptr, &Look);
+  const TDorvekJson D = LoadSaveFile(SaveFileUrl());
+  EXPECT_EQ(Keys(D["view"]), (std::vector<std::string>{"level", "lookSeed", "time"}));
+  TSavedLook Read;
+  ASSERT_TRUE(SavedLookFromJson(D, Read));
+  EXPECT_EQ(Read.Seed, 4294967295u);
+  EXPECT_EQ(Read.Time, "noon");
+  // Written before the look was kept, or with a seed that is none: no look.
+  for (const TDorvekJson& View : {TDorvekJson{{"level", 0}}, TDorvekJson{{"lookSeed", -1}, {"time", "noon"}},
+                                  TDorvekJson{{"lookSeed", "14"}}}) {
+    TDorvekJson Old = D;
+    Old["view"] = View;
+    TSavedLook Kept{7, "dusk"};
+    EXPECT_FALSE(SavedLookFromJson(Old, Kept)) << View.dump();
+    EXPECT_EQ(Kept.Seed, 7u);
+  }
+}
+
+// The computer takes over the player's team: the screen follows the acting teams, but the
+// player's team stays the one the battle started with, and a save keeps it.
+TEST_F(GameSave, ThePlayersTeamOutlivesTheComputersTakeOver) {
+  TAIBattleDriver B(SmallBattle(), 11);
+  B.Fight();
+  TBattle& Battle = *B.D.Battle;
+  ASSERT_EQ(Battle.PlayerTeam, 1);
+  Battle.TeamAI[1] = true;
+  B.AI->StartTurn();
+  for (int32_t I = 0; I < 3000 && Battle.ViewTeam != 2 && Battle.Winner == 0; ++I) B.Frames(1);
+  ASSERT_EQ(Battle.ViewTeam, 2);
+  EXPECT_EQ(Battle.PlayerTeam, 1);
+  const TDorvekJson D = BuildSaveJson(B.D.Map, Battle, B.AI.get(), 0, nullptr);
+  EXPECT_EQ(D["battle"]["viewTeam"], 2);
+  EXPECT_EQ(D["battle"]["playerTeam"], 1);
+  const TRestoredBattle R = RestoreSavedBattle(D, {});
+  EXPECT_EQ(R.Battle->ViewTeam, 2);
+  EXPECT_EQ(R.Battle->PlayerTeam, 1);
+
+  // A save of before: the player's team is the first the player controls, else team 1.
+  const std::vector<std::pair<const char*, int32_t>> Cases = {{"111111111", 1}, {"101111111", 2}, {"000000000", 1}};
+  for (const auto& [TeamAI, Player] : Cases) {
+    TDorvekJson Old = D;
+    Old["battle"].erase("playerTeam");
+    Old["battle"]["teamAI"] = TeamAI;
+    EXPECT_EQ(RestoreSavedBattle(Old, {}).Battle->PlayerTeam, Player) << TeamAI;
+  }
+  TDorvekJson Bad = D;
+  Bad["battle"]["playerTeam"] = 10;
+  EXPECT_THROW(CheckSavedBattle(Bad, B.D.Map), ESavedGameError);
+}
+
+// The check before a load restores the save once on the side: a save that fails anywhere is
+// damage in Czech, and the running battle keeps its map as the active one.
+TEST_F(GameSave, TheCheckBeforeALoadRestoresOnTheSide) {
+  TAIBattleDriver B(SmallBattle(), 3);
+  B.Fight();
+  ASSERT_EQ(ActiveGridMap, &B.D.Map);
+  SaveGameToFile(SaveFileUrl(), B.D.Map, *B.D.Battle, B.AI.get(), 0, nullptr);
+  EXPECT_NO_THROW(CheckSavedGame(SaveFileUrl()));
+  EXPECT_EQ(ActiveGridMap, &B.D.Map);
+
+  TDorvekJson D = LoadSaveFile(SaveFileUrl());
+  D["ai"]["schemaVersion"] = 999;  // refused only by the AI director's reader
+  tavrel::testing::WriteFile(FDir / "save.json", D.dump(2));
+  try {
+    CheckSavedGame(SaveFileUrl());
+    ADD_FAILURE() << "accepted";
+  } catch (const ESavedGameError& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("Uložená hra je poškozená: Uložený stav AI má novější schéma 999", 0), 0u)
+        << E.what();
+  }
+  EXPECT_EQ(ActiveGridMap, &B.D.Map);
 }
 
 TEST_F(GameSave, SeedsAtBothEndsRoundTrip) {

@@ -22,6 +22,7 @@
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
+#include "game/views/GameHud.h"
 #include "game/views/GameLoading.h"
 #include "game/views/GameLook.h"
 #include "game/views/GameTerrain.h"
@@ -36,9 +37,13 @@
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/nodes/X3DNodesModule.h"
+#include "base/TavrelUnicode.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIShapes.h"
+#include "ui/UITestUtils.h"
 #include "viewport/TavrelViewport.h"
 
 namespace quillan {
@@ -217,6 +222,36 @@ TEST_F(GameData, EveryUnitKindOfEveryEraHasAModel) {
   }
 }
 
+// Every weapon of the rules (what the character lab offers: the melee, ranged and firearm items)
+// shows a model, its own or its category's: one that loads, holds the hand (the origin) and is
+// at least a hand long.
+TEST_F(GameData, EveryWeaponOfTheRulesHasAModel) {
+  test::RegisterViewsServices();
+  tavrel::TComponent Owner(nullptr);
+  TWarningCollector Warnings;
+  int32_t Weapons = 0;
+  for (const auto& Def : ShippedRules().Items) {
+    if (Def->Kind != ikMelee && Def->Kind != ikRanged && Def->Kind != ikFirearm) continue;
+    ++Weapons;
+    const std::string Url = ItemModelUrl(Def.get());
+    if (Url.empty()) {
+      ADD_FAILURE() << Def->Id << " (" << Def->Category << ") has no model";
+      continue;
+    }
+    tavrel::TTavrelScene Scene(&Owner);
+    Scene.Load(Url);
+    const tavrel::TBox3D Box = Scene.LocalBoundingBox();
+    ASSERT_FALSE(Box.IsEmpty()) << Url;
+    for (int32_t Axis = 0; Axis < 3; ++Axis) {
+      EXPECT_LE(Box.Min()[Axis], 0.02f) << Url << " " << Axis;
+      EXPECT_GE(Box.Max()[Axis], -0.02f) << Url << " " << Axis;
+    }
+    EXPECT_GE(std::max({Box.SizeX(), Box.SizeY(), Box.SizeZ()}), 0.15f) << Url;
+  }
+  EXPECT_GE(Weapons, 30);
+  EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items.front().Message;
+}
+
 TEST_F(GameData, EveryIconDollPortraitAndEraPictureExists) {
   // The HUD's command and group icons, the view bar, the character sheet, the item details and
   // the set-up's stat rows.
@@ -255,6 +290,96 @@ TEST_F(GameData, EveryIconDollPortraitAndEraPictureExists) {
   // Every item and spell has its picture (a button keeps the last picture when the next is missing).
   for (const auto& I : Db.Items) EXPECT_TRUE(Exists(I->IconUrl())) << I->Id;
   for (const auto& S : Db.Spells) EXPECT_TRUE(Exists(S->IconUrl())) << S->Id;
+}
+
+// The texture fonts under a font: the members of a family, the sizes of a customized font.
+void CollectTextureFonts(tavrel::TTavrelAbstractFont* F, std::vector<tavrel::TTavrelFont*>& Out) {
+  if (auto* T = dynamic_cast<tavrel::TTavrelFont*>(F)) Out.push_back(T);
+  if (auto* Family = dynamic_cast<tavrel::TTavrelFontFamily*>(F))
+    for (tavrel::TTavrelAbstractFont* M : {Family->Regular(), Family->Bold(), Family->Italic(), Family->BoldItalic()})
+      if (M) CollectTextureFonts(M, Out);
+  if (auto* C = dynamic_cast<tavrel::TCustomizedFont*>(F)) {
+    if (C->SourceFont()) CollectTextureFonts(C->SourceFont(), Out);
+    for (tavrel::TTavrelAbstractFont* A : C->AlternativeSourceFonts()) CollectTextureFonts(A, Out);
+  }
+}
+
+// Every string of a JSON document.
+void CollectJsonTexts(const nlohmann::json& J, std::vector<std::string>& Out) {
+  if (J.is_string()) Out.push_back(J.get<std::string>());
+  if (J.is_array() || J.is_object())
+    for (const auto& E : J) CollectJsonTexts(E, Out);
+}
+
+// The string literals of a C++ source (outside comments), so that the texts the game's code shows
+// are asked for too.
+void CollectSourceTexts(const std::string& Source, std::vector<std::string>& Out) {
+  for (size_t I = 0; I < Source.size(); ++I) {
+    if (Source.compare(I, 2, "//") == 0) {
+      I = Source.find('\n', I);
+      if (I == std::string::npos) return;
+    } else if (Source.compare(I, 2, "/*") == 0) {
+      I = Source.find("*/", I + 2);
+      if (I == std::string::npos) return;
+      ++I;
+    } else if (Source[I] == '\'') {
+      I = Source.find('\'', I + (Source.compare(I, 2, "'\\") == 0 ? 3 : 2));  // a character literal
+      if (I == std::string::npos) return;
+    } else if (Source[I] == '"') {
+      std::string Text;
+      for (++I; I < Source.size() && Source[I] != '"'; ++I) {
+        if (Source[I] == '\\') ++I;
+        else Text += Source[I];
+      }
+      Out.push_back(std::move(Text));
+    }
+  }
+}
+
+// The game's fonts (the default font of the settings file, the log's faces of the HUD) draw every
+// character of the texts of the rules, the objects, the maps and the game's own code with a glyph
+// of its own.
+TEST_F(GameData, TheFontsHaveEveryCharacterOfTheDataTexts) {
+  std::vector<std::string> Texts;
+  for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+    CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/dorvek/" + Name + ".json")), Texts);
+  CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/objects.json")), Texts);
+  for (const std::string& Map : MapFiles()) Texts.push_back(tavrel::testing::ReadFile(ShippedData + "/maps/" + Map));
+  for (const auto& E : std::filesystem::recursive_directory_iterator(TAVREL_SOURCE_DIR "/game"))
+    if (E.path().extension() == ".cpp" || E.path().extension() == ".h")
+      CollectSourceTexts(tavrel::testing::ReadFile(E.path().string()), Texts);
+  std::set<uint32_t> Characters;
+  for (const std::string& T : Texts)
+    for (size_t I = 0; I < T.size();) {
+      int32_t Length = 0;
+      const uint32_t C = tavrel::Utf8CharacterToUnicode(T.data() + I, T.size() - I, Length);
+      ASSERT_GT(Length, 0) << T;
+      I += static_cast<size_t>(Length);
+      if (C >= 32) Characters.insert(C);
+    }
+  ASSERT_TRUE(Characters.count(0x17E));  // ž: the Czech texts are there
+
+  test::TViewsDataFolder Fonts;
+  CopyGameData(Fonts, {"TavrelSettings.xml"});
+  tavrel::RegisterUIControls();
+  tavrel::test::TTestContainer Container(1600, 900, false);
+  Container.LoadSettings("tavrel-data:/TavrelSettings.xml");
+  tavrel::TComponent Owner(nullptr);
+  tavrel::TTavrelUserInterface Parent(&Owner);
+  THud Hud(&Owner, &Parent);
+  std::vector<tavrel::TTavrelFont*> Faces;
+  CollectTextureFonts(Container.DefaultFont(), Faces);
+  const size_t DefaultFaces = Faces.size();
+  ASSERT_GE(DefaultFaces, 2u);
+  CollectTextureFonts(Hud.HudFont, Faces);
+  ASSERT_GE(Faces.size(), DefaultFaces + 2);
+  for (tavrel::TTavrelFont* F : Faces) {
+    ASSERT_NE(F->FontData(), nullptr) << F->Url();
+    for (const uint32_t C : Characters)
+      EXPECT_NE(F->FontData()->Glyph(C, false), nullptr)
+          << tavrel::UnicodeToUtf8(C) << " (U+" << std::hex << C << std::dec << ") in " << F->Url() << " at "
+          << F->OptimalSize();
+  }
 }
 
 TEST_F(GameData, TheDesignGradingAndTerrainFoldersLoad) {
@@ -405,6 +530,64 @@ TEST_F(GameDataPicture, UnitsWeaponsAndFurniture) {
   const std::unique_ptr<tavrel::TRGBImage> Image = W.Read();
   test::ExpectMatchesViewsReference(*Image, "data_models");
   W.World->Remove(Parent);
+}
+
+// How far a drawn sign's middle line rises and falls across it: the coverage-weighted mean row of
+// each column that holds ink, its highest less its lowest (a flat dash: 0).
+float InkWave(const tavrel::TRGBImage& Image) {
+  float Low = 1e9f, High = -1e9f;
+  for (uint32_t X = 0; X < Image.Width(); ++X) {
+    float Sum = 0, Rows = 0;
+    for (uint32_t Y = 0; Y < Image.Height(); ++Y) {
+      const float V = Image.PixelPtr(X, Y)->X / 255.0f;
+      Sum += V;
+      Rows += V * static_cast<float>(Y);
+    }
+    if (Sum < 0.5f) continue;
+    Low = std::min(Low, Rows / Sum);
+    High = std::max(High, Rows / Sum);
+  }
+  return High < Low ? 0 : High - Low;
+}
+
+class GameDataScreen : public tavrel::testing::HeadlessGLTest {
+ protected:
+  GameDataScreen() {
+    Width = 1600;
+    Height = 900;
+  }
+};
+
+// The target hint's "~" (13 units, the settings file's font) reads as a wave, not as a dash,
+// whatever the window's size scales it to; a dash of the same font measures flat.
+TEST_F(GameDataScreen, TheTildeOfTheHintsReadsAsATilde) {
+  test::TViewsDataFolder Fonts;
+  CopyGameData(Fonts, {"TavrelSettings.xml"});
+  tavrel::RegisterUIControls();
+  for (const int32_t W : {960, 1200, 1600})
+    for (const char* Sign : {"~", "-"}) {
+      const int32_t H = W * 9 / 16;
+      tavrel::test::TTestContainer Container(W, H);
+      Container.LoadSettings("tavrel-data:/TavrelSettings.xml");
+      tavrel::TTavrelRectangleControl Back(nullptr);
+      Back.SetFullSize(true);
+      Back.SetColor({0, 0, 0, 1});
+      tavrel::TTavrelLabel Label(nullptr);
+      Label.SetCaption(Sign);
+      Label.SetFontSize(13);
+      Label.SetColor({1, 1, 1, 1});
+      Label.AnchorHorizontal(tavrel::hpMiddle, 0);
+      Label.AnchorVertical(tavrel::vpMiddle, 0);
+      Back.InsertFront(&Label);
+      Container.Controls().InsertFront(&Back);
+      const std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+      Back.RemoveChild(&Label);
+      Container.Controls().Remove(&Back);
+      if (Sign[0] == '~')
+        EXPECT_GE(InkWave(*Image), 0.5f) << W << " x " << H;
+      else
+        EXPECT_LT(InkWave(*Image), 0.5f) << W << " x " << H;
+    }
 }
 
 }  // namespace

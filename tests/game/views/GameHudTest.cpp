@@ -15,6 +15,7 @@
 #include "game/rules/DorvekCombat.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameMiniMap.h"
+#include "game/views/ViewsLayoutTestUtils.h"
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelImagePersistent.h"
@@ -77,6 +78,23 @@ class HudTest : public ::testing::Test {
     return Format("%s|%s|%s", H.Button->Enabled() ? "on" : "off", H.CostLabel->Caption(), H.CountLabel->Caption());
   }
   tavrel::TVector2 CentreOf(const std::string& Command) { return CentreOfIn(*Hud, Command); }
+  // The order strip's chips, shown or not (the strip's other children are the counts of the chips
+  // left out), and the captions of their names.
+  std::vector<tavrel::TTavrelUserInterface*> Chips() const {
+    std::vector<tavrel::TTavrelUserInterface*> R;
+    for (tavrel::TTavrelUserInterface* C : *Hud->OrderStrip)
+      if (dynamic_cast<tavrel::TTavrelRectangleControl*>(C)) R.push_back(C);
+    return R;
+  }
+  static std::string ChipName(const tavrel::TTavrelUserInterface* Chip) {
+    for (const tavrel::TTavrelUserInterface* C : *Chip)
+      if (const auto* L = dynamic_cast<const tavrel::TTavrelLabel*>(C); L && L->Caption() != "▼") return L->Caption();
+    return "";
+  }
+  // What of the screen's text runs out of its panel or into other text.
+  std::vector<std::string> LayoutFaults() const {
+    return test::TextLayoutFaults(Container, test::TLayoutExemptions{test::IsHudTurnMarker, {}});
+  }
   static tavrel::TVector2 CentreOfIn(const THud& H, const std::string& Command) {
     tavrel::TFloatRectangle R;
     EXPECT_TRUE(H.FindButtonRect(Command, R)) << Command;
@@ -254,13 +272,13 @@ TEST_F(HudTest, OrderStripChipsAndItsSignature) {
   MakeHud();
   Refresh();
   ASSERT_GE(B->OrderCount(), 15);
-  ASSERT_EQ(Hud->OrderStrip->ChildrenCount(), 10);
+  ASSERT_EQ(Chips().size(), 10u);
   const int32_t Components = Owner.ComponentCount();
   const int32_t Parts = Hud->StripOwner->ComponentCount();
-  tavrel::TTavrelUserInterface* First = Hud->OrderStrip->Controls(0);
+  tavrel::TTavrelUserInterface* First = Chips()[0];
   EXPECT_EQ(First->Owner(), Hud->StripOwner);
   Refresh();
-  EXPECT_EQ(Hud->OrderStrip->Controls(0), First);
+  EXPECT_EQ(Chips()[0], First);
   EXPECT_EQ(Owner.ComponentCount(), Components);
   // The active chip has the gold border and the mark.
   const std::vector<std::string> Texts = test::LabelTexts(Hud->OrderStrip);
@@ -287,11 +305,131 @@ TEST_F(HudTest, ReserveChipsStopAtTwelve) {
     if (U->Team == 1 && U != B->CurrentUnit && Out.size() < 12) Out.push_back(U);
   for (TTacticalUnit* U : Out) B->Order.erase(std::find(B->Order.begin(), B->Order.end(), U));
   Refresh();
-  EXPECT_EQ(Hud->OrderStrip->ChildrenCount(), 12);
-  const std::vector<std::string> Texts = test::LabelTexts(Hud->OrderStrip);
-  EXPECT_EQ(std::count_if(Texts.begin(), Texts.end(),
-                          [](const std::string& T) { return HudEndsWith(T, " ✕"); }),
+  const std::vector<tavrel::TTavrelUserInterface*> All = Chips();
+  EXPECT_EQ(All.size(), 12u);
+  EXPECT_EQ(std::count_if(All.begin(), All.end(),
+                          [](const tavrel::TTavrelUserInterface* C) { return HudEndsWith(ChipName(C), " ✕"); }),
             12 - (B->OrderCount()));
+}
+
+TEST_F(HudTest, OrderStripShowsTheChipsThatFitAroundTheActiveOne) {
+  Battle(test::HandPlayed({"111111111111111", "...............", "2.............."}));
+  MakeHud();
+  // The width of the screen, the place in the order of the unit on turn, whether every chip fits.
+  const struct {
+    int32_t Width, Active;
+    bool All;
+  } Cases[] = {{3000, 0, true}, {1600, 0, false}, {1600, 9, false}, {1600, 5, false}};
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(Format("width %d, unit %d on turn", K.Width, K.Active));
+    Container.SetSize(K.Width, 900);
+    Hud->Resize(static_cast<float>(K.Width), 900);
+    B->CurrentUnit = B->OrderUnit(K.Active);
+    Refresh();
+    const std::vector<tavrel::TTavrelUserInterface*> All = Chips();
+    ASSERT_EQ(All.size(), 10u);
+    // One run of chips shown, holding the active one; the labels at its ends count the others.
+    size_t First = All.size(), Last = 0;
+    for (size_t I = 0; I < All.size(); ++I)
+      if (All[I]->Exists()) {
+        First = std::min(First, I);
+        Last = I;
+      }
+    ASSERT_LE(First, Last);
+    for (size_t I = First; I <= Last; ++I) EXPECT_TRUE(All[I]->Exists()) << I;
+    EXPECT_TRUE(First <= static_cast<size_t>(K.Active) && static_cast<size_t>(K.Active) <= Last);
+    EXPECT_EQ(First == 0 && Last == All.size() - 1, K.All);
+    std::vector<std::string> Counts;
+    for (const tavrel::TTavrelUserInterface* C : *Hud->OrderStrip)
+      if (const auto* L = dynamic_cast<const tavrel::TTavrelLabel*>(C); L && L->Exists()) Counts.push_back(L->Caption());
+    std::vector<std::string> Expected;
+    if (First > 0) Expected.push_back(Format("+%d", static_cast<int64_t>(First)));
+    if (Last + 1 < All.size()) Expected.push_back(Format("+%d", static_cast<int64_t>(All.size() - 1 - Last)));
+    EXPECT_EQ(Counts, Expected);
+    // Neither over the title nor under the view buttons.
+    for (const std::string& F : LayoutFaults()) ADD_FAILURE() << F;
+  }
+}
+
+TEST_F(HudTest, CardTextsTooLongForTheCardAreCutAndWholeInTheHint) {
+  Battle(test::HandPlayed({"1..2"}));
+  MakeHud();
+  TCharacter& C = *Unit().Character;
+  for (int32_t Roll = 2; Roll <= 12; ++Roll) C.Wounds[Roll] = 2;
+  Refresh();
+  const std::string SeenBy = "ODHALEN: Červení, Zvěř (vidí tě: Červení 1 (Ulfar), Červení 2 (Ithil), Zvěř 1, Zvěř 2)";
+  Hud->SetSeenByText(SeenBy, true);
+  const struct {
+    tavrel::TTavrelLabel* Label;
+    std::string Start;
+  } Cases[] = {{Hud->SeenByLabel, "ODHALEN: Červení"},
+               {Hud->WoundsLabel, test::GameDB().LocationName(test::GameDB().HitLocationName(2))}};
+  std::vector<std::string> Full;
+  for (const auto& K : Cases) {
+    const std::string Shown = K.Label->Caption();
+    EXPECT_EQ(Shown.rfind(K.Start, 0), 0u) << Shown;
+    EXPECT_TRUE(HudEndsWith(Shown, "…")) << Shown;
+    Hud->UpdateHoverHint(K.Label->RenderRectangle().Center(), 1);
+    ASSERT_TRUE(Hud->HintPanel->Exists()) << Shown;
+    Full.push_back(Hud->HintLabel->Caption());
+  }
+  EXPECT_EQ(Full[0], SeenBy);
+  EXPECT_EQ(Full[1].rfind(Cases[1].Start, 0), 0u);
+  EXPECT_GT(Full[1].size(), Hud->WoundsLabel->Caption().size());
+  Hud->UpdateHoverHint(tavrel::TVector2{800, 450}, 1);
+  for (const std::string& F : LayoutFaults()) ADD_FAILURE() << F;
+  // A text that fits is whole and has no hint.
+  Hud->SetSeenByText("Vidí: Vlk", false);
+  EXPECT_EQ(Hud->SeenByLabel->Caption(), "Vidí: Vlk");
+  Hud->UpdateHoverHint(Hud->SeenByLabel->RenderRectangle().Center(), 1);
+  EXPECT_FALSE(Hud->HintPanel->Exists());
+}
+
+TEST_F(HudTest, EveryButtonsHintStaysOnTheScreen) {
+  Battle(test::HandPlayed({"......", ".1..=2", "......"}));
+  Driver->Give("Modří 1", "lovecka_puska", 1, SlotRanged);
+  MakeHud();
+  Refresh();
+  const tavrel::TFloatRectangle Screen{0, 0, 1600, 900};
+  for (const auto& H : Hud->Buttons) {
+    tavrel::TFloatRectangle R;
+    if (!Hud->FindButtonRect(H->Command, R)) continue;
+    Hud->UpdateHoverHint(R.Center(), 1);
+    ASSERT_TRUE(Hud->HintPanel->Exists()) << H->Command;
+    const tavrel::TFloatRectangle P = Hud->HintPanel->RenderRectangle();
+    EXPECT_TRUE(P.Left >= 0 && P.Right() <= Screen.Right() && P.Bottom >= 0 && P.Top() <= Screen.Top())
+        << H->Command << ": " << P.Left << " to " << P.Right();
+  }
+}
+
+TEST_F(HudTest, KeyHelpFitsTheScreenItOpensOn) {
+  MakeHud();
+  Hud->ToggleHelp();
+  for (const int32_t Width : {1600, 1280, 2560}) {
+    SCOPED_TRACE(Width);
+    Container.SetSize(Width, 900);
+    Hud->Resize(static_cast<float>(Width), 900);
+    const tavrel::TFloatRectangle Text = Hud->HelpLabel->RenderRectangle(), Panel = Hud->HelpPanel->RenderRectangle();
+    EXPECT_TRUE(Panel.Left >= 0 && Panel.Right() <= static_cast<float>(Width)) << Panel.Left << " to " << Panel.Right();
+    EXPECT_TRUE(Text.Left >= Panel.Left && Text.Right() <= Panel.Right() && Text.Bottom >= Panel.Bottom &&
+                Text.Top() <= Panel.Top())
+        << Text.Right() << " in " << Panel.Right() << ", " << Text.Bottom << " in " << Panel.Bottom;
+  }
+  // Its lines stay those of the help; only the panel's width wraps them.
+  EXPECT_EQ(Hud->HelpLabel->Text()->Count(), 11);
+}
+
+TEST_F(HudTest, ComputerTurnBannerHoldsALongName) {
+  Battle(test::HandPlayed({"1.#.2"}));
+  MakeHud();
+  TAIController AI(B, "", 1);
+  AI.Active = true;
+  AI.State = asPlan;
+  B->CurrentUnit->Name = "Červení 1 (Bartoloměj Vilém z Rožmberka a Lichtenštejna)";
+  Hud->UpdateStatus(*B, &AI, 0, 1, false);
+  ASSERT_TRUE(Hud->AiBanner->Exists());
+  EXPECT_NE(Hud->AiBannerLabel->Caption().find(B->CurrentUnit->Name), std::string::npos);
+  for (const std::string& F : LayoutFaults()) ADD_FAILURE() << F;
 }
 
 TEST_F(HudTest, ShortNames) {
@@ -659,29 +797,38 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
   EXPECT_EQ(First->Caption(), "<b>Kolo 1</b>: Modří");
   EXPECT_EQ(First->FontSize(), 12);
   EXPECT_EQ(First->MaxWidth(), 508 - 24);
-  EXPECT_EQ(Hud->ScrollLogFrames, 3);
-
-  // Three pointer updates pin the newest line, the fourth leaves the scroll alone.
-  for (int I = 0; I < 3; ++I) {
-    Hud->LogScroll->SetScroll(0);
-    Hud->UpdateHoverHint(tavrel::TVector2{-1, -1}, 1);
-    EXPECT_GT(Hud->LogScroll->GetScroll(), 0) << I;
-    EXPECT_EQ(Hud->LogScroll->GetScroll(), Hud->LogScroll->GetScrollMax());
-  }
-  Hud->LogScroll->SetScroll(0);
-  Hud->UpdateHoverHint(tavrel::TVector2{-1, -1}, 1);
-  EXPECT_EQ(Hud->LogScroll->GetScroll(), 0);
+  // The newest line is in view at once.
+  tavrel::TTavrelScrollView& Scroll = *Hud->LogScroll;
+  ASSERT_GT(Scroll.GetScrollMax(), 0);
+  EXPECT_EQ(Scroll.GetScroll(), Scroll.GetScrollMax());
+  // Scrolled up by the player, the log stays there, also when a line comes.
+  Scroll.SetScroll(10);
+  Hud->KeepLogInView();
+  EXPECT_EQ(Scroll.GetScroll(), 10);
+  EXPECT_FALSE(Hud->LogFollows);
+  Hud->ShowLogText(Text + "\r\nDalší");
+  Hud->KeepLogInView();
+  EXPECT_EQ(Scroll.GetScroll(), 10);
+  // Back at the end, it follows again.
+  Scroll.SetScroll(Scroll.GetScrollMax());
+  Hud->KeepLogInView();
+  EXPECT_TRUE(Hud->LogFollows);
+  Hud->ShowLogText(Text);
+  EXPECT_EQ(Scroll.GetScroll(), Scroll.GetScrollMax());
   // The same text again: nothing rebuilt, nothing scrolled.
   const int32_t Components = Owner.ComponentCount();
   EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
+  Scroll.SetScroll(10);
   Hud->ShowLogText(Text);
   EXPECT_EQ(Hud->LogLines->Controls(0), First);
-  EXPECT_EQ(Hud->ScrollLogFrames, 0);
+  EXPECT_EQ(Scroll.GetScroll(), 10);
   EXPECT_EQ(Owner.ComponentCount(), Components);
   // A change in the last line redoes that line's label.
+  Scroll.SetScroll(Scroll.GetScrollMax());
+  Hud->KeepLogInView();
   Text.back() = '8';
   Hud->ShowLogText(Text);
-  EXPECT_EQ(Hud->ScrollLogFrames, 3);
+  EXPECT_EQ(Scroll.GetScroll(), Scroll.GetScrollMax());
   EXPECT_EQ(Hud->LogLines->ChildrenCount(), 43);
   EXPECT_EQ(Owner.ComponentCount(), Components);
   EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
@@ -712,9 +859,8 @@ TEST_F(HudTest, LogKeepsTheLabelsOfLinesItStillShows) {
     std::string Text;
     for (const std::string& L : S.Lines) Text += (Text.empty() ? "" : "\r\n") + L;
     SCOPED_TRACE(Text);
-    Hud->ScrollLogFrames = 0;
     Hud->ShowLogText(Text);
-    EXPECT_EQ(Hud->ScrollLogFrames, 3);
+    EXPECT_EQ(Hud->LogScroll->GetScroll(), Hud->LogScroll->GetScrollMax());
     ASSERT_EQ(Hud->LogLines->ChildrenCount(), static_cast<int32_t>(S.Lines.size()));
     EXPECT_EQ(Hud->LogOwner->ComponentCount(), Hud->LogLines->ChildrenCount());
     std::vector<tavrel::TTavrelUserInterface*> Now;

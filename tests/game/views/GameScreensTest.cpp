@@ -233,6 +233,29 @@ TEST_F(ResultTest, AccuracyWoundsAndTheBestFighter) {
   EXPECT_TRUE(HasText(T, "<font color=\"#ffd166\">Modří 1</font> – vyřazení 2, zásahy 1, zranění 6, ošetření 0"));
 }
 
+// The computer played the player's team to its end (F1): the screen followed the winners' team,
+// but the result is the player's defeat and "Tvůj tým" is still the player's own team.
+TEST_F(ResultTest, TheResultIsThePlayersTeamsWhoeverTheScreenFollowed) {
+  test::WritePicture(Dir.Path(), "images/result/moderna_victory.jpg");
+  test::WritePicture(Dir.Path(), "images/result/moderna_defeat.jpg");
+  B->TeamAI[1] = true;
+  B->ViewTeam = 2;
+  B->SetWinner(2);
+  for (const char* Name : {"Modří 1", "Modří 2"}) U(Name).Health = 0;
+  Stats("Červení 1").KnockOuts.Add("Modří 1");
+
+  const std::vector<std::string> T = Show();
+  EXPECT_EQ(B->PlayerTeam, 1);
+  EXPECT_TRUE(HasText(T, "PORÁŽKA"));
+  EXPECT_FALSE(HasText(T, "VÍTĚZSTVÍ"));
+  EXPECT_EQ(test::ImageUrls(Screen->Root), std::vector<std::string>{"tavrel-data:/images/result/moderna_defeat.jpg"});
+  EXPECT_TRUE(HasText(T, "<b>Modří 1</b> <font color=\"#ff8070\">(padl)</font>"));
+  EXPECT_TRUE(HasText(T, "<b>Modří 2</b> <font color=\"#ff8070\">(padl)</font>"));
+  EXPECT_FALSE(HasTextStarting(T, "<b>Červení 1</b>"));
+  // The best fighter is sought in the player's team (of score 0 here: no section).
+  EXPECT_FALSE(HasText(T, "NEJLEPŠÍ V BITVĚ"));
+}
+
 TEST_F(ResultTest, ButtonsSendTheirCommandsAndTheOverlayTakesEveryPress) {
   TResultScreen* S = nullptr;
   Show(S);

@@ -23,6 +23,7 @@
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewport.h"
 
 namespace quillan {

@@ -3,8 +3,14 @@
 // that leave the battle.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelTimeUtils.h"
@@ -15,11 +21,17 @@
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/views/GameHud.h"
+#include "game/views/GameLook.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameResult.h"
+#include "game/views/GameViewMenu.h"
 #include "game/views/ViewsBattleViewTestUtils.h"
 #include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
 
 namespace quillan {
@@ -69,7 +81,9 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   EXPECT_EQ(B.Selected, nullptr);
   EXPECT_FALSE(Press(keyC));  // nothing to focus on
   B.SelectUnit(U);
-  // L alone lies down and stands up again; Ctrl+L loads.
+  // L alone lies down and stands up again; Ctrl+L loads. Standing up costs 4 ABP, more than a
+  // rolled character may have left after lying down.
+  U->Character->AbpPool = 10;
   EXPECT_TRUE(Press(keyL));
   EXPECT_EQ(U->Stance, 2);
   EXPECT_TRUE(Press(keyL));
@@ -103,13 +117,111 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   EXPECT_FALSE(SaveGameExists());
   EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
   EXPECT_TRUE(SaveGameExists());
-  EXPECT_TRUE(LogHas("Hra uložena (" + UrlForDisplay(SaveFileUrl()) + ")."));
+  // The player sees where the file is, not the program's own URL of it.
+  EXPECT_TRUE(LogHas("Hra uložena (" + Data.Path() + "/config/save.json)."));
   EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
   EXPECT_GE(V.LoadingStep(), 0);
   FinishLoading();
   ASSERT_NE(V.Battle(), nullptr);
   EXPECT_EQ(V.Battle()->Units.size(), Units);
   EXPECT_FALSE(LogHas("Žádná uložená hra."));
+}
+
+// The log shows its newest line at once, however it came (a command, the computer's turn) and
+// whether or not the pointer moves; the wheel over it scrolls it, not the camera, and a player who
+// scrolled up reads on undisturbed until scrolling back to the end.
+TEST_F(GameViewMainCommands, TheLogKeepsItsNewestLineInView) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  THud& H = *V.Hud();
+  TTavrelScrollView& Scroll = *H.LogScroll;
+  const auto Newest = [&H] {
+    const int32_t N = H.LogLines->ChildrenCount();
+    return N > 0 ? static_cast<TTavrelLabel*>(H.LogLines->Controls(N - 1))->Caption() : std::string();
+  };
+  const auto AtEnd = [&Scroll] { return Scroll.GetScroll() == Scroll.GetScrollMax(); };
+  // The wheel over a log too short to scroll does nothing.
+  Frame();
+  ASSERT_EQ(Scroll.GetScrollMax(), 0);
+  const TFloatRectangle R = Scroll.RenderRectangle();
+  const float Distance = V.Camera()->GoalDistance;
+  EXPECT_TRUE(C.EventPress(InputMouseWheel(R.Center(), 1, true)));
+  EXPECT_EQ(V.Camera()->GoalDistance, Distance);
+  for (int32_t I = 0; I < 60; ++I) V.AddLog(Format("Řádek %d.", I));
+  Frame();
+  EXPECT_EQ(Newest(), "Řádek 59.");
+  ASSERT_GT(Scroll.GetScrollMax(), 0);
+  EXPECT_TRUE(AtEnd());
+  // A save through the keyboard: its line is the last one shown, in view.
+  EXPECT_TRUE(C.EventPress(InputKey({1, 1}, keyS, "", TModifierKeys{mkCtrl})));
+  Frame();
+  EXPECT_EQ(Newest().rfind("Hra uložena (", 0), 0u) << Newest();
+  EXPECT_TRUE(AtEnd());
+  // A line of the computer's, with no battle change and no refresh after it.
+  V.AIController()->OnMessage("Tah AI: zkouška.");
+  Frame();
+  EXPECT_EQ(Newest(), "Tah AI: zkouška.");
+  EXPECT_TRUE(AtEnd());
+  // The wheel over the log scrolls it up and leaves the camera.
+  EXPECT_TRUE(C.EventPress(InputMouseWheel(R.Center(), 1, true)));
+  EXPECT_EQ(V.Camera()->GoalDistance, Distance);
+  const float Read = Scroll.GetScroll();
+  EXPECT_LT(Read, Scroll.GetScrollMax());
+  // New lines then leave the player where they read; back at the end, the log follows again.
+  V.AddLog("Nový řádek.");
+  Frame();
+  Frame();
+  EXPECT_EQ(Newest(), "Nový řádek.");
+  EXPECT_EQ(Scroll.GetScroll(), Read);
+  for (int32_t I = 0; I < 10; ++I) EXPECT_TRUE(C.EventPress(InputMouseWheel(R.Center(), -1, true)));
+  EXPECT_TRUE(AtEnd());
+  V.AddLog("Poslední řádek.");
+  Frame();
+  EXPECT_EQ(Newest(), "Poslední řádek.");
+  EXPECT_TRUE(AtEnd());
+  // The wheel elsewhere zooms.
+  EXPECT_TRUE(C.EventPress(InputMouseWheel({R.Left - 200, R.Bottom}, 1, true)));
+  EXPECT_NEAR(V.Camera()->GoalDistance, Distance * 0.85f, 1e-3f);
+}
+
+// The inventory and loot panels follow the key table also while they lie over the view: keys
+// reach it through them.
+TEST_F(GameViewMainCommands, ThePanelsKeys) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  TBattle& B = *V.Battle();
+  const TVector2 Middle{static_cast<float>(C.Width()) / 2, static_cast<float>(C.Height()) / 2};
+  const auto Key = [&](TKey K) { return C.EventPress(InputKey(Middle, K, "")); };
+  struct TCase {
+    std::vector<TKey> Keys;
+    bool Inventory, Loot;
+  };
+  const TCase Cases[] = {
+      {{keyI}, true, false},
+      {{keyI, keyEscape}, false, false},
+      {{keyI, keyI}, false, false},
+      {{keyF}, false, true},
+      {{keyF, keyEscape}, false, false},
+      {{keyI, keyF}, false, true},
+      {{keyF, keyI, keyEscape}, false, true},
+      {{keyF, keyI, keyEscape, keyEscape}, false, false},
+  };
+  for (const TCase& K : Cases) {
+    for (TKey Each : K.Keys) EXPECT_TRUE(Key(Each)) << int(Each);
+    EXPECT_EQ(V.InventoryOpen(), K.Inventory) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    EXPECT_EQ(V.InventoryPanel()->Shown, K.Inventory) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    EXPECT_EQ(V.LootOpen(), K.Loot) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    // Both closed again for the next case.
+    if (V.InventoryOpen()) V.RunCommand("inventory");
+    if (V.LootOpen()) V.RunCommand("loot");
+  }
+  // Enter over the open inventory ends the unit's turn.
+  TTacticalUnit* U = B.CurrentUnit;
+  ASSERT_NE(U, nullptr);
+  EXPECT_TRUE(Key(keyI));
+  ASSERT_TRUE(V.InventoryPanel()->Shown);
+  EXPECT_TRUE(Key(keyEnter));
+  EXPECT_TRUE(B.IsDone(U));
 }
 
 TEST_F(GameViewMainCommands, TeamControlKeys) {
@@ -213,6 +325,119 @@ TEST_F(GameViewMainCommands, TheControlOfTheAI) {
   EXPECT_TRUE(Press(keySpace));
   EXPECT_FALSE(AI.Paused);
   EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1], "AI pokračuje.");
+}
+
+// Ctrl+L with a save that cannot be restored: the running battle goes on untouched (the same
+// battle, the units where they stood, the same AI), told why in Czech.
+TEST_F(GameViewMainCommands, ASaveThatCannotBeRestoredLeavesTheBattleAsItWas) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  TTacticalUnit& U = *B.Selected;
+  ASSERT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  const std::string Good = tavrel::testing::ReadFile(Data.Path() + "/config/save.json");
+  const std::array<int32_t, 3> Cell{U.X, U.Y, U.Floor};
+  const uint32_t Seed = V.AIController()->Seed;
+  TDorvekJson BadAI = TDorvekJson::parse(Good);
+  BadAI["ai"]["schemaVersion"] = 999;
+  TDorvekJson BadUnit = TDorvekJson::parse(Good);
+  BadUnit["units"][0]["x"] = 500;
+  const std::string Damaged = "Načtení uložené hry selhalo: Uložená hra je poškozená: ";
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+      {Good.substr(0, Good.size() / 2), Damaged + "soubor končí předčasně"},
+      {"{\n  \"format\": 1,\n  ?\n}", Damaged + "zápis není platný JSON (řádek 3, sloupec 3)"},
+      {BadAI.dump(2), Damaged + "Uložený stav AI má novější schéma 999"},
+      {BadUnit.dump(2), Damaged + "jednotka "},
+  };
+  for (const auto& [Text, Message] : Cases) {
+    Data.Write("config/save.json", Text);
+    EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
+    EXPECT_EQ(V.Battle(), &B);
+    EXPECT_EQ(V.LoadingStep(), -1);
+    EXPECT_EQ((std::array<int32_t, 3>{U.X, U.Y, U.Floor}), Cell);
+    EXPECT_EQ(V.AIController()->Seed, Seed);
+    const std::string Last = V.LogLines()[V.LogLines().Count() - 1];
+    EXPECT_EQ(Last.rfind(Message, 0), 0u) << Last;
+    EXPECT_EQ(Last.find("json.exception"), std::string::npos) << Last;
+    EXPECT_NE(V.Hud()->LogText.find(Message), std::string::npos);
+  }
+}
+
+// Ctrl+S, Ctrl+L at noon on a generated map gives noon again, with the same light over the
+// cells; a save written before the look was kept loads by the rule of its map's size.
+TEST_F(GameViewMainCommands, ALoadedBattleKeepsItsTimeOfDay) {
+  TViewMain& V = StartView({"--gen", "--gen-seed", "14", "--gen-size", "28x18", "--combat", "--ai-teams", "0"});
+  ASSERT_EQ(CurrentTimeOfDay, tdNoon);
+  const auto Light = [&V] {
+    int64_t Sum = 0;
+    const TGridMap& M = *V.Map();
+    for (int32_t Y = 0; Y < M.Height; ++Y)
+      for (int32_t X = 0; X < M.Width; ++X) Sum += V.Battle()->LightLevelAt(X, Y, 0);
+    return Sum;
+  };
+  const int64_t NoonLight = Light();
+  ASSERT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  ASSERT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(CurrentTimeOfDay, tdNoon);
+  EXPECT_EQ(Light(), NoonLight);
+  EXPECT_TRUE(LogHas("Denní doba: poledne."));
+
+  TDorvekJson Old = TDorvekJson::parse(tavrel::testing::ReadFile(Data.Path() + "/config/save.json"));
+  Old["view"].erase("lookSeed");
+  Old["view"].erase("time");
+  Data.Write("config/save.json", Old.dump(2));
+  ASSERT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(CurrentTimeOfDay, TimeOfDayFromSeed(28 * 7919u + 18 * 104729u));
+}
+
+// The computer plays the player's team (F1): the camera follows the units the player's team
+// sees, never an enemy out of its sight, although the screen follows the acting team.
+TEST_F(GameViewMainCommands, TheCameraFollowsOnlyUnitsThePlayerSees) {
+  TFrameStepScope Step("0.0333");
+  TViewMain& V = StartTwoRooms({"--combat"});
+  TBattle& B = *V.Battle();
+  TTacticalUnit& Red = *B.UnitByName(TBattle::TeamName(2) + " 1");
+  // F1 waits for the end of a computer's turn.
+  for (int32_t I = 0; I < 3000 && V.AIController()->Active; ++I) Frame();
+  ASSERT_TRUE(Press(keyF1));
+  ASSERT_TRUE(B.IsTeamAI(1));
+  bool RedActed = false;
+  for (int32_t I = 0; I < 3000 && !RedActed; ++I) {
+    Frame();
+    if (V.AIController()->ActiveUnit() == &Red) RedActed = true;
+  }
+  ASSERT_TRUE(RedActed);
+  EXPECT_EQ(B.ViewTeam, 2);
+  EXPECT_EQ(B.PlayerTeam, 1);
+  EXPECT_FALSE(B.IsUnitVisibleToPlayer(&Red));
+  for (int32_t I = 0; I < 30; ++I) Frame();
+  const TVector3 At = GridToWorld(Red.X, Red.Y, Red.Floor);
+  EXPECT_GT(std::hypot(V.Camera()->GoalTarget.X - At.X, V.Camera()->GoalTarget.Z - At.Z), 2.0f);
+}
+
+// A "--map" that does not read: no battle, the menu with the Czech message (with a display the
+// player is not left at a dark window); the menu's own map then starts, the broken option is not
+// taken again.
+TEST_F(GameViewMainCommands, AMapThatCannotBeReadLeadsToTheMenuWithTheMessage) {
+  TViewMain& V = StartView({"--map", "map02"});
+  EXPECT_EQ(V.Battle(), nullptr);
+  Frame();
+  TTavrelContainer& C = *V.GetContainer();
+  ASSERT_EQ(C.FrontView(), ViewMenu);
+  auto& Menu = dynamic_cast<TViewMenu&>(*ViewMenu);
+  EXPECT_EQ(Menu.InfoLabel()->Caption(), "Mapu „map02“ nelze načíst: soubor neexistuje (--map čeká cestu k souboru "
+                                         "mapy, třeba data/maps/map02.txt).");
+  Menu.HandMapClick();
+  ASSERT_EQ(C.FrontView(), ViewMain);
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(V.Map()->Width, 28);
+  // The menu's next start shows its own text again.
+  C.SetView(ViewMenu);
+  EXPECT_EQ(Menu.InfoLabel()->Caption().rfind("Ve hře: ", 0), 0u) << Menu.InfoLabel()->Caption();
 }
 
 TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -214,19 +216,65 @@ TEST_F(GameViewMenu, AnEraClickPressesItsButtonAndFreesTheTeam) {
   EXPECT_EQ(StartOptions().Era, 3);
 }
 
+TEST_F(GameViewMenu, EachSlidersValueStandsBesideItsTrack) {
+  TViewMenu& V = StartMenu();
+  for (int32_t I = 0; I < TViewMenu::SliderCount; ++I) {
+    SCOPED_TRACE(TViewMenu::SliderCaptions[I]);
+    TTavrelIntegerSlider* S = V.Slider(I);
+    // Not printed on the track, where the thumb covers it.
+    EXPECT_FALSE(S->DisplayValue());
+    ASSERT_EQ(S->Parent()->ChildrenCount(), 3);
+    const auto* Value = dynamic_cast<const TTavrelLabel*>(S->Parent()->GetChild(2));
+    ASSERT_NE(Value, nullptr);
+    EXPECT_EQ(Value->Caption(), std::to_string(S->Value()));
+    // The user's move shows at once.
+    const int32_t Before = S->Value();
+    S->Press(InputKey({0, 0}, Before < S->Max() ? keyArrowRight : keyArrowLeft, "", TModifierKeys{}));
+    ASSERT_NE(S->Value(), Before);
+    EXPECT_EQ(Value->Caption(), std::to_string(S->Value()));
+  }
+}
+
+// The mean colour of Image inside R (window pixels), four pixels in from its edges.
+TVector3 MenuMeanColour(const TRGBImage& Image, const TFloatRectangle& R) {
+  TVector3 Sum{0, 0, 0};
+  int32_t Count = 0;
+  for (auto Y = static_cast<uint32_t>(R.Bottom + 4); Y + 4 < static_cast<uint32_t>(R.Top()); ++Y)
+    for (auto X = static_cast<uint32_t>(R.Left + 4); X + 4 < static_cast<uint32_t>(R.Right()); ++X) {
+      const TVector3Byte& P = *Image.PixelPtr(X, Y);
+      Sum += TVector3{static_cast<float>(P.X), static_cast<float>(P.Y), static_cast<float>(P.Z)};
+      ++Count;
+    }
+  return Count > 0 ? Sum / static_cast<float>(Count) : Sum;
+}
+
+TEST_F(GameViewMenu, TheChosenEraStandsOutFromTheOthers) {
+  StartOptions().Era = 1;
+  TViewMenu& V = StartMenu();
+  Frames(2);
+  const std::unique_ptr<TRGBImage> Image = Container().SaveScreen(Container().Rect());
+  const TVector3 Chosen = MenuMeanColour(*Image, V.EraButton(1)->RenderRectangle());
+  for (const int32_t Era : {0, 2, 3}) {
+    const TVector3 Other = MenuMeanColour(*Image, V.EraButton(Era)->RenderRectangle());
+    const TVector3 D = Chosen - Other;
+    EXPECT_GT(std::max({std::abs(D.X), std::abs(D.Y), std::abs(D.Z)}), 40.0f) << Era;
+  }
+}
+
 TEST_F(GameViewMenu, ASavedGameCanBeLoaded) {
-  // A save that does not read: the battle view reports it and starts the default map.
+  // A save that does not read (cut off): the menu stays, saying why in Czech; no battle starts.
   tavrel::testing::WriteFile(Config / "save.json", "{\"version\": 1, \"map\": [");
   TViewMenu& V = StartMenu();
   ASSERT_TRUE(V.LoadButton()->Enabled());
   EXPECT_EQ(V.InfoLabel()->Caption(),
-            "Uložená hra: tavrel-config:/save.json   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)");
+            "Uložená hra: " + (Config / "save.json") + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)");
   StartOptions().GeneratedMap = std::make_unique<TTavrelStringList>();
   Click(V.LoadButton());
-  ASSERT_EQ(Front(), ViewMain);
-  ASSERT_GT(ViewMain->LogLines().Count(), 0);
-  EXPECT_EQ(ViewMain->LogLines()[0].rfind("Načtení uložené hry selhalo: ", 0), 0u) << ViewMain->LogLines()[0];
-  EXPECT_EQ(ViewMain->Map()->Width, 28);
+  EXPECT_EQ(Front(), ViewMenu);
+  EXPECT_EQ(V.InfoLabel()->Caption(),
+            "Načtení uložené hry selhalo: Uložená hra je poškozená: soubor končí předčasně (na řádku 1)");
+  EXPECT_EQ(ViewMain->Battle(), nullptr);
+  EXPECT_NE(StartOptions().GeneratedMap, nullptr);  // the start options stay as they were
 }
 
 TEST_F(GameViewMenu, TheScreenshotOptionSavesOnTheFifthUpdateAndQuits) {

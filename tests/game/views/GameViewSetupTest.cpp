@@ -419,7 +419,7 @@ TEST_F(GameViewSetup, AmmunitionComesTwentyAtATimeAndAFailedPlacementIsUndone) {
   ASSERT_EQ(M.Inventory.size(), 1u);
   EXPECT_EQ(M.Inventory[0]->Count, 20);
   EXPECT_EQ(M.Inventory[0]->Slot, SlotPack);
-  EXPECT_EQ(V.Status(), "Šípy vzat.");
+  EXPECT_EQ(V.Status(), "Šípy vzaty.");
   // Into the hand: refused, the joined stack back at 20.
   EXPECT_FALSE(V.TakeItem(Item("sipy"), V.FindSlotBox(SlotMainHand)));
   ASSERT_EQ(M.Inventory.size(), 1u);
@@ -480,6 +480,36 @@ TEST_F(GameViewSetup, DoubleClickedSwordsFillHandsThenBeltThenPack) {
   EXPECT_EQ(M.Inventory.size(), 6u);
   EXPECT_EQ(M.ItemInSlot(SlotMainHand), nullptr);
   EXPECT_EQ(V.Status(), "Meč odložen do katalogu.");
+}
+
+// Taking and putting back agree with the item's grammatical gender in the rules data.
+TEST_F(GameViewSetup, TakenAndPutBackAgreeWithTheItemsGender) {
+  TViewSetup& V = Open();
+  TCharacter& M = Bare();
+  const struct {
+    const char* Id;
+    const char* Taken;
+    const char* PutBack;
+  } Cases[] = {{"mec", "Meč vzat.", " odložen do katalogu."},
+               {"pistole", "Pistole vzata.", " odložena do katalogu."},
+               {"kopi", "Kopí vzato.", " odloženo do katalogu."},
+               {"obvazy", "Obvazy vzaty.", " odloženy do katalogu."}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Id);
+    ASSERT_NE(Item(C.Id), nullptr);
+    ASSERT_TRUE(V.TakeItem(Item(C.Id), nullptr));
+    EXPECT_EQ(V.Status(), C.Taken);
+    // Put back under its name with rounds or charges ("Pistole [15 nábojů]").
+    const std::string Name = M.Inventory.back()->DisplayName();
+    V.MoveItem(M.Inventory.back().get(), nullptr);
+    EXPECT_EQ(V.Status(), Name + C.PutBack);
+  }
+  // Every item of the shipped rules names its gender.
+  for (const auto& D : DorvekDB()->Items) {
+    ASSERT_TRUE(D->Json && D->Json->contains("gender")) << D->Id;
+    const std::string G = (*D->Json)["gender"].get<std::string>();
+    EXPECT_TRUE(G == "m" || G == "f" || G == "n" || G == "pl") << D->Id << " " << G;
+  }
 }
 
 TEST_F(GameViewSetup, DraggingTakesMovesAndPutsBack) {
@@ -589,7 +619,7 @@ TEST_F(GameViewSetup, TheDollShowsStacksRoundsTheLoadAndHiddenPackItems) {
   M.AddItem(Item("platova_zbroj"), 1);
   M.AddItem(Item("platova_zbroj"), 1);
   ASSERT_TRUE(V.TakeItem(Item("kozena_zbroj"), nullptr));
-  EXPECT_EQ(V.Status(), "Kožená zbroj vzat. Nad optimální nosností: postava se počítá jako unavená (−4).");
+  EXPECT_EQ(V.Status(), "Kožená zbroj vzata. Nad optimální nosností: postava se počítá jako unavená (−4).");
   ExpectColour(V.LoadBar()->Color(), TTavrelColor{0.95f, 0.7f, 0.3f, 1});
   // Pack items beyond the twelfth are only counted.
   for (int32_t I = 0; I < 12; ++I) M.AddItem(Item("lektvar_leceni"), 1)->Slot = SlotPack;

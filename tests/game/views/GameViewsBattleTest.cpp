@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,9 @@ void CopyBattleData(const std::string& To) {
     for (size_t I = 0; (I = Name.find('/', I)) != std::string::npos; ++I) ::mkdir((To + "/" + Name.substr(0, I)).c_str(), 0755);
     tavrel::testing::WriteFile(To + "/" + Name, tavrel::testing::ReadFile(From));
   };
-  for (const char* Tile : {"floor", "floor_alt", "wall", "fence", "door_closed", "door_open", "stairs", "rough"})
-    Copy(std::string(TAVREL_SOURCE_DIR "/data/models/terrain/moderna/") + Tile + ".gltf",
-         std::string("models/terrain/moderna/") + Tile + ".gltf");
+  // The modern era's tiles with the pictures they show.
+  for (const auto& E : std::filesystem::directory_iterator(TAVREL_SOURCE_DIR "/data/models/terrain/moderna"))
+    Copy(E.path().string(), "models/terrain/moderna/" + E.path().filename().string());
   Copy(TAVREL_SOURCE_DIR "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
   Copy(TAVREL_SOURCE_DIR "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
   Copy(TAVREL_SOURCE_DIR "/data/shaders/look.x3dv", "shaders/look.x3dv");

@@ -1,8 +1,9 @@
 // A small battle world drawn on the headless context: the noon look with its grading, a
 // window and a slit, furniture, a pile, rubble, a known trap and the fog sheet over the cells
-// the team has not seen.
+// the team has not seen; and the shipped terrain tiles of every era under every time of day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/views/GameFogView.h"
 #include "game/views/GameLook.h"
 #include "game/views/GameObjectsView.h"
+#include "game/views/GameTerrain.h"
 #include "game/views/ViewsDrawTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/GLBaseTestUtils.h"
@@ -25,14 +27,22 @@ namespace {
 
 using tavrel::TVector3;
 
-TEST(GameViewsDraw, ABattleCornerAtNoon) {
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::RegisterViewsServices();
-  tavrel::RegisterViewport();
-  test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
-  test::TParametersScope Options({"--no-ssao"});
+// On the headless context (or skipped without one): the views' services and the viewport
+// registered, the source tree's data folder, no ambient occlusion, the look's state restored.
+class GameViewsDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    test::RegisterViewsServices();
+    tavrel::RegisterViewport();
+  }
+  test::TDataFolderScope Data{TAVREL_SOURCE_DIR "/data"};
+  test::TParametersScope Options{"--no-ssao"};
   test::TLookStateScope Look;
+};
+
+TEST_F(GameViewsDraw, ABattleCornerAtNoon) {
 
   const auto Table = test::PictureTableDef();
   auto Crate = std::make_unique<TFurnitureDef>();
@@ -79,6 +89,71 @@ TEST(GameViewsDraw, ABattleCornerAtNoon) {
   EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
   EXPECT_TRUE(Screen.Viewport->RenderScreenEffects());
   test::ExpectMatchesViewsReference(*Image, "battle-corner-noon");
+}
+
+// Of the square of Side pixels in the middle of a picture: the mean and the spread (the 90th
+// less the 10th percentile) of its luminance, 0 to 255.
+struct TMiddleFigures {
+  float Mean = 0, Spread = 0;
+};
+TMiddleFigures MiddleFigures(const tavrel::TRGBImage& Image, uint32_t Side) {
+  std::vector<float> Luminance;
+  TMiddleFigures F;
+  const uint32_t X0 = (Image.Width() - Side) / 2, Y0 = (Image.Height() - Side) / 2;
+  for (uint32_t Y = Y0; Y < Y0 + Side; ++Y)
+    for (uint32_t X = X0; X < X0 + Side; ++X) {
+      const auto& P = *Image.PixelPtr(X, Y);
+      Luminance.push_back(0.2126f * P.X + 0.7152f * P.Y + 0.0722f * P.Z);
+      F.Mean += Luminance.back();
+    }
+  F.Mean /= static_cast<float>(Luminance.size());
+  std::sort(Luminance.begin(), Luminance.end());
+  F.Spread = Luminance[Luminance.size() * 9 / 10] - Luminance[Luminance.size() / 10];
+  return F;
+}
+
+// Each era's tiles under each time of day's look, seen from straight above a block of 3 x 3 of
+// them: the ground of the floors and of rough cells shows its pattern and stays well short of
+// white, and the top of a door reads as the top of the walls.
+TEST_F(GameViewsDraw, TheTilesKeepTheirPatternAtEveryTimeOfDay) {
+  constexpr TTerrainPiece Pieces[] = {tpFloor, tpFloorAlt, tpRough, tpWall, tpDoorClosed};
+  for (int32_t Time = 0; Time < TimeOfDayCount; ++Time) {
+    test::TBattleScreen Screen(192, 192);
+    ASSERT_TRUE(SetupLook(Screen.Viewport.get(), Screen.Sun, Screen.Fill, true, static_cast<TTimeOfDay>(Time)));
+    for (int32_t Era = 0; Era < EraCount; ++Era) {
+      tavrel::TComponent Owner(nullptr);
+      TTerrainModels Tiles(&Owner, Era);
+      float WallTop = 0;
+      for (const TTerrainPiece Piece : Pieces) {
+        auto* Block = new tavrel::TTavrelTransform(&Owner);
+        for (int32_t X = -1; X <= 1; ++X)
+          for (int32_t Z = -1; Z <= 1; ++Z) {
+            auto* Cell = new tavrel::TTavrelTransform(&Owner);
+            Cell->SetTranslation({static_cast<float>(X), 0, static_cast<float>(Z)});
+            Cell->Add(Tiles.ModelFor(Piece, 0));
+            Block->Add(Cell);
+          }
+        Screen.Floor->Add(Block);
+        // Four units above the tiles' tops: the middle 40 pixels see the middle tile only.
+        const bool Standing = Piece == tpWall || Piece == tpDoorClosed;
+        Screen.Viewport->Camera()->SetWorldView({0, Standing ? 6.05f : 4.0f, 0}, {0, -1, 0}, {0, 0, -1});
+        const auto Image = Screen.Frame();
+        Screen.Floor->Remove(Block);
+        const TMiddleFigures F = MiddleFigures(*Image, 40);
+        const std::string Where = std::string(EraIds[static_cast<size_t>(Era)]) + " " +
+                                  std::string(TerrainPieceFiles[Piece]) + " " +
+                                  std::string(TimeOfDayCaptions[static_cast<size_t>(Time)]);
+        if (Piece == tpWall) {
+          WallTop = F.Mean;
+        } else if (Piece == tpDoorClosed) {
+          EXPECT_NEAR(F.Mean, WallTop, 0.05f * WallTop + 2) << Where;
+        } else {
+          EXPECT_GE(F.Spread, 0.06f * F.Mean) << Where;
+          EXPECT_LE(F.Mean, 180) << Where;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

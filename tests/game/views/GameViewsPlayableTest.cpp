@@ -32,6 +32,7 @@
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIShapes.h"
 #include "ui/TavrelUISliders.h"
 #include "window/TavrelWindow.h"
 

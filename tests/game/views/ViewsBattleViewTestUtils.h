@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/TavrelParameters.h"
@@ -25,6 +26,7 @@ namespace quillan::test {
 
 class TBattleViewFixture : public TGameStartFixture {
  protected:
+  explicit TBattleViewFixture(std::string Rules = "rules") : TGameStartFixture(std::move(Rules)) {}
   void StartScope() override {
     Data.Write("config/keep", "");
     Game.emplace(HeadlessGLFakePlatform(), Data.Path() + "/config");

@@ -72,13 +72,24 @@ TEST_F(TiledMapControl, LoadingErrorsLeaveNoMap) {
   ASSERT_NE(Control.Map(), nullptr);
   EXPECT_EQ(Control.Map()->Tilesets[0]->RendererData, nullptr);
   EXPECT_EQ(W.Last(), "|Empty Tileset");
-  // Fewer tiles than columns still make one row of frames.
+  // Fewer tiles than columns make no full row of frames: the sprite refuses it, and the map stays
+  // with the sprites made before.
   SaveImage(*MakeTerrainSheet(), Url("terrain.png"));
-  WriteFile(Dir / "row.tmx", MapText("", "<tileset tilewidth=\"16\" tileheight=\"16\" tilecount=\"1\" columns=\"2\">"
+  WriteFile(Dir / "row.tmx", MapText("", "<tileset tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\" columns=\"2\">"
+                                         "<image source=\"terrain.png\" width=\"32\" height=\"32\"/></tileset>"
+                                         "<tileset tilewidth=\"16\" tileheight=\"16\" tilecount=\"1\" columns=\"2\">"
                                          "<image source=\"terrain.png\" width=\"32\" height=\"32\"/></tileset>"));
-  Control.SetUrl(Url("row.tmx"));
+  try {
+    Control.SetUrl(Url("row.tmx"));
+    ADD_FAILURE() << "a tileset of fewer tiles than columns made a sprite";
+  } catch (const EDivByZero& E) {
+    EXPECT_NE(E.Message().find("needs at least 1 frame per line and per column (got 2 and 0)"), std::string::npos)
+        << E.Message();
+  }
+  ASSERT_NE(Control.Map(), nullptr);
   ASSERT_NE(Control.Map()->Tilesets[0]->RendererData, nullptr);
-  EXPECT_EQ(static_cast<TSprite*>(Control.Map()->Tilesets[0]->RendererData)->FramesCount(), 1u);
+  EXPECT_EQ(static_cast<TSprite*>(Control.Map()->Tilesets[0]->RendererData)->FramesCount(), 2u);
+  EXPECT_EQ(Control.Map()->Tilesets[1]->RendererData, nullptr);
 }
 
 class TiledMapPicture : public tavrel::testing::HeadlessGLTest {

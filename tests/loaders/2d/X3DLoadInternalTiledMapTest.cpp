@@ -132,8 +132,8 @@ TEST_F(TiledMapConversion, AnimatedTilesShareQuadSetsAndSensors) {
   ASSERT_NE(Sensor, nullptr);
   EXPECT_EQ(Sensor->FdCycleInterval->Value(), 0.6);
   EXPECT_TRUE(Sensor->FdLoop->Value());
-  // Children: the first animation's shape and interpolator, the sensor; the second's; the static
-  // quad set of tile 3.
+  // Children: the first animation's shape, the sensor and the interpolator; the second's shape
+  // and interpolator; the static quad set of tile 3.
   int32_t Sensors = 0, Interpolators = 0, Shapes = 0;
   for (int32_t I = 0; I < L->FdChildren->Count(); ++I) {
     TX3DNode* N = L->FdChildren->Items(I);
@@ -147,7 +147,7 @@ TEST_F(TiledMapConversion, AnimatedTilesShareQuadSetsAndSensors) {
   EXPECT_EQ(L->RoutesCount(), 4);
   TQuadSetNode* First = Quads(L);
   EXPECT_EQ(QuadPoints(First).Count(), 8);
-  auto* Interpolator = dynamic_cast<TCoordinateInterpolator2DNode*>(L->FdChildren->Items(1));
+  auto* Interpolator = dynamic_cast<TCoordinateInterpolator2DNode*>(L->FdChildren->Items(2));
   ASSERT_NE(Interpolator, nullptr);
   EXPECT_EQ(Numbers(Interpolator->FdKey->Items()), Numbers(std::vector<float>{0, 1 / 6.0f, 0.5f}));
   EXPECT_EQ(Interpolator->FdInterpolation->Value(), "STEP");
@@ -164,6 +164,33 @@ TEST_F(TiledMapConversion, AnimatedTilesShareQuadSetsAndSensors) {
   for (int32_t I = 0; I < L->FdChildren->Count(); ++I)
     if (TQuadSetNode* Q = Quads(L, I); Q && QuadPoints(Q).Count() == 4 && !StaticQuads) StaticQuads = Q;
   ASSERT_NE(StaticQuads, nullptr);
+}
+
+// Each animated tile kind adds its shape, then the sensor of its duration when it is the first of
+// that duration, then its interpolator; the routes run from the sensor through the interpolator.
+TEST_F(TiledMapConversion, AnimatedTilesAddShapeSensorInterpolatorInThisOrder) {
+  const std::string Tiles =
+      "<tile id=\"0\"><animation><frame tileid=\"0\" duration=\"300\"/><frame tileid=\"1\" duration=\"300\"/>"
+      "</animation></tile>"
+      "<tile id=\"3\"><animation><frame tileid=\"3\" duration=\"600\"/></animation></tile>";
+  const auto Map = ReadMap(MapText("width=\"3\" height=\"1\"", TerrainTileset("firstgid=\"1\"", Tiles) + CsvLayer("1,4,1")));
+  const auto Root = Convert(*Map);
+  TTransformNode* L = LayerNode(Root.get(), 0);
+  std::vector<std::string> Types;
+  for (int32_t I = 0; I < L->FdChildren->Count(); ++I) Types.push_back(L->FdChildren->Items(I)->X3DType());
+  EXPECT_EQ(Types, (std::vector<std::string>{"Shape", "TimeSensor", "CoordinateInterpolator2D", "Shape",
+                                             "CoordinateInterpolator2D"}));
+  ASSERT_EQ(Types.size(), 5u);
+  const auto Child = [L](int32_t I) { return L->FdChildren->Items(I); };
+  const auto TexCoordOf = [L](int32_t I) { return Quads(L, I)->FdTexCoord->Value(); };
+  const std::pair<TX3DNode*, TX3DNode*> Ends[] = {
+      {Child(1), Child(2)}, {Child(2), TexCoordOf(0)}, {Child(1), Child(4)}, {Child(4), TexCoordOf(3)}};
+  ASSERT_EQ(L->RoutesCount(), 4);
+  for (int32_t I = 0; I < 4; ++I) {
+    auto* Route = static_cast<TX3DRoute*>(L->Routes(I));
+    EXPECT_EQ(Route->SourceNode(), Ends[I].first) << I;
+    EXPECT_EQ(Route->DestinationNode(), Ends[I].second) << I;
+  }
 }
 
 TEST_F(TiledMapConversion, ObjectsBecomeOutlines) {

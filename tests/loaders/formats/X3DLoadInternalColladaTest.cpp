@@ -6,6 +6,8 @@
 #include "base/TavrelStreams.h"
 #include "loaders/formats/FormatsTestUtils.h"
 #include "loaders/formats/X3DLoadInternalCollada.h"
+#include "scene/TavrelSceneCore.h"
+#include "scene/TavrelShapes.h"
 #include "x3d/nodes/X3DWriter.h"
 
 namespace loaderstest {
@@ -69,12 +71,62 @@ std::vector<std::string> CollectedCategories(const TWarnings& W) {
 
 TEST_F(ColladaTest, FixturesMatchTheirSavedX3D) {
   TWarnings W;
-  for (const char* F : {"scene.dae", "old13.dae", "nodes.dae"}) ExpectMatchesGolden(F);
-  // nodes.dae: the cycles and the reference into a later library_nodes are refused.
+  for (const char* F : {"scene.dae", "old13.dae", "nodes.dae", "scene_instances.dae"}) ExpectMatchesGolden(F);
+  // nodes.dae: the cycles are refused; the reference into a later library_nodes is read there.
   EXPECT_EQ(WarningsOf(W, "Collada", "<node> instantiates non-existing element \"Outer\""), 1);
   EXPECT_EQ(WarningsOf(W, "Collada", "<node> instantiates non-existing element \"Self\""), 1);
-  EXPECT_EQ(WarningsOf(W, "Collada", "<node> instantiates non-existing element \"Late\""), 1);
-  EXPECT_EQ(W.Count(), 3u) << ::testing::PrintToString(CollectedCategories(W));
+  EXPECT_EQ(W.Count(), 2u) << ::testing::PrintToString(CollectedCategories(W));
+}
+
+// The triangles of the active shapes of a scene of the graph, each instance counted.
+int32_t SceneTriangles(std::unique_ptr<TX3DRootNode> Root) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.LoadFromNode(Root.release(), true);
+  int32_t Triangles = 0;
+  for (TShape* Shape : Scene.Shapes()->TraverseList(true))
+    Shape->Triangulate(TTriangleEvent::FromCallable(&Triangles, [&](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                     const TTriangle4&, const TFaceIndex&) { ++Triangles; }),
+                       true);
+  return Triangles;
+}
+
+// instance_node names a node wherever the document defines it: in a visual scene (before or
+// after the instance), inside another node, in a later library_nodes.
+TEST_F(ColladaTest, InstancesOfNodesAnywhere) {
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> Root(LoadNode(FilenameToFileUrl(ColladaData("scene_instances.dae"))));
+  EXPECT_EQ(W.Count(), 0u) << ::testing::PrintToString(CollectedCategories(W));
+  // One node shared by its place and every instance (Copy, Again, Lib).
+  EXPECT_EQ(Named<TTransformNode>(Root.get(), "Teapot")->ParentFieldsCount(), 4);
+  EXPECT_EQ(Named<TTransformNode>(Root.get(), "Inner")->ParentFieldsCount(), 2);
+  // As many triangles as the instances (assimp reads 6).
+  EXPECT_EQ(SceneTriangles(std::move(Root)), 6);
+
+  // Nodes that would hold themselves: refused with the warning, the rest loads.
+  const std::string Geometry = DaeMesh("").substr(0, DaeMesh("").find("<library_visual_scenes>"));
+  const struct {
+    std::string Libraries, Scene, Refused;
+  } Cycles[] = {
+      {"", "<node id=\"Loop\"><instance_geometry url=\"#G\"/><node id=\"In\"><instance_node url=\"#Loop\"/></node>"
+           "</node>",
+       "Loop"},
+      // The library node reads the scene's node, which instances the library node being read.
+      {"<library_nodes><node id=\"L\"><instance_node url=\"#V\"/></node></library_nodes>",
+       "<node id=\"V\"><instance_node url=\"#L\"/></node><node id=\"S\"><instance_node url=\"#L\"/></node>", "L"},
+      // A scene's node read at its first instance, holding an instance of its own ancestor.
+      {"", "<node id=\"A\"><instance_node url=\"#C\"/></node><node id=\"B\"><node id=\"C\"><instance_node "
+           "url=\"#B\"/></node></node>",
+       "C"},
+  };
+  for (const auto& C : Cycles) {
+    TWarnings CycleWarnings;
+    std::unique_ptr<TX3DRootNode> CycleRoot =
+        LoadDae(Dae(Geometry + C.Libraries + "<library_visual_scenes><visual_scene id=\"V0\">" + C.Scene +
+                    "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#V0\"/></scene>"));
+    EXPECT_EQ(CollectedCategories(CycleWarnings),
+              (std::vector<std::string>{"Collada|<node> instantiates non-existing element \"" + C.Refused + "\""}))
+        << C.Scene;
+  }
 }
 
 TEST_F(ColladaTest, RegisteredAndReachedByExtension) {
@@ -232,6 +284,57 @@ TEST_F(ColladaTest, SplitIndexesNamesAndSides) {
   }
 }
 
+// A vertex is as many integers as the largest offset of the inputs plus one: inputs may share an
+// offset, and then share the integer.
+TEST_F(ColladaTest, InputsSharingAnOffset) {
+  const std::string Sources = DaeSource("nor", "0 0 1 0 1 0 1 0 0", 9, 3, 3, "XYZ") +
+                              DaeSource("uv", "0 0 1 0 0 1", 6, 3, 2, "UV");
+  const auto Input = [](const std::string& Semantic, const std::string& Source, const std::string& Offset) {
+    return "<input semantic=\"" + Semantic + "\" source=\"#" + Source + "\"" +
+           (Offset.empty() ? std::string() : " offset=\"" + Offset + "\"") + "/>";
+  };
+  const struct {
+    std::string Element;
+    std::vector<int32_t> CoordIndex, NormalIndex, TexCoordIndex;
+  } Cases[] = {
+      {"<triangles>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "0") + "<p>0 1 2</p></triangles>",
+       {0, 1, 2, -1},
+       {0, 1, 2, -1},
+       {}},
+      // Four inputs at offset 0 over two quadrilaterals.
+      {"<polylist>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "0") + Input("TEXCOORD", "uv", "0") +
+           Input("COLOR", "nor", "0") + "<vcount>4 4</vcount><p>0 1 2 3 1 4 5 2</p></polylist>",
+       {0, 1, 2, 3, -1, 1, 4, 5, 2, -1},
+       {0, 1, 2, 3, -1, 1, 4, 5, 2, -1},
+       {0, 1, 2, 3, -1, 1, 4, 5, 2, -1}},
+      {"<triangles>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "0") + Input("TEXCOORD", "uv", "1") +
+           "<p>0 2 1 1 2 0</p></triangles>",
+       {0, 1, 2, -1},
+       {0, 1, 2, -1},
+       {2, 1, 0, -1}},
+      // An offset that no input uses still takes its integer.
+      {"<triangles>" + Input("VERTEX", "verts", "0") + Input("NORMAL", "nor", "2") + "<p>0 9 0 1 9 1 2 9 2</p></triangles>",
+       {0, 1, 2, -1},
+       {0, 1, 2, -1},
+       {}},
+      // Inputs without offsets (the old documents): one integer each.
+      {"<triangles>" + Input("VERTEX", "verts", "") + Input("COLOR", "nor", "") + "<p>0 9 1 9 2 9</p></triangles>",
+       {0, 1, 2, -1},
+       {},
+       {}},
+  };
+  for (const auto& C : Cases) {
+    TWarnings W;
+    std::unique_ptr<TX3DRootNode> Root = LoadDae(Dae(DaeMesh(C.Element, Sources)));
+    TIndexedFaceSetNode* F = GeometryOfN(Root.get());
+    ASSERT_NE(F, nullptr) << C.Element;
+    EXPECT_EQ(ListItems(F->FdCoordIndex->Items()), C.CoordIndex) << C.Element;
+    EXPECT_EQ(ListItems(F->FdNormalIndex->Items()), C.NormalIndex) << C.Element;
+    EXPECT_EQ(ListItems(F->FdTexCoordIndex->Items()), C.TexCoordIndex) << C.Element;
+    EXPECT_EQ(W.Count(), 0u) << ::testing::PrintToString(CollectedCategories(W));
+  }
+}
+
 TEST_F(ColladaTest, AccessorsAndFloatArrays) {
   const auto Positions = [&](const std::string& Source) {
     TWarnings W;
@@ -313,12 +416,14 @@ TEST_F(ColladaTest, AccessorsAndFloatArrays) {
 struct ColladaEffectsTest : ColladaTest {
   TAppearanceNode* Appearance = nullptr;
   std::unique_ptr<TX3DRootNode> Root;
-  TMaterialNode* LoadEffect(const std::string& Profile, const std::string& Images = "") {
+  TMaterialNode* LoadEffect(const std::string& Profile, const std::string& Images = "",
+                            const std::string& Version = "1.4.1") {
     Root = LoadDae(Dae("<library_images>" + Images + "</library_images><library_effects><effect id=\"E\">" + Profile +
-                       "</effect></library_effects><library_materials><material id=\"M\"><instance_effect "
-                       "url=\"#E\"/></material></library_materials>" +
-                       DaeMesh("<triangles material=\"M\"><input semantic=\"VERTEX\" source=\"#verts\"/><p>0 1 2</p>"
-                               "</triangles>")));
+                           "</effect></library_effects><library_materials><material id=\"M\"><instance_effect "
+                           "url=\"#E\"/></material></library_materials>" +
+                           DaeMesh("<triangles material=\"M\"><input semantic=\"VERTEX\" source=\"#verts\"/><p>0 1 "
+                                   "2</p></triangles>"),
+                       Version));
     auto* N = Named<TTransformNode>(Root.get(), "N");
     Appearance = dynamic_cast<TAppearanceNode*>(dynamic_cast<TShapeNode*>(N->FdChildren->Items(0))->FdAppearance->Value());
     return Appearance ? dynamic_cast<TMaterialNode*>(Appearance->FdMaterial->Value()) : nullptr;
@@ -411,6 +516,40 @@ TEST_F(ColladaEffectsTest, DiffuseTextures) {
   EXPECT_EQ(CollectedCategories(W),
             (std::vector<std::string>{"Collada|<surface> refers to missing image name \"gone\"",
                                       "Collada|<sampler2D> refers to missing surface name \"none\""}));
+}
+
+// COLLADA 1.5 names an image's file in a ref element and samples the image without a surface.
+TEST_F(ColladaEffectsTest, ImagesOfVersion15) {
+  const std::string Technique =
+      "<technique sid=\"t\"><lambert><diffuse><texture texture=\"samp\" texcoord=\"UV\"/></diffuse></lambert>"
+      "</technique>";
+  const struct {
+    std::string Version, Image, Sampler, Warning;
+    bool Textured;
+  } Cases[] = {
+      {"1.5.0", "<init_from><ref>tex.png</ref></init_from>", "<instance_image url=\"#img\"/>", "", true},
+      {"1.5.0", "<init_from><ref>tex.png</ref></init_from>", "<instance_image url=\"#other\"/>",
+       "Collada|<diffuse> texture refers to missing sampler2D name \"samp\"", false},
+      {"1.4.1", "<init_from>tex.png</init_from>", "<source>surf</source>", "", true},
+  };
+  for (const auto& C : Cases) {
+    TWarnings W;
+    LoadEffect("<profile_COMMON><newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface>"
+               "</newparam><newparam sid=\"samp\"><sampler2D>" + C.Sampler + "</sampler2D></newparam>" + Technique +
+                   "</profile_COMMON>",
+               "<image id=\"img\">" + C.Image + "</image>", C.Version);
+    auto* T = dynamic_cast<TImageTextureNode*>(Appearance->FdTexture->Value());
+    EXPECT_EQ(T != nullptr, C.Textured) << C.Sampler;
+    if (T) {
+      EXPECT_EQ(ListItems(T->FdUrl->Items()), (std::vector<std::string>{"tex.png"}));
+    }
+    EXPECT_EQ(W.Last(), C.Warning) << C.Sampler;
+  }
+  TWarnings W;
+  LoadEffect("<profile_COMMON><newparam sid=\"s\"><sampler2D><instance_image url=\"#gone\"/></sampler2D></newparam>"
+             "</profile_COMMON>",
+             "", "1.5.0");
+  EXPECT_EQ(CollectedCategories(W), (std::vector<std::string>{"Collada|<sampler2D> refers to missing image name \"gone\""}));
 }
 
 TEST_F(ColladaTest, MaterialsOfOldDocuments) {
@@ -642,9 +781,10 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
          return T;
        }(),
        "\"1x\" is an invalid float"},
-      {Dae("<library_images><image id=\"i\"><init_from><ref>a.png</ref></init_from></image></library_images>",
+      {Dae("<library_images><image id=\"i\"><init_from><hex format=\"PNG\">00</hex></init_from></image>"
+           "</library_images>",
            "1.5.0"),
-       "Child elements not allowed within element <init_from>, but found ref"},
+       "Child elements not allowed within element <init_from>, but found hex"},
       {DaeNode("<translate>1 2</translate>"), "\"\" is an invalid float"},
       {DaeNode("<rotate>1 2 3 4 5</rotate>"), "Expected end of data when reading vector from string"},
       {Dae(DaeMesh("<triangles><input semantic=\"VERTEX\" source=\"#verts\"/><p>0 1 x</p></triangles>")),
@@ -675,6 +815,23 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
          return DaeNode("<instance_node url=\"#L1000\"/>", Nodes + "</library_nodes>");
        }(),
        "Collada nodes nested more than 1000 levels deep"},
+      // The nodes of a scene, each instancing the one before, or the one after.
+      {[] {
+         std::string Nodes = "<node id=\"V0\"/>";
+         for (int I = 1; I < 1001; ++I)
+           Nodes += "<node id=\"V" + std::to_string(I) + "\"><instance_node url=\"#V" + std::to_string(I - 1) +
+                    "\"/></node>";
+         return Dae("<library_visual_scenes><visual_scene id=\"S\">" + Nodes + "</visual_scene></library_visual_scenes>");
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
+      {[] {
+         std::string Nodes;
+         for (int I = 0; I < 1001; ++I)
+           Nodes += "<node id=\"V" + std::to_string(I) + "\"><instance_node url=\"#V" + std::to_string(I + 1) +
+                    "\"/></node>";
+         return Dae("<library_visual_scenes><visual_scene id=\"S\">" + Nodes + "</visual_scene></library_visual_scenes>");
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
   };
   for (const auto& C : Cases) {
     const std::string Message = ThrownMessage<Exception>([&] { LoadDae(C.Text); });
@@ -684,7 +841,7 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
       EXPECT_EQ(Message, C.Message) << C.Text;
   }
 
-  for (const char* F : {"scene.dae", "nodes.dae", "old13.dae"})
+  for (const char* F : {"scene.dae", "nodes.dae", "old13.dae", "scene_instances.dae"})
     ExpectDamagedCopiesFailCleanly(ReadFile(ColladaData(F)), [&](const std::string& Data) {
       LoadBytes(Data, Url("d.dae"), "model/vnd.collada+xml");
     });

@@ -18,6 +18,7 @@
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
 #include "x3d/nodes/generated/X3DNodesInterpolation.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTime.h"
 
 namespace loaderstest {
@@ -182,6 +183,20 @@ TEST_F(SpineWeightedTest, RotatedBoneBakesTheVertexAtEverySample) {
             Weighted->Coord->FdPoint->EventIn());
 }
 
+// A stepped key holds its value until the next: the bake sees the bone stay until just before it.
+TEST_F(SpineWeightedTest, SteppedBoneKeysBakeHeldPositions) {
+  auto A = Parsed(R"({"bones": {"b": {"translate": [{"time": 0, "curve": "stepped"}, {"time": 1, "x": 2}]}}})");
+  ASSERT_EQ(A->WeightedMeshTimelines.size(), 1u);
+  const TWeightedMeshTimeline& T = *A->WeightedMeshTimelines[0];
+  ASSERT_EQ(T.Vertices.size(), size_t(T.Time.Count()));
+  for (int64_t I = 0; I < T.Time.Count(); ++I) {
+    const float X = T.Time[I] < 1 ? 4 : 6;  // (1, 0) on the bone at (3, 4), moved by 2 at the end
+    EXPECT_NEAR(T.Vertices[size_t(I)][0], X, 1e-5) << T.Time[I];
+    EXPECT_NEAR(T.Vertices[size_t(I)][1], 4, 1e-5) << T.Time[I];
+  }
+  EXPECT_GT(T.Time[T.Time.Count() - 2], 0.99f);  // the jump is a moment long
+}
+
 TEST_F(SpineWeightedTest, DeformOnlyMeshBakesAtTheDeformTimes) {
   Skin.Name = "default";
   auto A = Parsed(R"({"deform": {"default": {"s": {"w": [{"time": 0}, {"time": 2, "vertices": [1, 1]}]}}}})");
@@ -327,6 +342,64 @@ TEST_F(SpineAnimationTest, PlayedAnimationMovesTheBones) {
     scenecoretest::SceneClockTestBase::Step(Scene, 0.5f);
     EXPECT_EQ(Hip->FdTranslation->Value().ToString(), "0 14 0");
     EXPECT_NEAR(Arm->FdRotation->Value().W, M_PI / 2, 1e-5);
+  }
+  Clock.TearDown();
+}
+
+// Stepped keys hold their values until the next key, as the runtime plays them (bones, slot
+// colours and deformed meshes alike); the skeleton is a Spine 4.2 export beside its own atlas.
+TEST_F(SpineAnimationTest, SteppedKeysHoldUntilTheNextKey) {
+  struct TClock : scenecoretest::SceneClockTestBase {
+    void TestBody() override {}
+  } Clock;
+  Clock.SetUp();
+  {
+    TWarnings W;
+    TTavrelSceneCore Scene(nullptr);
+    Scene.LoadFromNode(LoadNode(FilenameToFileUrl(SpineFixture("knight.json"))), true);
+    auto* Head = scenecoretest::NamedNode<TTransformNode>(Scene, "Bone_head");
+    auto* Body = scenecoretest::NamedNode<TTransformNode>(Scene, "Bone_body");
+    auto* Color = scenecoretest::NamedNode<TUnlitMaterialNode>(Scene, "Material_Slot_head_Attachment_head");
+    ASSERT_TRUE(Head && Body && Color);
+    ASSERT_TRUE(Scene.PlayAnimation("nod", false));
+    const struct {
+      float Time;
+      std::string HeadTranslation;
+      float HeadDegrees, BodyY, Transparency;
+    } Frames[] = {
+        {0, "0 16 0", 0, 16, 0},
+        {0.25f, "0 16 0", 0, 17, 0},  // the head's keys hold; the body's linear key moves
+        {0.75f, "0 16 0", 30, 19, 0},
+        {1, "6 16 0", 30, 20, 1 - 128 / 255.0f},
+    };
+    float Now = 0;
+    for (const auto& F : Frames) {
+      scenecoretest::SceneClockTestBase::Step(Scene, F.Time - Now);
+      Now = F.Time;
+      EXPECT_EQ(Head->FdTranslation->Value().ToString(), F.HeadTranslation) << F.Time;
+      EXPECT_NEAR(Head->FdRotation->Value().W, F.HeadDegrees * M_PI / 180, 1e-5) << F.Time;
+      EXPECT_NEAR(Body->FdTranslation->Value().Y, F.BodyY, 1e-4) << F.Time;
+      EXPECT_NEAR(Color->FdTransparency->Value(), F.Transparency, 1e-5) << F.Time;
+    }
+
+    // A deformed mesh holds its stepped key's shape.
+    std::unique_ptr<TX3DRootNode> Deformed = Load("d.json", R"({"skeleton": {"spine": "3.8.99"},
+        "bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"}],
+        "skins": [{"name": "default", "attachments": {"s": {"m": {"type": "mesh", "uvs": [0, 1, 1, 1, 1, 0],
+        "triangles": [0, 1, 2], "vertices": [0, 0, 4, 0, 4, 4]}}}}],
+        "animations": {"bend": {"deform": {"default": {"s": {"m": [
+        {"time": 0, "curve": "stepped"}, {"time": 1, "offset": 2, "vertices": [2, 2]}]}}}}}})");
+    auto* Points = AnimNamed<TCoordinateNode>(Deformed.get(), "Coordinate_Slot_s_Attachment_m");
+    ASSERT_NE(Points, nullptr);
+    TTavrelSceneCore DeformScene(nullptr);
+    DeformScene.LoadFromNode(Deformed.release(), true);
+    ASSERT_TRUE(DeformScene.PlayAnimation("bend", false));
+    scenecoretest::SceneClockTestBase::Step(DeformScene, 0);
+    scenecoretest::SceneClockTestBase::Step(DeformScene, 0.5f);
+    EXPECT_EQ(Points->FdPoint->Items()[1].ToString(), "4 0 0");
+    scenecoretest::SceneClockTestBase::Step(DeformScene, 0.5f);
+    EXPECT_EQ(Points->FdPoint->Items()[1].ToString(), "6 2 0");
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
   }
   Clock.TearDown();
 }

@@ -137,9 +137,32 @@ TEST_F(SpineTest, AtlasPagesRegionsAndTexCoords) {
   EXPECT_EQ(W.Last(), "Spine|Region name \"plain \" not found in atlas");
 }
 
+// The filters as every exporter writes them: Spine 4 with a space after the comma, mipmapped
+// pages with another minification.
+TEST_F(SpineTest, AtlasFilters) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"Linear,Linear", "AVG_PIXEL"},
+      {"Linear, Linear", "AVG_PIXEL"},
+      {"Nearest,Nearest", "NEAREST_PIXEL"},
+      {"Nearest, Nearest", "NEAREST_PIXEL"},
+      {"MipMapLinearLinear, Linear", "AVG_PIXEL"},
+      {"MipMapNearestNearest,Nearest", "NEAREST_PIXEL"},
+      {"Linear, Nearest", "NEAREST_PIXEL"},
+  };
+  for (const auto& [Filter, Expected] : Cases) {
+    WriteFile(Dir / "f.atlas", "p.png\nsize: 4, 4\nfilter: " + Filter + "\npma: true\nr\nbounds: 0, 0, 2, 2\n");
+    TAtlas A;
+    A.Parse(Url("f.atlas"));
+    ASSERT_EQ(A.Pages.size(), 1u) << Filter;
+    EXPECT_EQ(A.Pages[0]->Filter, Expected) << Filter;
+    EXPECT_EQ(A.Pages[0]->Regions.size(), 1u) << Filter;
+  }
+}
+
 TEST_F(SpineTest, AtlasErrors) {
   const std::pair<std::string, std::string> Cases[] = {
-      {"p.png\nfilter: Linear, Linear\n", "Unsupported filter mode \"Linear, Linear\""},
+      {"p.png\nfilter: Linear, Bilinear\n", "Unsupported filter mode \"Linear, Bilinear\""},
+      {"p.png\nfilter: Linear\n", "Unsupported filter mode \"Linear\""},
       {"p.png\nrepeat: x\n", "Unsupported repeat mode \"x\""},
       {"p.png\nsize: 5\n", "Cannot split a vector of 2 integers \"5\" by a comma"},
       {"p.png\nr\n  xy: 5\n", "Cannot split a vector of 2 integers \"5\" by a comma"},

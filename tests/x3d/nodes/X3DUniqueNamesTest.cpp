@@ -1,7 +1,9 @@
 // Names through a load, a save and a load again, in both encodings: prototype instances keep
 // the name they share with their prototype node, a USE of an instance stays a USE, names used
 // inside a prototype's body and outside it keep the file's own ones, renamed nodes take names no
-// other node has, and routes bind the same nodes after the round trip.
+// other node has, routes bind the same nodes after the round trip, and a saved file read again
+// (loaded, or by the reader alone) gives the names of the graph that was saved.
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 
@@ -161,6 +163,47 @@ TEST(X3DUniqueNames, NamesInsideAndOutsidePrototypesSurviveTheRoundTrip) {
         EXPECT_EQ(Route->DestinationNode(), Ends[I].second) << I;
         EXPECT_NE(Route->DestinationEvent(), nullptr) << I;
       }
+    }
+  }
+}
+
+// Prototypes whose bodies DEF names that the file uses too, instanced more than once (also inside
+// the body of another prototype), in both encodings: the names that a load gives (copies of the
+// bodies renamed, instances named after the routes of their bodies) come again when the saved
+// file is read, by a load or by the reader alone, and a second save equals the first.
+TEST(X3DUniqueNames, SavedPrototypeScenesReadBackWithTheNamesTheyHad) {
+  struct TCase {
+    const char* File;
+    const char* Prototype;  // of the first instance, which has no name in the file
+    const char* Copy;       // a node of the second instance's body, renamed
+  };
+  const TCase Cases[] = {{"proto_bodies.wrl", "SpinGroup", "SpinGroupClock_2"},
+                         {"proto_bodies.x3d", "Donut", "DonutClock_3"}};
+  for (const TCase& C : Cases) {
+    const std::string Text = FileText(C.File);
+    for (const bool Xml : {false, true}) {
+      SCOPED_TRACE(std::string(C.File) + (Xml ? " saved as XML" : " saved as classic"));
+      TWarnings W;
+      std::unique_ptr<TX3DRootNode> First(NamesRoundTripRead(Text, true));
+      const std::string Save1 = NamesRoundTripSave(First.get(), Xml);
+      ExpectUniqueNames(First.get());
+      const std::vector<std::string> Names = AllNamesBelow(First.get());
+      EXPECT_EQ(std::count(Names.begin(), Names.end(), C.Copy), 1);
+      // The route of the body named the instance: the save writes that name on its prototype node.
+      TX3DNode* Instance = First->FdChildren->Items(0);
+      ASSERT_NE(Instance->PrototypeSourceNode(), nullptr);
+      EXPECT_EQ(Instance->X3DName(), "Transform");
+      EXPECT_EQ(Instance->PrototypeSourceNode()->X3DName(), "Transform");
+      const std::string Written = Xml ? "<ProtoInstance name=\"" + std::string(C.Prototype) + "\" DEF=\"Transform\""
+                                      : "DEF Transform " + std::string(C.Prototype) + " {";
+      EXPECT_EQ(Occurrences(Save1, Written), 1) << Save1;
+      for (const bool Load : {true, false}) {
+        SCOPED_TRACE(Load ? "loaded again" : "read again");
+        std::unique_ptr<TX3DRootNode> Second(NamesRoundTripRead(Save1, Load));
+        EXPECT_EQ(AllNamesBelow(Second.get()), Names);
+        EXPECT_EQ(NamesRoundTripSave(Second.get(), Xml), Save1);
+      }
+      EXPECT_EQ(W.Count(), 0u) << W.Last();
     }
   }
 }

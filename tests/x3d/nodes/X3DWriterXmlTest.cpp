@@ -223,6 +223,33 @@ TEST(X3DXmlReader, ContainerFieldsAndSFNodeValues) {
   delete R;
 }
 
+// A declared SFNode field whose element names an ancestor still being read (as a saved Script
+// that refers to its own parent) holds it as a weak link; the ancestor lives on in its parent.
+TEST(X3DXmlReader, DeclaredFieldNamingItsAncestorIsAWeakLink) {
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> R(ReadXml(XmlDoc(
+      "<Group DEF=\"Outer\"><Transform DEF=\"T\">"
+      "<TestScript DEF=\"S\"><field accessType=\"initializeOnly\" type=\"SFNode\" name=\"parent\">"
+      "<Transform USE=\"T\"/></field><field accessType=\"initializeOnly\" type=\"SFNode\" name=\"top\">"
+      "<Group USE=\"Outer\"/></field></TestScript>"
+      "</Transform></Group><Group><Transform USE=\"T\"/></Group>")));
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  ASSERT_EQ(R->FdChildren->Count(), 2);
+  auto* Outer = static_cast<TGroupNode*>(R->FdChildren->Items(0));
+  ASSERT_EQ(Outer->FdChildren->Count(), 1);
+  auto* T = static_cast<TTransformNode*>(Outer->FdChildren->Items(0));
+  EXPECT_EQ(T->X3DName(), "T");
+  EXPECT_EQ(static_cast<TGroupNode*>(R->FdChildren->Items(1))->FdChildren->Items(0), T);
+  ASSERT_EQ(T->FdChildren->Count(), 1);
+  TX3DNode* S = T->FdChildren->Items(0);
+  for (const auto& [Name, Node] : {std::pair<const char*, TX3DNode*>{"parent", T}, {"top", Outer}}) {
+    auto* F = dynamic_cast<TSFNode*>(S->Field(Name));
+    ASSERT_NE(F, nullptr) << Name;
+    EXPECT_TRUE(F->WeakLink()) << Name;
+    EXPECT_EQ(F->Value(), Node) << Name;
+  }
+}
+
 // Attribute and containerField names reach the fields that the node's IndexOfField finds:
 // alternative names, the same class met again, and fields declared in the file after the class's
 // own.

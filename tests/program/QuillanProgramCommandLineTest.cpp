@@ -1,0 +1,65 @@
+// The game's command line as a new player tries it: --help and --version with and without a
+// display, and a "--map" that cannot be read, which ends a run without a display with a Czech
+// message and a non-zero exit code instead of waiting for ever.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+#include "program/QuillanProgramTestUtils.h"
+
+namespace {
+
+using namespace tavrel::testing;
+
+constexpr const char* XvfbRun = "/usr/bin/xvfb-run";
+
+// The display of xvfb-run, with the session bus at a missing path (no D-Bus of the machine).
+const std::vector<std::pair<std::string, std::string>> NoBus = {
+    {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillan-test-bus"}};
+
+TEST(QuillanProgramCommandLine, HelpAndVersionEndWithExitCodeZeroWithAndWithoutADisplay) {
+  const bool HaveXvfb = ::access(XvfbRun, X_OK) == 0;
+  const struct {
+    const char* Option;
+    const char* Start;
+  } Cases[] = {{"--help", "quillan\r\n\r\nAvailable command-line options:\r\n"},
+               {"--version", "quillan version 0.1.\r\n"}};
+  for (const auto& C : Cases)
+    for (const bool Display : {false, true}) {
+      if (Display && !HaveXvfb) continue;
+      TTempDir Dir;
+      const TProgramRun R = RunQuillan(Dir.Path(), {C.Option}, NoBus, 60,
+                                       Display ? std::vector<std::string>{XvfbRun, "-a"} : std::vector<std::string>{});
+      EXPECT_EQ(R.ExitCode, 0) << C.Option << (Display ? " with a display" : "") << "\n" << R.Output;
+      EXPECT_EQ(R.Output.rfind(C.Start, 0), 0u) << C.Option << (Display ? " with a display" : "") << "\n" << R.Output;
+    }
+  if (!HaveXvfb) GTEST_SKIP() << "No " << XvfbRun << ": the runs with a display were left out";
+}
+
+TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithACzechMessage) {
+  const std::string Hint = " nelze načíst: soubor neexistuje (--map čeká cestu k souboru mapy, třeba "
+                           "data/maps/map02.txt).";
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Message;
+  } Cases[] = {
+      {{"--map", "/nonexistent/mapa.txt"}, "Mapu „/nonexistent/mapa.txt“" + Hint},
+      {{"--map", "map02"}, "Mapu „map02“" + Hint},
+      // A run that ends by itself would wait for a battle that never comes.
+      {{"--map", "map02", "--screenshot", "shot.png"}, "Mapu „map02“" + Hint},
+      {{"--map", "tavrel-data:/maps/map02.txt", "--map", "map02", "--dump-save", "save.json"}, "Mapu „map02“" + Hint},
+  };
+  for (const auto& C : Cases) {
+    TTempDir Dir;
+    const TProgramRun R = RunQuillan(Dir.Path(), C.Arguments, {}, 60);
+    EXPECT_EQ(R.ExitCode, 1) << C.Arguments[1] << "\n" << R.Output;
+    EXPECT_NE(R.Output.find(C.Message), std::string::npos) << C.Arguments[1] << "\n" << R.Output;
+  }
+}
+
+}  // namespace

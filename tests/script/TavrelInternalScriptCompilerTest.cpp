@@ -1,0 +1,328 @@
+// The compiled form of TavrelScript against the tree walk it replaces: every operator and
+// built-in family, their error cases, the statements, references to variables that change
+// while a call is evaluated, arguments of changing classes, and what the compiled code
+// allocates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/rules/AllocationCounter.h"
+#include "script/ScriptTestUtils.h"
+#include "script/TavrelInternalScriptCompiler.h"
+#include "script/TavrelScriptArrays.h"
+#include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptImages.h"
+#include "script/TavrelScriptVectors.h"
+
+namespace tavrel {
+namespace {
+
+using test::ScriptTest;
+using test::TScriptResultValue;
+
+// The tree walk: Arguments bound to the parameters, the body evaluated by EvaluateChecked, the
+// parameters unbound, as CallFunction did before the compile step.
+void CallByTreeWalk(TTavScriptProgram& Program, const std::string& Name, const TTavScriptArguments& Arguments) {
+  TTavScriptUserFunction* F = Program.Functions()[Program.Functions().IndexOfName(Name)];
+  ASSERT_EQ(static_cast<size_t>(F->Parameters.Count()), Arguments.size());
+  const TTavScriptCallBinding Binding(*F, Arguments);
+  EvaluateChecked(F->Body);
+}
+
+std::string Described(TTavScriptValue* V) {
+  std::string S = TScriptResultValue::Describe(V);
+  if (V->ClassType()->InheritsFrom(TTavScriptImage::StaticClass())) {
+    const TTavrelImage& I = static_cast<TTavScriptImage*>(V)->Value();
+    for (size_t B = 0; B < I.Size(); ++B) S += " " + std::to_string(static_cast<const uint8_t*>(I.RawPixels())[B]);
+  }
+  return S;
+}
+
+// Host variables of every value family, the same afresh for each way of running.
+struct TScriptHost {
+  TTavScriptValueList Vars{true};
+  template <class T>
+  T* Add(const char* Name, T* V) {
+    V->SetName(Name);
+    Vars.Add(V);
+    return V;
+  }
+  TScriptHost() {
+    Add("i", new TTavScriptInteger(true, 3));
+    Add("j", new TTavScriptInteger(true, -7));
+    Add("k", new TTavScriptInteger(true, 0));
+    Add("f", new TTavScriptFloat(true, 2.5));
+    Add("g", new TTavScriptFloat(true, 0.0));
+    Add("b", new TTavScriptBoolean(true, true));
+    Add("s", new TTavScriptString(true, "abc"));
+    Add("t", new TTavScriptString(true, ""));
+    Add("v2", new TTavScriptVec2f(true, TVector2{1, 2}));
+    Add("v3", new TTavScriptVec3f(true, TVector3{1, 2, 3}));
+    Add("w3", new TTavScriptVec3f(true, TVector3{0.5f, -1, 4}));
+    Add("v4", new TTavScriptVec4f(true, TVector4{0, 1, 0, 0.5f}));
+    Add("d3", new TTavScriptVec3d(true, TVector3Double{1, 2, 3}));
+    auto* M3 = Add("m3", new TTavScriptMatrix3f(true));
+    auto* M4 = Add("m4d", new TTavScriptMatrix4d(true));
+    for (int C = 0; C < 3; ++C)
+      for (int R = 0; R < 3; ++R) M3->ValueRef().Data[C][R] = static_cast<float>(C * 3 + R) - 2;
+    for (int C = 0; C < 4; ++C)
+      for (int R = 0; R < 4; ++R) M4->ValueRef().Data[C][R] = C == R ? 2 : C - R;
+    auto* AI = Add("ai", new TTavScriptInt32Array(true));
+    auto* AF = Add("af", new TTavScriptSingleArray(true));
+    auto* AS = Add("as", new TTavScriptStringArray(true));
+    auto* AV = Add("av", new TTavScriptVec3fArray(true));
+    for (int32_t X : {1, 2, 3}) AI->ValueRef().Add(X);
+    for (float X : {0.0f, 1.0f, 2.0f}) AF->ValueRef().Add(X);
+    for (const char* X : {"x", "yz"}) AS->ValueRef().Add(X);
+    AV->ValueRef().Add(TVector3{1, 2, 3});
+    auto* Img = Add("img", new TTavScriptImage(true));
+    Img->SetValueOwned(TRGBImage::StaticClass().Create(2, 2));
+    for (size_t B = 0; B < 12; ++B) static_cast<uint8_t*>(Img->ValueRef().RawPixels())[B] = static_cast<uint8_t>(B * 20);
+    for (TTavScriptValue* V : Vars.Items()) V->SetModified(false);
+  }
+  // Every variable with its value, "*" after the assigned ones.
+  std::string State() const {
+    std::string S;
+    for (TTavScriptValue* V : Vars.Items()) S += V->Name() + "=" + Described(V) + (V->Modified() ? "*" : "") + "; ";
+    return S;
+  }
+};
+
+// What a run shows: its result or error, the variables, the warnings and the writeln texts.
+struct TRunTrace {
+  std::vector<std::string> Steps;
+};
+
+enum TRunWay { rwCompiled, rwTreeWalk };
+
+// Runs Text's function main(result) twice the given way on a fresh host and traces both runs.
+TRunTrace TraceRuns(const std::string& Text, TRunWay Way, int Runs = 2) {
+  TRunTrace Trace;
+  TScriptHost Host;
+  std::string Written;
+  ScriptMessageHandler() = {[](void* C, const std::string& T) { *static_cast<std::string*>(C) += T + "|"; }, &Written};
+  test::TScriptWarnings Warnings;
+  std::unique_ptr<TTavScriptProgram> Program;
+  try {
+    Program = ParseProgram(Text, Host.Vars);
+  } catch (const Exception& E) {
+    Trace.Steps.push_back(std::string(E.ClassName()) + ": " + E.Message());
+  }
+  for (int Run = 0; Program && Run < Runs; ++Run) {
+    TScriptResultValue Result;
+    std::string Outcome;
+    try {
+      if (Way == rwCompiled) {
+        Program->CallFunction("main", {&Result});
+        EXPECT_EQ(Program->Functions()[0]->Compiled.size(), 1u);
+      } else
+        CallByTreeWalk(*Program, "main", {&Result});
+      Outcome = Result.Text;
+    } catch (const Exception& E) {
+      Outcome = std::string(E.ClassName()) + ": " + E.Message();
+    }
+    Trace.Steps.push_back(Outcome + " || " + Host.State());
+    for (const std::string& W : Warnings.Warnings) Trace.Steps.push_back("warning " + W);
+    Warnings.Warnings.clear();
+    Trace.Steps.push_back("written " + Written);
+    Written.clear();
+  }
+  ScriptMessageHandler() = {};
+  return Trace;
+}
+
+// The expression Expr, in result := (Expr), through both ways.
+void ExpectSameAsTreeWalk(const std::string& Expr) {
+  const std::string Text = "function main(result) result := (" + Expr + ")";
+  const TRunTrace Compiled = TraceRuns(Text, rwCompiled), Walked = TraceRuns(Text, rwTreeWalk);
+  EXPECT_EQ(Compiled.Steps, Walked.Steps) << Expr;
+}
+
+TEST_F(ScriptTest, CompiledScalarsAsTheTreeWalk) {
+  for (const char* Expr : {
+           // Arithmetic, wrapping and the integer faults.
+           "1 + 2", "i + 2", "i + f", "f - 1", "i - j - 1", "i * j", "f * f", "i div 2", "j div 2", "j % 3", "7 % -3",
+           "f % 2", "-7.0 % 3.0", "i / 2", "f / 0.0", "1 div 0", "i % 0", "(0 - 9223372036854775807 - 1) div -1",
+           "(0 - 9223372036854775807 - 1) % -1", "9223372036854775807 + i", "9223372036854775807 * 2", "-i", "-f",
+           "-(0 - 9223372036854775807 - 1)", "2 ^ 10", "2 ^ 32", "2 ^ -1", "-2 ^ 2", "2.0 ^ -1", "f ^ 2", "f ^ 0.5",
+           "(-8.0) ^ 0.5", "sqr(i)", "sqr(f)", "sqr(3037000500)", "sqrt(f)", "sqrt(-1)", "max(i, j, 5)", "min(f, i)",
+           "max(3, 7.5)", "max()", "max(1.0, 0.0 / 0.0, 2.0)", "sgn(j)", "sgn(-0.5)", "sgn(0.0 / 0.0)", "abs(j)",
+           "abs(-2.5)", "abs(0 - 9223372036854775807 - 1)", "lerp(0.25, 10, 20)", "lerp(f, i, j)", "random(1)",
+           "random(0)", "random(-1)", "random() < 1.0",
+           // Trigonometry, logarithms, rounding.
+           "sin(0)", "cos(f)", "tan(0.5)", "cotan(1)", "arcsin(0.5)", "arccos(0.5)", "arctan(1)", "arccotan(2)",
+           "sinh(1)", "cosh(1)", "tanh(1)", "cotanh(1)", "log2(8)", "ln(enat)", "log(2, 8)", "power2(3)", "exp(1)",
+           "deg(180)", "ceil(-2.5)", "floor(f)", "floor(0.0 - 10000000000.0)", "round(2.5)", "round(-2.5)",
+           "round(1.0 / 0.0)", "int(f)", "int(-2.7)", "int(10000000000.0)", "10000000000.0 % 3.0",
+           // Conversions.
+           "int(true)", "int('-42')", "int('x')", "int(i)", "float(i)", "float(f)", "float(b)", "float('2.5')",
+           "float('x')", "bool(i)", "bool(0.0 / 0.0)", "bool(b)", "bool('TRUE')", "bool('yes')", "string(i)",
+           "string(f)", "string(b)", "string(s)", "string(v2)",
+           // Comparisons and logic.
+           "i > j", "i < f", "f >= 2.5", "i <= 3", "i = 3", "i <> 3", "b = true", "false < true", "s < 'abd'",
+           "'ab' < s", "'B' < 'a'", "s = 'abc'", "s <> t", "0.0 / 0.0 = 0.0 / 0.0", "0.0 / 0.0 <> 0.0 / 0.0",
+           "1.0 / 0.0 > 5", "1 < 2 < 3", "'a' + 1", "true + 1", "or(false, b)", "or(false, false, false)",
+           "and(b, i > 0)", "not(b)", "or(true, 1 div 0 = 0)", "not(1)",
+           // Strings.
+           "s + t + 'x'", "s + s", "character_from_code(65)", "character_from_code(300)", "writeln(s)",
+           "writeln(s + '!')", "shortcut('compiled_test_undefined')", "s + 5",
+       })
+    ExpectSameAsTreeWalk(Expr);
+}
+
+TEST_F(ScriptTest, CompiledStatementsAsTheTreeWalk) {
+  for (const char* Expr : {
+           "i := 5", "f := i", "f := f * 2", "i := f", "b := not(b)", "s := s + 'd'", "s := 'x' + s", "t := s + t",
+           "s := s + s", "t := t + s; t := t + t", "s := (s := 'q'; s + s)", "s := s + (s := 'q'; 'r')", "s := t",
+           "s := 1", "v3 := w3", "j := i := 4", "f := i := 4", "i := 2.5; j := 1",
+           // Arguments read after every argument is evaluated: variables are references.
+           "(i := 1) + (i := 2)", "max(i, (i := 10; 1))", "i + (i := 10)", "(f := 1.5) * (f := 2)",
+           "s + (s := 'z')", "v3 + (v3 := w3)", "lerp(0.5, v3, (v3 := w3; v3 * 3.0))", "(s := s + 'a') + s",
+           // Loops and conditionals.
+           "for(i, 1, 3, f := f + i)", "for(i, 3, 1, f := 1)", "for(i, 1, 4, (g := g + 1; i := 100))",
+           "for(i, 2147483646, 2147483647, g := i)", "for(i, j, i, k := k + i)", "for(i, 1, 2.5, 1)",
+           "for(i, 1, 3, for(k, i, 3, g := g + k))", "while(i < 10, i := i + 3)", "while(false, 1)", "while(1, 2)",
+           "while(i < 5, (i := i + 1; when(i = 4, s := s + 'w')))", "while(i < 5, (i := i + 1; i = 4))",
+           "if(b, 1, 1 div 0)", "if(false, 1 div 0, 'b')", "if(true, 1)", "if(i, 1, 2)", "if(b, 1, 2.5) + 1",
+           "if(b, i, j) + 1", "when(false, 5)", "when(b, i)", "when(b, i > 2)", "when(not(b), 1) = false",
+           "coalesce(t, s)", "coalesce('', '')", "coalesce(t, 5)", "coalesce(5, 'a')", "coalesce()",
+           "coalesce(t, t, s) + '!'", "coalesce(t, 5) + 1", "(1; 2)", "(i := 7; f := i; s)",
+           "s := ''; for(i, 1, 5, s := s + character_from_code(64 + i))",
+           "for(i, 1, 3, v3 := lerp(0.5, v3, w3) + w3 * 2.0)",
+       })
+    ExpectSameAsTreeWalk(Expr);
+}
+
+TEST_F(ScriptTest, CompiledVectorsMatricesArraysImagesAsTheTreeWalk) {
+  for (const char* Expr : {
+           // Vectors.
+           "vector(1, 2)", "vector_d(1.5, 2.5, 3.5)", "vector(1.0)", "vector(0.1, 0, 0, 1)", "vector_get(v2, 1)",
+           "vector_get(v2, 2)", "vector_get(v2, 4294967296)", "vector_get(v2, 1.0)", "vector_set(v2, 0, 5.0)",
+           "vector_set(v2, 0, 5)", "vector_set(v2, 2, 1.0)", "vector_get_count(d3)", "vector_length(v3)",
+           "vector_sqr_length(v3)", "vector_dot(v3, w3)", "v3 + w3", "v3 + w3 + v3", "v3 - w3", "-v3", "v3 = w3",
+           "v3 <> w3", "v3 * 2.0", "2 * v3", "v3 * f", "v3 / 4", "v3 / 0", "lerp(0.5, v3, w3)",
+           "lerp(f, d3, d3 * 2.0)", "lerp(1, v3, w3)", "max(v3, w3)", "min(v3, w3)", "max(v3, w3, v3)", "v2 + v3",
+           "v2 + vector_d(1, 2)", "v3 + 1.0", "v3 := lerp(0.5, v3, w3) + w3 * 2.0", "v3 := vector_d(1, 2, 3)",
+           "w3 := v3 + w3", "w3 := w3 - v3", "w3 := -w3", "v3 := w3 * 0.5", "d3 := d3 + d3", "v3 := 1.0",
+           "vector_cross(v3, w3)", "vector_cross(d3, d3)", "vector_cross(v2, v2)", "grayscale(v3)",
+           "grayscale(v4)", "orientation_from_direction_up(v3, w3)", "rotate(v4, v3)",
+           "rotate(vector(0.00005, 0, 0, 1), v3)", "orientation_to_direction(v4)", "orientation_to_up(v4)",
+           "slerp(0.5, v4, vector(1, 0, 0, 1))",
+           // Matrices.
+           "m3", "matrix(v3, w3, v3)", "matrix(v3, w3)", "m3 * v3", "m3 * m3", "m3 * m3 * m3", "m3 * 2.0",
+           "2.0 * m3", "m3 / 2", "m3 + m3 - m3", "-m3", "m3 = m3", "m3 <> m3 * 2", "lerp(0.5, m3, m3 * 3)",
+           "matrix_get(m3, 1)", "matrix_get(m3, 3)", "matrix_set(m3, 0, w3)", "matrix_set(m3, 3, w3)",
+           "matrix_get_count(m4d)", "m4d * m4d", "m4d * vector_d(1, 2, 3, 4)", "m3 * vector_d(1, 0, 0)",
+           "m3 := m3 * m3",
+           // Arrays and strings as arrays.
+           "array(1, 2, 3)", "array(1, 2.5)", "array_d(1, 2)", "array(true, false)", "array('a', 'bc')",
+           "array(v3, w3)", "array(m3)", "array()", "array(1, 'a')", "array(2147483648)", "array_get_count(ai)",
+           "array_get(ai, 2)", "array_get(ai, 3)", "array_get(ai, -1)", "array_get(af, 0)", "array_get(av, 0)",
+           "array_get(as, 1)", "ai + ai", "ai := ai + array(4)", "ai := array(1.0)", "array_set_count(ai, 5)",
+           "array_set_count(ai, -1)", "array_set(ai, 1, 7)", "array_set(ai, 3, 7)", "array_set(af, 0, 5)",
+           "array_set(af, 0, 5.0)", "as + as", "av + av", "array(1) + array(1.0)", "array_get(5, 0)",
+           "array_get_count(s)", "array_get(s, 1)", "array_get(s, 3)", "array_set(s, 0, 'x')",
+           "array_set(s, 0, 'xy')", "array_set_count(s, 2)", "array_set_count(s, 5)",
+           // What these give, read by code that relies on its class.
+           "array_get(af, 0) * 2.0", "array_get(ai, 1) + array_get_count(ai)", "array_get(av, 0) + v3",
+           "array_get_count(array_set_count(ai, 3)) * 2", "array_get(array_set(ai, 0, 9), 0) - 1",
+           "array_get_count(array(1, 2) + array(3)) = 3", "array_get_count(s + s) + 1", "array_get(s, 0) + 'z'",
+           "array_get_count(array_set(s, 1, 'q')) * 3", "array_get(as, 0) + array_get(array_set_count(s, 1), 0)",
+           // Splines.
+           "hermite_tense_spline(0.5, false, af, af)", "hermite_spline(f, b, af, af, af)",
+           "catmull_rom_spline(-1.0, false, af, af)", "catmull_rom_spline(0.5, false, af, array(1.0))",
+           "catmull_rom_spline(0.5, false, array_d(0.0, 1.0), array_d(0.0, 1.0))",
+           "hermite_tense_spline(0.5, true, af, af) * 2.0",
+           // Images: a pixel's class is the image's, so what reads it waits for the run.
+           "image(2, 2, 3)", "image(-1, 2, 3)", "image(4, 2, 5)", "image(1, 1, 2)", "image_width(img)",
+           "image_width(img) + image_height(img)", "image_components(img)", "image_get(img, 1, 1)",
+           "image_get(img, 2, 0)", "image_get_color(img, 0, 0)", "image_get_alpha(img, 0, 0)",
+           "image_set(img, 0, 0, vector(0.2, 0.4, 1.0))", "image_set(img, 0, 0, 0.5)",
+           "image_set_color(img, 1, 0, w3)", "image_set_alpha(img, 0, 0, 0.5)", "image_set_alpha(img, 0, 0, 1)",
+           "image_get(img, 0, 0) + image_get(img, 1, 1)", "vector_get(image_get(img, 1, 0), 2) * 2.0",
+           "image_get(img, 0, 0) * 2.0 = image_get(img, 1, 1)", "image_load('missing.png')",
+           "img := image(1, 1, 1)",
+           "image_get_alpha(img, 0, 0) + 1.0", "image_width(image_set(img, 0, 0, 0.5)) * 2",
+           "image_components(image_set_color(img, 0, 0, w3)) - 1", "image_height(image(3, 4, 1)) + 1",
+           "image_components(image_set_alpha(img, 0, 0, 0.5)) + image_width(img)",
+       })
+    ExpectSameAsTreeWalk(Expr);
+}
+
+TEST_F(ScriptTest, CompiledLoopBudgetAsTheTreeWalk) {
+  // Ten million bodies in one call, counted over nested loops: the error comes at the same body.
+  const std::string Text = "function main(result) result := (for(i, 1, 4000, for(k, 1, 4000, g := g + 1)))";
+  EXPECT_EQ(TraceRuns(Text, rwCompiled, 1).Steps, TraceRuns(Text, rwTreeWalk, 1).Steps);
+}
+
+TEST_F(ScriptTest, CompiledParametersOfChangingClassesAsTheTreeWalk) {
+  // One program called with arguments of many classes in turn: a body compiled for each list of
+  // classes (and the tree walk after the first few), each as the tree walk.
+  const std::string Text =
+      "function add(x, y) x := x + y "
+      "function swap(x, y) (x := y; y := x) "
+      "function loop(x, n) for(n, 1, 3, x := x + n) ";
+  struct TCall {
+    const char* Function;
+    std::function<TTavScriptValue*()> X, Y;
+  };
+  const std::vector<TCall> Calls = {
+      {"add", [] { return new TTavScriptInteger(true, 2); }, [] { return new TTavScriptInteger(false, 3); }},
+      {"add", [] { return new TTavScriptFloat(true, 2); }, [] { return new TTavScriptInteger(false, 3); }},
+      {"add", [] { return new TTavScriptFloat(true, 2); }, [] { return new TTavScriptFloat(false, 0.5); }},
+      {"add", [] { return new TTavScriptInteger(true, 2); }, [] { return new TTavScriptFloat(false, 0.5); }},
+      {"add", [] { return new TTavScriptString(true, "a"); }, [] { return new TTavScriptString(false, "b"); }},
+      {"add", [] { return new TTavScriptVec3f(true, TVector3{1, 2, 3}); },
+       [] { return new TTavScriptVec3f(false, TVector3{1, 1, 1}); }},
+      {"add", [] { return new TTavScriptVec2d(true); }, [] { return new TTavScriptVec2d(false, TVector2Double{1, 2}); }},
+      {"add", [] { return new TTavScriptBoolean(true, true); }, [] { return new TTavScriptBoolean(false, false); }},
+      {"add", [] { return new TScriptResultValue(); }, [] { return new TTavScriptInteger(false, 1); }},
+      {"add", [] { return new TTavScriptMatrix3f(true); }, [] { return new TTavScriptMatrix3f(false); }},
+      {"add", [] { return new TTavScriptInteger(true, 2); }, [] { return new TTavScriptInteger(false, 3); }},
+      {"swap", [] { return new TTavScriptInteger(true, 2); }, [] { return new TTavScriptInteger(false, 3); }},
+      {"swap", [] { return new TTavScriptInteger(true, 2); }, [] { return new TTavScriptString(false, "x"); }},
+      {"loop", [] { return new TTavScriptFloat(true, 0.5); }, [] { return new TTavScriptInteger(true, 0); }},
+      {"loop", [] { return new TTavScriptInteger(true, 1); }, [] { return new TTavScriptFloat(true, 0); }},
+  };
+  auto Trace = [&](TRunWay Way) {
+    std::vector<std::string> Steps;
+    auto Program = ParseProgram(Text, std::vector<TTavScriptValue*>{});
+    for (int Round = 0; Round < 2; ++Round)
+      for (const TCall& C : Calls) {
+        std::unique_ptr<TTavScriptValue> X(C.X()), Y(C.Y());
+        std::string Outcome = "ok";
+        try {
+          if (Way == rwCompiled)
+            Program->CallFunction(C.Function, {X.get(), Y.get()});
+          else
+            CallByTreeWalk(*Program, C.Function, {X.get(), Y.get()});
+        } catch (const Exception& E) {
+          Outcome = std::string(E.ClassName()) + ": " + E.Message();
+        }
+        Steps.push_back(Outcome + " " + Described(X.get()) + (X->Modified() ? "*" : "") + " " + Described(Y.get()) +
+                        (Y->Modified() ? "*" : ""));
+      }
+    return Steps;
+  };
+  EXPECT_EQ(Trace(rwCompiled), Trace(rwTreeWalk));
+}
+
+TEST_F(ScriptTest, CompiledCodeAllocatesOnlyAtItsFirstRun) {
+  TScriptHost Host;
+  auto Program = ParseProgram(
+      "function scalars() for(i, 1, 100, (g := g + i * 2.5; k := k + i % 7; b := i > 50)) "
+      "function vectors() for(i, 1, 100, v3 := lerp(0.5, v3, w3) + w3 * 2.0 - v3 / 3.0) "
+      "function text() (s := ''; for(i, 1, 100, s := s + character_from_code(65 + i % 26))) "
+      "function calls() for(i, 1, 100, (f := sqrt(abs(f)) + max(1.0, f, 2); j := sgn(j) * int(f)))",
+      Host.Vars);
+  for (const char* Name : {"scalars", "vectors", "text", "calls"}) {
+    Program->CallFunction(Name, {});
+    EXPECT_EQ(quillan::test::AllocationsDuring([&] { Program->CallFunction(Name, {}); }), 0) << Name;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
