@@ -270,37 +270,25 @@ void TIfcJsonWriter<TOut>::WriteObjectMembers(TIfcPersistent& Obj, bool AtTopLev
     const TPropInfo& Prop = *W.Prop;
     if (W.Kind != pkObject && W.Kind != pkOther && IsAtDeclaredDefault(Obj, W)) continue;
     if (!Prop.IsStored(&Obj)) continue;
+    if (W.Kind == pkObject) {
+      if (TObject* Value = Prop.GetObject(&Obj)) WriteObjectValue(W.Key, Value, ValueClass(W, *Value), Class, Prop);
+      continue;
+    }
+    if (W.Kind == pkOther) {
+      LogWarningFormat("IFC", "IFC field \"%s.%s\" with unhandled type, ignoring", Class.IfcType, Prop.Name());
+      continue;
+    }
+    FOut.Key(W.Key);
     switch (W.Kind) {
-      case pkInteger:
-        FOut.Key(W.Key);
-        FOut.Integer(Prop.GetOrdinal(&Obj));
-        break;
-      case pkFloat:
-        FOut.Key(W.Key);
-        WriteFloat(static_cast<float>(Prop.GetFloat(&Obj)), Class, Prop);
-        break;
-      case pkString:
-        FOut.Key(W.Key);
-        FOut.String(Prop.GetString(&Obj));
-        break;
-      case pkBoolean:
-        FOut.Key(W.Key);
-        FOut.Boolean(Prop.GetOrdinal(&Obj) != 0);
-        break;
-      case pkEnumeration: {
+      case pkInteger: FOut.Integer(Prop.GetOrdinal(&Obj)); break;
+      case pkFloat: WriteFloat(static_cast<float>(Prop.GetFloat(&Obj)), Class, Prop); break;
+      case pkString: FOut.String(Prop.GetString(&Obj)); break;
+      case pkBoolean: FOut.Boolean(Prop.GetOrdinal(&Obj) != 0); break;
+      default: {  // pkEnumeration
         const int64_t Ordinal = Prop.GetOrdinal(&Obj);
-        FOut.Key(W.Key);
         FOut.String(UpperCase(Ordinal < 0 || Ordinal > INT32_MAX ? std::string()
                                                                  : Prop.EnumType()->Names(static_cast<int32_t>(Ordinal))));
-        break;
       }
-      case pkObject: {
-        TObject* Value = Prop.GetObject(&Obj);
-        if (Value) WriteObjectValue(W.Key, Value, ValueClass(W, *Value), Class, Prop);
-        break;
-      }
-      default:
-        LogWarningFormat("IFC", "IFC field \"%s.%s\" with unhandled type, ignoring", Class.IfcType, Prop.Name());
     }
   }
   --FDepth;
