@@ -1,8 +1,10 @@
 // Writing an IFC model as an IFC-JSON document, as text printed while the model is walked or as
 // a JSON tree: the header, the top-level instances in "data", every object in full once and as a
 // reference by GlobalId elsewhere.
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -167,22 +169,53 @@ void TIfcWriterRun::GiveSharedObjectsGlobalIds() {
 
   // A GlobalId names one object of the written file: the reader resolves every reference to a
   // GlobalId to one object, so a second object holding it (read from a file that gave one id
-  // twice, or made so) gets a new one. The top-level instances keep theirs first.
-  std::unordered_set<std::string> Ids;
-  const auto Claim = [&](TIfcPersistent* P) {
-    if (P->GlobalId().empty() || Ids.insert(P->GlobalId()).second) return;
+  // twice, or made so) gets a new one. The top-level instances keep theirs first, then the
+  // others in the order they were found, then the file. The ids are sorted (views of the
+  // objects' own strings, a repeated one viewing the first's, so that giving an object a new id
+  // leaves every view whole) rather than hashed one by one.
+  struct TIdHolder {
+    std::string_view Id;
+    uint32_t Order;
+    TIfcPersistent* Object;
+  };
+  std::vector<TIdHolder> Holders;
+  Holders.reserve(static_cast<size_t>(FTopLevelList->Count()) + Found.size() + 1);
+  const auto Hold = [&](TIfcPersistent* P) {
+    if (!P->GlobalId().empty()) Holders.push_back({P->GlobalId(), static_cast<uint32_t>(Holders.size()), P});
+  };
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) Hold(FTopLevelList->Items(I));
+  for (TIfcPersistent* P : Found) Hold(P);
+  Hold(&FFile);
+  const auto ByIdThenOrder = [](const TIdHolder& A, const TIdHolder& B) {
+    return A.Id != B.Id ? A.Id < B.Id : A.Order < B.Order;
+  };
+  std::sort(Holders.begin(), Holders.end(), ByIdThenOrder);
+  std::vector<TIdHolder> Repeated;
+  for (size_t I = 1; I < Holders.size(); ++I)
+    if (Holders[I].Id == Holders[I - 1].Id) {
+      Holders[I].Id = Holders[I - 1].Id;
+      Repeated.push_back(Holders[I]);
+    }
+  if (Repeated.empty()) return;
+  std::sort(Repeated.begin(), Repeated.end(), [](const TIdHolder& A, const TIdHolder& B) { return A.Order < B.Order; });
+  std::unordered_set<std::string> Given;
+  const auto Taken = [&](const std::string& Id) {
+    return std::binary_search(Holders.begin(), Holders.end(), TIdHolder{Id, 0, nullptr},
+                              [](const TIdHolder& A, const TIdHolder& B) { return A.Id < B.Id; }) ||
+           Given.contains(Id);
+  };
+  for (const TIdHolder& H : Repeated) {
+    TIfcPersistent* P = H.Object;
     const std::string Old = P->GlobalId();
     do {
       P->SetGlobalId(NewIfcGlobalId());
-    } while (!Ids.insert(P->GlobalId()).second);
+    } while (Taken(P->GlobalId()));
+    Given.insert(P->GlobalId());
     LogWarningFormat("IFC",
                      "IFC object of class %s has the GlobalId \"%s\" of another object; writing it with the new "
                      "GlobalId \"%s\"",
                      P->ClassName(), Old, P->GlobalId());
-  };
-  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) Claim(FTopLevelList->Items(I));
-  for (TIfcPersistent* P : Found) Claim(P);
-  Claim(&FFile);
+  }
 }
 
 TIfcWriterRun::TObjectForm TIfcWriterRun::BeginObject(TIfcPersistent& Obj, bool AtTopLevel) {
