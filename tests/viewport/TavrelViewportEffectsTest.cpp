@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "glbase/GLBaseTestUtils.h"
 #include "glbase/TavrelGLUtils.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
@@ -26,6 +27,87 @@ Transform { translation 0 0 2 children Shape { appearance Appearance { material 
   geometry Box { size 2 2 2 } } }
 )";
 
+// The ambient occlusion as its algorithm reads: the rings and their samples in two nested loops,
+// each sample's angle, cosine and sine computed per pixel.
+const char* const PlainOcclusionCode = R"(uniform float near;
+uniform float far;
+
+float plain_linear(float z)
+{
+  return (2.0 * near) / (far + near - z * (far - near));
+}
+
+float plain_compare(float d1, float d2)
+{
+  float diff = d1 - d2;
+  return min(0.8, max(0.0, diff - 0.0001) * 100.0) *
+    sqrt(clamp(1.0 - diff / (60.0 / (far - near)), 0.0, 1.0));
+}
+
+void main(void)
+{
+  ivec2 p = screen_position();
+  float depth = plain_linear(screen_get_depth_fast(p));
+  vec2 pf = vec2(p);
+  vec2 n;
+  n.x = fract(sin(dot(pf, vec2(12.9898, 78.233))) * 43758.5453) * 0.004;
+  n.y = fract(sin(dot(pf, vec2(12.9898, 78.233) * 2.0)) * 43758.5453) * 0.004;
+  float clamped = clamp(depth, 0.05, 1.0);
+  float w = (1.0 / float(screen_width)) / clamped + n.x * (1.0 - n.x);
+  float h = (1.0 / float(screen_height)) / clamped + n.y * (1.0 - n.y);
+  w = w * float(screen_width) / 2.0;
+  h = h * float(screen_height) / 2.0;
+  float ao = 0.0;
+  float s = 0.0;
+  float fade = 1.0;
+  for (int i = 0; i < 3; i++) {
+    fade *= 0.5;
+    for (int j = 0; j < 6 * i; j++) {
+      float angle = float(j) * 2.0 * 3.14159265 / float(6 * i);
+      ivec2 offset = ivec2(int(cos(angle) * float(i) * w), int(sin(angle) * float(i) * h));
+      float d = plain_linear(screen_get_depth_fast(p + offset));
+      ao += plain_compare(depth, d) * fade;
+      s += fade;
+    }
+  }
+  ao = 1.0 - ao / s;
+  ao = ao * 0.8 + 0.2;
+  gl_FragColor = vec4(screen_get_color(p).rgb * ao, 1.0);
+}
+)";
+
+// The plain form's program, with the viewport effect's fixed near and far.
+class TPlainOcclusionEffect : public TGLSLScreenEffect {
+ public:
+  TPlainOcclusionEffect() {
+    NeedsDepth = true;
+    AttachScreenEffectShader(PlainOcclusionCode);
+  }
+  bool SetupUniforms(uint32_t& BoundTextureUnits) override {
+    SetUniformSinglePolicy("near", 1.0f, umIgnore);
+    SetUniformSinglePolicy("far", 1000.0f, umIgnore);
+    return TGLSLScreenEffect::SetupUniforms(BoundTextureUnits);
+  }
+};
+
+// A viewport whose one effect of its own is Plain, while set.
+class TPlainOcclusionViewport : public TTestViewport {
+ public:
+  using TTestViewport::TTestViewport;
+  TGLSLProgram* Plain = nullptr;
+
+ protected:
+  TGLSLProgram* InternalExtraGetScreenEffects(int32_t Index) override {
+    return Plain ? Plain : TTestViewport::InternalExtraGetScreenEffects(Index);
+  }
+  int32_t InternalExtraScreenEffectsCount() override {
+    return Plain ? 1 : TTestViewport::InternalExtraScreenEffectsCount();
+  }
+  bool InternalExtraScreenEffectsNeedDepth() override {
+    return Plain ? true : TTestViewport::InternalExtraScreenEffectsNeedDepth();
+  }
+};
+
 class ViewportEffects : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,9 +120,9 @@ class ViewportEffects : public ::testing::Test {
     Harness.reset();
     TGLFeatures::SetRequestCapabilities(rcAutomatic);
   }
-  void Open(int32_t Size = 64) {
-    Harness = std::make_unique<TScreenEffectsHarness>(Size, Size);
-    V = std::make_unique<TTestViewport>(nullptr);
+  void Open(int32_t Width = 64, int32_t Height = 64, uint32_t MultiSampling = 1) {
+    Harness = std::make_unique<TScreenEffectsHarness>(Width, Height, MultiSampling);
+    V = std::make_unique<TPlainOcclusionViewport>(nullptr);
     V->SetFullSize(true);
     Harness->Container.Controls().InsertFront(V.get());
     V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
@@ -57,8 +139,9 @@ class ViewportEffects : public ::testing::Test {
     Harness->Container.EventUpdate();
     return Harness->Frame();
   }
+  void ExpectOcclusionOfPlainForm(uint32_t MultiSampling);
   std::unique_ptr<TScreenEffectsHarness> Harness;
-  std::unique_ptr<TTestViewport> V;
+  std::unique_ptr<TPlainOcclusionViewport> V;
 };
 
 std::string ScreenEffectNode(const char* Name, float Red) {
@@ -125,6 +208,65 @@ TEST_F(ViewportEffects, AmbientOcclusionKeepsFlatSurfaceAndDarkensCorner) {
     }
   EXPECT_LT(Darkest, 0.95);
   EXPECT_GE(Darkest, 0.2 - 0.02);
+}
+
+// Boxes at several depths over the empty background, one of them cut by the view's right edge:
+// creases, silhouettes against the background, flat faces and samples beyond the edges.
+const char* const BoxesAtDepths = R"(#X3D V4.0 utf8
+PROFILE Interchange
+Transform { translation 0 0 -6 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0.5 } }
+  geometry Box { size 8 5 0.1 } } }
+Transform { translation -1.5 0.5 -3 rotation 0 1 0 0.6 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.9 0.6 0.3 } }
+  geometry Box { size 2 2 2 } } }
+Transform { translation 1.2 -0.8 0 rotation 1 1 0 0.5 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.3 0.8 0.4 } }
+  geometry Box { size 1.2 1.2 1.2 } } }
+Transform { translation 4.3 1 -1 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.4 0.5 0.9 } }
+  geometry Box { size 1.5 3 1.5 } } }
+)";
+
+// The ambient occlusion gives every pixel the plain form's value, at a size that is not square,
+// with the colour and depth captured with MultiSampling samples.
+void ViewportEffects::ExpectOcclusionOfPlainForm(uint32_t MultiSampling) {
+  Open(200, 120, MultiSampling);
+  if (GLFeatures()->CurrentMultiSampling != MultiSampling)
+    GTEST_SKIP() << "The headless context gave no " << MultiSampling << "-sample buffer";
+  AddMainScene(BoxesAtDepths);
+  std::unique_ptr<TRGBImage> Unoccluded = Frame();
+  V->SetScreenSpaceAmbientOcclusion(true);
+  std::unique_ptr<TRGBImage> Occluded = Frame();
+  ASSERT_TRUE(V->RenderScreenEffects());
+  V->SetScreenSpaceAmbientOcclusion(false);
+  TPlainOcclusionEffect Plain;
+  Plain.Link();
+  V->Plain = &Plain;
+  std::unique_ptr<TRGBImage> Expected = Frame();
+  ASSERT_TRUE(V->RenderScreenEffects());
+  V->Plain = nullptr;
+  int32_t Differing = 0, Darkened = 0;
+  for (uint32_t Y = 0; Y < 120; ++Y)
+    for (uint32_t X = 0; X < 200; ++X) {
+      Differing += PixelAt(*Occluded, X, Y) != PixelAt(*Expected, X, Y);
+      Darkened += PixelAt(*Occluded, X, Y) != PixelAt(*Unoccluded, X, Y);
+    }
+  EXPECT_EQ(Differing, 0);
+  // The fixture has occlusion to get right: a few thousand of its 24,000 pixels.
+  EXPECT_GT(Darkened, 1000);
+}
+
+TEST_F(ViewportEffects, AmbientOcclusionEqualsItsPlainForm) { ExpectOcclusionOfPlainForm(1); }
+
+// In a child process whose leak check leaves out what Mesa keeps of a multisampled context.
+TEST_F(ViewportEffects, AmbientOcclusionEqualsItsPlainFormWithFourSamples) {
+  if (testing::EnvironmentValue("TAVREL_MULTISAMPLE_CHILD").empty()) {
+    const testing::TChildResult R = testing::RunCurrentTestInChild(
+        {{"TAVREL_MULTISAMPLE_CHILD", "1"},
+         {"LSAN_OPTIONS", std::string("suppressions=") + TAVREL_TEST_DATA + "/render/mesa-multisample.supp"}});
+    EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    if (R.Output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << R.Output;
+    EXPECT_NE(R.Output.find("[  PASSED  ] 1 test"), std::string::npos) << R.Output;
+    return;
+  }
+  ExpectOcclusionOfPlainForm(4);
 }
 
 TEST_F(ViewportEffects, ReflectionsKeepTheBackground) {
