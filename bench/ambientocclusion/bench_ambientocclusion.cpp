@@ -127,12 +127,27 @@ TWorld* World() {
   return W;
 }
 
-void BM_ViewportAmbientOcclusionFrame(benchmark::State& State) {
+// The world after one more frame, or null with the benchmark skipped when it has nothing to draw.
+TWorld* ReadyWorld(benchmark::State& State) {
   TWorld* W = World();
   if (!W->Ok) {
     State.SkipWithError("No headless OpenGL (or no ambient occlusion)");
-    return;
+    return nullptr;
   }
+  W->Frame();
+  return W;
+}
+
+// Times full-screen passes of Program over the captured textures.
+void RawPasses(benchmark::State& State, TWorld* W, GLuint Program) {
+  for (auto _ : State) W->RawPass(Program);
+  State.SetItemsProcessed(State.iterations() * Width * Height);
+  glUseProgram(0);
+}
+
+void BM_ViewportAmbientOcclusionFrame(benchmark::State& State) {
+  TWorld* W = ReadyWorld(State);
+  if (!W) return;
   for (auto _ : State) W->Frame();
   State.SetItemsProcessed(State.iterations() * Width * Height);
 }
@@ -140,26 +155,15 @@ BENCHMARK(BM_ViewportAmbientOcclusionFrame)->Unit(benchmark::kMillisecond)->Repe
 
 // The viewport's program as the last frame left it (its uniforms set).
 void BM_RawGLAmbientOcclusionPass(benchmark::State& State) {
-  TWorld* W = World();
-  if (!W->Ok) {
-    State.SkipWithError("No headless OpenGL (or no ambient occlusion)");
-    return;
-  }
-  W->Frame();
-  const GLuint Program = W->Viewport->SSAOEffect()->ProgramId();
-  for (auto _ : State) W->RawPass(Program);
-  State.SetItemsProcessed(State.iterations() * Width * Height);
-  glUseProgram(0);
+  TWorld* W = ReadyWorld(State);
+  if (!W) return;
+  RawPasses(State, W, W->Viewport->SSAOEffect()->ProgramId());
 }
 BENCHMARK(BM_RawGLAmbientOcclusionPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RawGLAmbientOcclusionLoops(benchmark::State& State) {
-  TWorld* W = World();
-  if (!W->Ok) {
-    State.SkipWithError("No headless OpenGL (or no ambient occlusion)");
-    return;
-  }
-  W->Frame();
+  TWorld* W = ReadyWorld(State);
+  if (!W) return;
   const std::string Vertex = GLSLCompiledSource(stVertex, ScreenEffectVertexShader());
   const std::string Fragment = GLSLCompiledSource(stFragment, ScreenEffectLibrary(true) + testing::PlainOcclusionCode);
   RenderContext()->SetCurrentProgram(nullptr);
@@ -170,9 +174,7 @@ void BM_RawGLAmbientOcclusionLoops(benchmark::State& State) {
   glUniform1i(glGetUniformLocation(Program, "screen_height"), Height);
   glUniform1f(glGetUniformLocation(Program, "near"), 1.0f);
   glUniform1f(glGetUniformLocation(Program, "far"), 1000.0f);
-  for (auto _ : State) W->RawPass(Program);
-  State.SetItemsProcessed(State.iterations() * Width * Height);
-  glUseProgram(0);
+  RawPasses(State, W, Program);
   glDeleteProgram(Program);
 }
 BENCHMARK(BM_RawGLAmbientOcclusionLoops)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
