@@ -8,9 +8,21 @@
 
 namespace tavrel {
 
+// The ambient occlusion's 18 samples, ring by ring, written out one by one: llvmpipe runs the
+// two nested loops of the plain form (6 samples on ring 1, 12 on ring 2) with a mask per
+// iteration at about twice the cost. The samples' angles are the same for every pixel; the
+// program gets them as the uniform "tavrel_ssao_angle" and takes their cosine and sine itself, so
+// the offsets are those the GPU's functions give, as when the loop computed each angle per pixel
+// (from literal angles the GLSL compiler would fold them with the host's functions, and some
+// drivers' differ in the last bit, which can move a truncated offset by a pixel). The sample j of
+// ring 2 lies at the angle of sample j / 2 of ring 1 for an even j (the same float: both numerator
+// and denominator are doubled exactly) and reuses its direction; angle 0 has cosine 1 and sine 0.
+// The depths are all read before the first comparison, which lets the rasterizer overlap the reads.
 const std::string& SSAOEffectCode() {
-  static const std::string Code = R"(uniform float near;
+  static const std::string Code = [] {
+    std::string C = R"(uniform float near;
 uniform float far;
+uniform float tavrel_ssao_angle[18];
 
 float tavrel_ssao_linear(float z)
 {
@@ -37,24 +49,32 @@ void main(void)
   float h = (1.0 / float(screen_height)) / clamped + n.y * (1.0 - n.y);
   w = w * float(screen_width) / 2.0;
   h = h * float(screen_height) / 2.0;
-  float ao = 0.0;
-  float s = 0.0;
-  float fade = 1.0;
-  for (int i = 0; i < 3; i++) {
-    fade *= 0.5;
-    for (int j = 0; j < 6 * i; j++) {
-      float angle = float(j) * 2.0 * 3.14159265 / float(6 * i);
-      ivec2 offset = ivec2(int(cos(angle) * float(i) * w), int(sin(angle) * float(i) * h));
-      float d = tavrel_ssao_linear(screen_get_depth_fast(p + offset));
-      ao += tavrel_ssao_compare(depth, d) * fade;
-      s += fade;
-    }
-  }
-  ao = 1.0 - ao / s;
+)";
+    std::string Compare;
+    for (int Ring = 1, K = 0; Ring <= 2; ++Ring)
+      for (int J = 0; J < 6 * Ring; ++J, ++K) {
+        const std::string S = std::to_string(K);
+        // The direction times the ring's number (cos(angle) * i and sin(angle) * i).
+        if (J == 0)
+          C += "  vec2 dir" + S + " = vec2(" + std::to_string(Ring) + ".0, 0.0);\n";
+        else if (Ring == 2 && J % 2 == 0)
+          C += "  vec2 dir" + S + " = dir" + std::to_string(J / 2) + " * 2.0;\n";
+        else
+          C += "  vec2 dir" + S + " = vec2(cos(tavrel_ssao_angle[" + S + "]), sin(tavrel_ssao_angle[" + S + "]))" +
+               (Ring == 2 ? " * 2.0" : "") + ";\n";
+        C += "  float d" + S + " = tavrel_ssao_linear(screen_get_depth_fast(p + ivec2(int(dir" + S + ".x * w), int(dir" +
+             S + ".y * h))));\n";
+        Compare += "  ao += tavrel_ssao_compare(depth, d" + S + ") * " + (Ring == 1 ? "0.25" : "0.125") + ";\n";
+      }
+    C += "  float ao = 0.0;\n" + Compare;
+    // The weights' sum: 6 * 0.25 + 12 * 0.125.
+    C += R"(  ao = 1.0 - ao / 3.0;
   ao = ao * 0.8 + 0.2;
   gl_FragColor = vec4(screen_get_color(p).rgb * ao, 1.0);
 }
 )";
+    return C;
+  }();
   return Code;
 }
 
@@ -149,7 +169,7 @@ namespace {
 // Uniform names, made once (no string is made per frame).
 const std::string& UniformName(int Index) {
   static const std::string Names[] = {"near", "far", "defaultSurfaceGlossiness", "tavrel_ViewProjectionMatrix",
-                                      "tavrel_ViewProjectionMatrixInverse", "tavrel_CameraPosition"};
+                                      "tavrel_ViewProjectionMatrixInverse", "tavrel_CameraPosition", "tavrel_ssao_angle"};
   return Names[Index];
 }
 }  // namespace
@@ -157,12 +177,17 @@ const std::string& UniformName(int Index) {
 TTavrelViewport::TSSAOScreenEffect::TSSAOScreenEffect(TTavrelViewport* AViewport) : Viewport(AViewport) {
   NeedsDepth = true;
   AttachScreenEffectShader(SSAOEffectCode());
+  // In single precision and in the order the program computed them per pixel.
+  for (int32_t Ring = 1; Ring <= 2; ++Ring)
+    for (int32_t J = 0; J < 6 * Ring; ++J)
+      SampleAngles.Add(static_cast<float>(J) * 2.0f * 3.14159265f / static_cast<float>(6 * Ring));
 }
 
 bool TTavrelViewport::TSSAOScreenEffect::SetupUniforms(uint32_t& BoundTextureUnits) {
   const bool Result = TGLSLScreenEffect::SetupUniforms(BoundTextureUnits);
   SetUniformSinglePolicy(UniformName(0), 1.0f, umIgnore);
   SetUniformSinglePolicy(UniformName(1), 1000.0f, umIgnore);
+  SetUniformSingleListPolicy(UniformName(6), SampleAngles, umIgnore);
   return Result;
 }
 

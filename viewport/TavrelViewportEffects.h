@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/TavrelLists.h"
 #include "render/TavrelScreenEffects.h"
 #include "viewport/TavrelViewport.h"
 
@@ -14,6 +15,8 @@ class TTavrelViewport::TSSAOScreenEffect : public TGLSLScreenEffect {
   explicit TSSAOScreenEffect(TTavrelViewport* AViewport);
   bool SetupUniforms(uint32_t& BoundTextureUnits) override;
   TTavrelViewport* Viewport;
+  // The angle of each of the 18 samples, ring 1 first (uniform "tavrel_ssao_angle").
+  TSingleList SampleAngles;
 };
 
 class TTavrelViewport::TSSRScreenEffect : public TGLSLScreenEffect {

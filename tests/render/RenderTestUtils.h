@@ -81,6 +81,23 @@ inline std::array<int, 3> PixelAt(const TRGBImage& Image, uint32_t X, uint32_t Y
 }
 
 // ---------------------------------------------------------------------------------------------
+// Multisampled contexts
+
+// Whether this process is the child that RunInMultisampleChild started.
+inline bool InMultisampleChild() { return !EnvironmentValue("TAVREL_MULTISAMPLE_CHILD").empty(); }
+
+// Runs the current test again in a child process whose leak check leaves out what Mesa keeps of a
+// multisampled context; the test passes when the child passes it and is skipped when it skips.
+inline void RunInMultisampleChild() {
+  const TChildResult R = RunCurrentTestInChild(
+      {{"TAVREL_MULTISAMPLE_CHILD", "1"},
+       {"LSAN_OPTIONS", std::string("suppressions=") + TAVREL_TEST_DATA + "/render/mesa-multisample.supp"}});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  if (R.Output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << R.Output;
+  EXPECT_NE(R.Output.find("[  PASSED  ] 1 test"), std::string::npos) << R.Output;
+}
+
+// ---------------------------------------------------------------------------------------------
 // glslangValidator
 
 inline bool GlslangAvailable() {

@@ -114,15 +114,7 @@ TEST_F(ScreenEffects, GrayscaleMatchesItsReference) {
 
 // In a child process whose leak check leaves out what Mesa keeps of a multisampled context.
 TEST_F(ScreenEffects, FourSamplesRunOnAMultisampleTexture) {
-  if (testing::EnvironmentValue("TAVREL_MULTISAMPLE_CHILD").empty()) {
-    const testing::TChildResult R = testing::RunCurrentTestInChild(
-        {{"TAVREL_MULTISAMPLE_CHILD", "1"},
-         {"LSAN_OPTIONS", std::string("suppressions=") + TAVREL_TEST_DATA + "/render/mesa-multisample.supp"}});
-    EXPECT_EQ(R.ExitCode, 0) << R.Output;
-    if (R.Output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << R.Output;
-    EXPECT_NE(R.Output.find("[  PASSED  ] 1 test"), std::string::npos) << R.Output;
-    return;
-  }
+  if (!testing::InMultisampleChild()) return testing::RunInMultisampleChild();
   Open(32, 32, 4);
   if (GLFeatures()->CurrentMultiSampling != 4 || !GLFeatures()->FBOMultiSampling)
     GTEST_SKIP() << "The headless context gave no 4-sample buffer";

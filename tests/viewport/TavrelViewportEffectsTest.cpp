@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "glbase/GLBaseTestUtils.h"
 #include "glbase/TavrelGLUtils.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
+#include "viewport/AmbientOcclusionTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
 
 namespace tavrel {
@@ -16,6 +18,7 @@ namespace {
 using testing::MakeScene;
 using testing::PixelAt;
 using testing::TScreenEffectsHarness;
+using testing::TPlainOcclusionEffect;
 using testing::TTestViewport;
 
 // A grey wall filling the view, and a white box in front of its middle.
@@ -25,6 +28,24 @@ Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0
 Transform { translation 0 0 2 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 1 1 1 } }
   geometry Box { size 2 2 2 } } }
 )";
+
+// A viewport whose one effect of its own is Plain, while set.
+class TPlainOcclusionViewport : public TTestViewport {
+ public:
+  using TTestViewport::TTestViewport;
+  TGLSLProgram* Plain = nullptr;
+
+ protected:
+  TGLSLProgram* InternalExtraGetScreenEffects(int32_t Index) override {
+    return Plain ? Plain : TTestViewport::InternalExtraGetScreenEffects(Index);
+  }
+  int32_t InternalExtraScreenEffectsCount() override {
+    return Plain ? 1 : TTestViewport::InternalExtraScreenEffectsCount();
+  }
+  bool InternalExtraScreenEffectsNeedDepth() override {
+    return Plain ? true : TTestViewport::InternalExtraScreenEffectsNeedDepth();
+  }
+};
 
 class ViewportEffects : public ::testing::Test {
  protected:
@@ -38,9 +59,9 @@ class ViewportEffects : public ::testing::Test {
     Harness.reset();
     TGLFeatures::SetRequestCapabilities(rcAutomatic);
   }
-  void Open(int32_t Size = 64) {
-    Harness = std::make_unique<TScreenEffectsHarness>(Size, Size);
-    V = std::make_unique<TTestViewport>(nullptr);
+  void Open(int32_t Width = 64, int32_t Height = 64, uint32_t MultiSampling = 1) {
+    Harness = std::make_unique<TScreenEffectsHarness>(Width, Height, MultiSampling);
+    V = std::make_unique<TPlainOcclusionViewport>(nullptr);
     V->SetFullSize(true);
     Harness->Container.Controls().InsertFront(V.get());
     V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
@@ -57,8 +78,9 @@ class ViewportEffects : public ::testing::Test {
     Harness->Container.EventUpdate();
     return Harness->Frame();
   }
+  void ExpectOcclusionOfPlainForm(uint32_t MultiSampling);
   std::unique_ptr<TScreenEffectsHarness> Harness;
-  std::unique_ptr<TTestViewport> V;
+  std::unique_ptr<TPlainOcclusionViewport> V;
 };
 
 std::string ScreenEffectNode(const char* Name, float Red) {
@@ -125,6 +147,57 @@ TEST_F(ViewportEffects, AmbientOcclusionKeepsFlatSurfaceAndDarkensCorner) {
     }
   EXPECT_LT(Darkest, 0.95);
   EXPECT_GE(Darkest, 0.2 - 0.02);
+}
+
+// Boxes at several depths over the empty background, one of them cut by the view's right edge:
+// creases, silhouettes against the background, flat faces and samples beyond the edges.
+const char* const BoxesAtDepths = R"(#X3D V4.0 utf8
+PROFILE Interchange
+Transform { translation 0 0 -6 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0.5 } }
+  geometry Box { size 8 5 0.1 } } }
+Transform { translation -1.5 0.5 -3 rotation 0 1 0 0.6 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.9 0.6 0.3 } }
+  geometry Box { size 2 2 2 } } }
+Transform { translation 1.2 -0.8 0 rotation 1 1 0 0.5 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.3 0.8 0.4 } }
+  geometry Box { size 1.2 1.2 1.2 } } }
+Transform { translation 4.3 1 -1 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.4 0.5 0.9 } }
+  geometry Box { size 1.5 3 1.5 } } }
+)";
+
+// The ambient occlusion gives every pixel the plain form's value, at a size that is not square,
+// with the colour and depth captured with MultiSampling samples.
+void ViewportEffects::ExpectOcclusionOfPlainForm(uint32_t MultiSampling) {
+  Open(200, 120, MultiSampling);
+  if (GLFeatures()->CurrentMultiSampling != MultiSampling)
+    GTEST_SKIP() << "The headless context gave no " << MultiSampling << "-sample buffer";
+  AddMainScene(BoxesAtDepths);
+  std::unique_ptr<TRGBImage> Unoccluded = Frame();
+  V->SetScreenSpaceAmbientOcclusion(true);
+  std::unique_ptr<TRGBImage> Occluded = Frame();
+  ASSERT_TRUE(V->RenderScreenEffects());
+  V->SetScreenSpaceAmbientOcclusion(false);
+  TPlainOcclusionEffect Plain;
+  Plain.Link();
+  V->Plain = &Plain;
+  std::unique_ptr<TRGBImage> Expected = Frame();
+  ASSERT_TRUE(V->RenderScreenEffects());
+  V->Plain = nullptr;
+  int32_t Differing = 0, Darkened = 0;
+  for (uint32_t Y = 0; Y < 120; ++Y)
+    for (uint32_t X = 0; X < 200; ++X) {
+      Differing += PixelAt(*Occluded, X, Y) != PixelAt(*Expected, X, Y);
+      Darkened += PixelAt(*Occluded, X, Y) != PixelAt(*Unoccluded, X, Y);
+    }
+  EXPECT_EQ(Differing, 0);
+  // The fixture has occlusion to get right: a few thousand of its 24,000 pixels.
+  EXPECT_GT(Darkened, 1000);
+}
+
+TEST_F(ViewportEffects, AmbientOcclusionEqualsItsPlainForm) { ExpectOcclusionOfPlainForm(1); }
+
+// In a child process whose leak check leaves out what Mesa keeps of a multisampled context.
+TEST_F(ViewportEffects, AmbientOcclusionEqualsItsPlainFormWithFourSamples) {
+  if (!testing::InMultisampleChild()) return testing::RunInMultisampleChild();
+  ExpectOcclusionOfPlainForm(4);
 }
 
 TEST_F(ViewportEffects, ReflectionsKeepTheBackground) {
