@@ -1,7 +1,6 @@
 #include "files/TavrelDownload.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -387,34 +385,6 @@ void UnregisterUrlProtocol(const std::string& Name) { RegisteredProtocols().Remo
 
 namespace {
 
-// A file mapped into memory, read-only: its bytes are the system's cached copy, with no second
-// copy in the program (the pages are faulted in at mapping).
-class TMappedFileStream : public TReadOnlyMemoryStream {
- public:
-  TMappedFileStream(void* Map, int64_t Size) : TReadOnlyMemoryStream(Map, Size), FMap(Map), FMapSize(Size) {}
-  ~TMappedFileStream() override { munmap(FMap, static_cast<size_t>(FMapSize)); }
-
- private:
-  void* FMap;
-  int64_t FMapSize;
-};
-
-// File mapped as read-only memory; nullptr (the file rewound) when its size is unknown, zero or
-// above 1 GB, or when it cannot be mapped (then it is read as for uroForceMemoryStream).
-std::unique_ptr<TStream> MappedFile(TFileStream& File) {
-  int64_t Size = -1;
-  try {
-    if (File.Position() != 0) File.SetPosition(0);
-    Size = File.Size();
-  } catch (const Exception&) {
-    return nullptr;
-  }
-  if (Size <= 0 || Size > (int64_t(1) << 30)) return nullptr;
-  void* Map = mmap(nullptr, static_cast<size_t>(Size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, File.Handle(), 0);
-  if (Map == MAP_FAILED) return nullptr;
-  return std::make_unique<TMappedFileStream>(Map, Size);
-}
-
 std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options) {
   if (Options.Contains(uroGunzip)) {
     auto G = std::make_unique<TGZFileStream>(std::move(S), false);
@@ -431,9 +401,6 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   if (Options.Contains(uroForceMemoryStream)) {
     if (dynamic_cast<TMemoryStream*>(S.get())) return S;
-    if (Options.Contains(uroReadOnlyMemory))
-      if (auto* File = dynamic_cast<TFileStream*>(S.get()))
-        if (std::unique_ptr<TStream> Memory = MappedFile(*File)) return Memory;
     // A stream that knows its size and position (a file) is rewound and read whole; one that
     // cannot seek (the decoder of a base64 data URI, a decompressor) is read in blocks to its
     // end, as is a file that turns out shorter than it said.

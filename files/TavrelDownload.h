@@ -21,12 +21,7 @@ TAVREL_EXCEPTION(EDownloadError, Exception);
 TAVREL_EXCEPTION(ESaveError, Exception);
 TAVREL_EXCEPTION(EProtocolAlreadyRegistered, Exception);
 
-// uroReadOnlyMemory: with uroForceMemoryStream, a local file comes as read-only memory (a
-// TReadOnlyMemoryStream): the file mapped, without a copy of its bytes in the program. An empty
-// file, one that cannot be mapped and other sources come as for uroForceMemoryStream alone. (A file cut short by another
-// program while it is mapped ends the program on the next read of a lost page: the option is for
-// readers that are done with the stream when the load ends.)
-enum TUrlReadOption { uroForceMemoryStream, uroGunzip, uroReadOnlyMemory };
+enum TUrlReadOption { uroForceMemoryStream, uroGunzip };
 using TUrlReadOptions = TEnumSet<TUrlReadOption>;
 enum TUrlSaveOption { usoGzip };
 using TUrlSaveOptions = TEnumSet<TUrlSaveOption>;

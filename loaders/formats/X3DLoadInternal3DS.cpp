@@ -573,7 +573,7 @@ TX3DRootNode* Load3DS(TStream& Stream, const std::string& BaseUrl) {
 }
 
 void Register3DSModelFormat() {
-  RegisterLoaderModelFormat(3, {"image/x-3ds"}, "3D Studio (*.3ds)", {".3ds"}, &Load3DS, true, nullptr, true);
+  RegisterLoaderModelFormat(3, {"image/x-3ds"}, "3D Studio (*.3ds)", {".3ds"}, &Load3DS, true);
 }
 
 }  // namespace tavrel

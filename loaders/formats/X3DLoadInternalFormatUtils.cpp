@@ -55,7 +55,7 @@ int64_t ReservableCount(int64_t Count, int64_t BytesLeft, int64_t MinItemBytes) 
 
 void RegisterLoaderModelFormat(int32_t Row, std::vector<std::string> MimeTypes, const std::string& Caption,
                                std::vector<std::string> Extensions, TModelLoadFunction Load, bool ForceMemoryStream,
-                               TModelSaveFunction Save, bool ReadOnlyMemory) {
+                               TModelSaveFunction Save) {
   if (!MimeTypes.empty() && FindModelFormat(MimeTypes[0])) return;
   TModelFormat F;
   F.MimeTypes = std::move(MimeTypes);
@@ -64,7 +64,6 @@ void RegisterLoaderModelFormat(int32_t Row, std::vector<std::string> MimeTypes, 
   F.Load = std::move(Load);
   F.Save = std::move(Save);
   F.ForceMemoryStream = ForceMemoryStream;
-  F.ReadOnlyMemory = ReadOnlyMemory;
   F.Row = Row;
   RegisterModelFormat(F);
 }

@@ -46,9 +46,9 @@ int64_t StreamBytesLeft(TStream& Stream);
 int64_t ReservableCount(int64_t Count, int64_t BytesLeft, int64_t MinItemBytes);
 
 // Registers a format of the loaders at its row of the formats table (nothing when its first MIME
-// type is registered already). ReadOnlyMemory: see TModelFormat.
+// type is registered already).
 void RegisterLoaderModelFormat(int32_t Row, std::vector<std::string> MimeTypes, const std::string& Caption,
                                std::vector<std::string> Extensions, TModelLoadFunction Load, bool ForceMemoryStream,
-                               TModelSaveFunction Save = nullptr, bool ReadOnlyMemory = false);
+                               TModelSaveFunction Save = nullptr);
 
 }  // namespace tavrel

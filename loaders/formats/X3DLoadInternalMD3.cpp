@@ -517,7 +517,7 @@ TX3DRootNode* LoadMd3(TStream& Stream, const std::string& BaseUrl) {
 }
 
 void RegisterMd3ModelFormat() {
-  RegisterLoaderModelFormat(9, {"application/x-md3"}, "Quake 3 engine models (*.md3)", {".md3"}, &LoadMd3, true, nullptr, true);
+  RegisterLoaderModelFormat(9, {"application/x-md3"}, "Quake 3 engine models (*.md3)", {".md3"}, &LoadMd3, true);
 }
 
 }  // namespace tavrel

@@ -267,8 +267,7 @@ TX3DRootNode* LoadGltf(TStream& Stream, const std::string& BaseUrl) {
 }
 
 void RegisterGltfModelFormats() {
-  RegisterLoaderModelFormat(10, {"model/gltf-binary"}, "glTF Binary (*.glb)", {".glb"}, &LoadGltf, true, &SaveGlb,
-                            true);
+  RegisterLoaderModelFormat(10, {"model/gltf-binary"}, "glTF Binary (*.glb)", {".glb"}, &LoadGltf, true, &SaveGlb);
   RegisterLoaderModelFormat(11, {"model/gltf+json"}, "glTF JSON (*.gltf)", {".gltf"}, &LoadGltf, true,
                             &SaveGltfJson);
 }

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/TavrelApplicationProperties.h"
 #include "files/FilesTestUtils.h"
@@ -121,45 +119,6 @@ TEST(Download, ReadOptions) {
     EXPECT_EQ(D->Size(), static_cast<int64_t>(Bytes.size()));
     EXPECT_EQ(ReadAll(*D), Bytes) << Url;
   }
-}
-
-// With uroReadOnlyMemory a local file comes as read-only memory of exactly its bytes, each load
-// its own (a second file read while the first is still held shows nothing of it, nor the first
-// of the second); an empty file, a gzipped one and other sources come as memory streams.
-TEST(Download, ReadOnlyMemoryOfLocalFiles) {
-  TTempDir T;
-  std::string Long(70000, '\0');
-  for (size_t I = 0; I < Long.size(); ++I) Long[I] = static_cast<char>(I % 253);
-  const std::pair<std::string, std::string> Files[] = {
-      {"long.bin", Long}, {"short.bin", "short"}, {"other.bin", std::string(5000, 'x')}, {"empty.bin", ""}};
-  for (const auto& [Name, Bytes] : Files) WriteFile(T / Name, Bytes);
-  std::vector<std::unique_ptr<TStream>> Held;
-  for (int Round = 0; Round < 2; ++Round)
-    for (const auto& [Name, Bytes] : Files) {
-      std::unique_ptr<TStream> M = DownloadUrl(T / Name, {uroForceMemoryStream, uroReadOnlyMemory});
-      if (Bytes.empty())
-        EXPECT_NE(dynamic_cast<TMemoryStream*>(M.get()), nullptr) << Name;
-      else
-        EXPECT_NE(dynamic_cast<TReadOnlyMemoryStream*>(M.get()), nullptr) << Name;
-      EXPECT_EQ(M->Position(), 0) << Name;
-      EXPECT_EQ(M->Size(), static_cast<int64_t>(Bytes.size())) << Name;
-      EXPECT_EQ(ReadAll(*M), Bytes) << Name;
-      Held.push_back(std::move(M));
-    }
-  for (size_t I = 0; I < Held.size(); ++I) {
-    Held[I]->SetPosition(0);
-    EXPECT_EQ(ReadAll(*Held[I]), Files[I % std::size(Files)].second) << I;
-  }
-  {
-    TGZFileStream G(std::make_unique<TFileStream>(T / "z.txt.gz", fmCreate), true);
-    G.WriteBuffer("unzipped", 8);
-  }
-  std::unique_ptr<TStream> GM = DownloadUrl(T / "z.txt.gz", {uroGunzip, uroForceMemoryStream, uroReadOnlyMemory});
-  ASSERT_NE(dynamic_cast<TMemoryStream*>(GM.get()), nullptr);
-  EXPECT_EQ(ReadAll(*GM), "unzipped");
-  std::unique_ptr<TStream> D = DownloadUrl("data:;base64,SGVsbG8=", {uroForceMemoryStream, uroReadOnlyMemory});
-  ASSERT_NE(dynamic_cast<TMemoryStream*>(D.get()), nullptr);
-  EXPECT_EQ(ReadAll(*D), "Hello");
 }
 
 namespace {

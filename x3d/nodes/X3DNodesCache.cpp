@@ -52,9 +52,7 @@ void AppendPattern(std::string& S, const TModelFormat& F) {
 }
 
 TX3DRootNode* DownloadAndLoadNode(const std::string& Url, const std::string& MimeType, TUrlReadOptions Options) {
-  const TModelFormat& Format = FormatOrFail(MimeType, UrlForDisplay(Url));
-  if (Format.ForceMemoryStream) Options.Include(uroForceMemoryStream);
-  if (Format.ForceMemoryStream && Format.ReadOnlyMemory) Options.Include(uroReadOnlyMemory);
+  if (FormatOrFail(MimeType, UrlForDisplay(Url)).ForceMemoryStream) Options.Include(uroForceMemoryStream);
   std::unique_ptr<TStream> Stream = DownloadUrl(UrlWithoutAnchor(Url), Options);
   return LoadNodeFromStream(*Stream, Url, MimeType);
 }

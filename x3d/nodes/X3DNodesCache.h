@@ -43,9 +43,6 @@ struct TModelFormat {
   TModelSaveFunction Save;
   // The reader needs a seekable stream held wholly in memory.
   bool ForceMemoryStream = false;
-  // With ForceMemoryStream: the reader takes read-only memory (a TReadOnlyMemoryStream) as well
-  // and is done with it when the load ends, so a local file is mapped rather than copied.
-  bool ReadOnlyMemory = false;
   // The format's row in the table of the engine's formats (1 for animation frames ... 21 for X3D
   // XML): the registry lists the formats in row order, whatever order their libraries register
   // them in. 0 (formats outside the table) lists after every row, in registration order.

@@ -1,8 +1,6 @@
 // The registry of model formats and LoadNode over it: the checks of a registration, the order of
 // the table's rows, the errors that come before anything is read, anchored URLs, the gzip retry,
 // unique names and the file-dialog filters. Each test runs with a registry of its own.
-#include <utility>
-
 #include "X3DNodesTestUtils.h"
 #include "base/TavrelStreams.h"
 #include "files/FilesTestUtils.h"
@@ -141,31 +139,6 @@ TEST_F(X3DModelFormats, AnchoredUrlIsReadWithoutAnchorAndItsReaderGetsTheWholeUr
   TMemoryStream S;
   delete LoadNodeFromStream(S, Dir / "m.ply", "model/ply");
   EXPECT_EQ(Seen.BaseUrl, FilenameToFileUrl(Dir / "m.ply"));
-}
-
-// A format that takes read-only memory gets a local file mapped, as exactly its bytes, one load
-// after another; the memory is the reader's for the load only.
-TEST_F(X3DModelFormats, FormatTakingReadOnlyMemoryGetsTheFileMapped) {
-  struct TSeen {
-    std::string Content;
-    bool ReadOnly = false;
-  } Seen;
-  TModelFormat F = Fake({"model/ply"}, {".ply"});
-  F.ForceMemoryStream = true;
-  F.ReadOnlyMemory = true;
-  F.Load = [&Seen](TStream& Stream, const std::string&) {
-    Seen.ReadOnly = dynamic_cast<TReadOnlyMemoryStream*>(&Stream) != nullptr;
-    Seen.Content = tavrel::testing::ReadAll(Stream);
-    return new TX3DRootNode();
-  };
-  RegisterModelFormat(F);
-  for (const auto& [Name, Content] : {std::pair<std::string, std::string>{"long.ply", std::string(9000, 'L')},
-                                      {"short.ply", "ply"}, {"long.ply", std::string(9000, 'L')}}) {
-    WriteFile(Dir / Name, Content);
-    std::unique_ptr<TX3DRootNode> Root(LoadNode(FilenameToFileUrl(Dir / Name)));
-    EXPECT_TRUE(Seen.ReadOnly) << Name;
-    EXPECT_EQ(Seen.Content, Content) << Name;
-  }
 }
 
 TEST_F(X3DModelFormats, GzipDataLoadsByNameAndThroughTheRetry) {
