@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -114,7 +115,15 @@ const char* BlendingDestinationFactorName(TBlendingDestinationFactor Factor) {
 uint32_t BlendingSourceFactorToGL(TBlendingSourceFactor Factor) { return SourceInfo(Factor).GL; }
 uint32_t BlendingDestinationFactorToGL(TBlendingDestinationFactor Factor) { return DestinationInfo(Factor).GL; }
 
-TTavrelRenderOptions::TTavrelRenderOptions(TComponent* Owner) : TTavrelComponent(Owner) {
+namespace {
+uint64_t NextRenderOptionsCounterStart() {
+  static std::atomic<uint64_t> Next{1};
+  return Next.fetch_add(1, std::memory_order_relaxed) << 32;
+}
+}  // namespace
+
+TTavrelRenderOptions::TTavrelRenderOptions(TComponent* Owner)
+    : TTavrelComponent(Owner), FChangeCounter(NextRenderOptionsCounterStart()) {
   UpdateHash();
   FWireframeColorPersistent = std::make_unique<TTavrelColorRGBPersistent>(nullptr);
   FWireframeColorPersistent->OnGetValue = {this, &TTavrelRenderOptions::WireframeColor};
@@ -125,6 +134,7 @@ TTavrelRenderOptions::TTavrelRenderOptions(TComponent* Owner) : TTavrelComponent
 TTavrelRenderOptions::~TTavrelRenderOptions() = default;
 
 void TTavrelRenderOptions::UpdateHash() {
+  ++FChangeCounter;
   // Unsigned arithmetic: the sum wraps like the 64-bit integers it is defined in.
   auto U = [](int64_t V) { return static_cast<uint64_t>(V); };
   uint64_t H = 0;

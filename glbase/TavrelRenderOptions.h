@@ -211,6 +211,9 @@ class TTavrelRenderOptions : public TTavrelComponent {
   // A weighted sum of every option, for looking up shaders made for equal options. Different
   // options may share a hash: compare with Equals.
   int32_t Hash() const { return FHash; }
+  // Moves at every change of an option; each object starts far from every other's value (so
+  // what was derived from one object's options is never taken for another's).
+  uint64_t ChangeCounter() const { return FChangeCounter; }
 
   // True when Other is render options with the same value in every field (floats and colours
   // compared in the rounded form the hash uses, so 2.0 and 2.0004 are equal).
@@ -295,6 +298,7 @@ class TTavrelRenderOptions : public TTavrelComponent {
   TColorChannels FColorChannels = AllColorChannels;
   bool FSkinnedAnimationShaders = true;
   int32_t FHash = 0;
+  uint64_t FChangeCounter;
   std::unique_ptr<TTavrelColorRGBPersistent> FWireframeColorPersistent;
 };
 

@@ -24,6 +24,19 @@ namespace tavrel {
 
 void TX3DEventsEngineInterface::ChangedField(TX3DField* Field) { InternalChangedField(Field, Field->ChangeKind()); }
 
+uint64_t TX3DNodeInterface::NextChangeCounterStart() {
+  // Each thread takes a run of starting values at once, so making a node costs no locked
+  // instruction; the runs of all threads never overlap.
+  static std::atomic<uint64_t> NextRun{1};
+  constexpr uint64_t RunLength = 4096;
+  thread_local uint64_t Next = 0, End = 0;
+  if (Next == End) {
+    Next = NextRun.fetch_add(RunLength, std::memory_order_relaxed);
+    End = Next + RunLength;
+  }
+  return Next++ << 32;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shared default values
 
@@ -698,15 +711,18 @@ void TX3DField::Parse(TX3DLexer& Lexer, TX3DReader& Reader, bool IsClauseAllowed
     ParseIsClause(Lexer);
   else
     ReadValue(Lexer, Reader);
+  CountWrite();
 }
 
 void TX3DField::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
   // The plain forms rely on the comma being whitespace, as in VRML 2.0 and X3D.
+  CountWrite();
   if (Reader.Version().Major >= 2 && ReadXmlAttributePlain(Value, Reader)) return;
   ReadXmlAttributeClassic(Value, Reader);
 }
 
 void TX3DField::ReadXmlAttributeClassic(std::string_view Value, TX3DReader& Reader) {
+  CountWrite();
   try {
     std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
     ReadXmlAttributeValue(*Lexer, Reader);
@@ -762,6 +778,7 @@ void TX3DField::FieldSaveToStream(TX3DWriter& Writer, bool SaveWhenDefault, bool
 bool TX3DField::SendsThroughScene() const { return FExposed && ParentNode() && ParentNode()->EventsEngine(); }
 
 void TX3DField::Send(TX3DField& Value) {
+  CountWrite();
   if (SendsThroughScene()) {
     const TX3DTime Time = ParentNode()->EventsEngine()->NextEventTime();
     EventIn()->Send(&Value, Time);
@@ -778,6 +795,7 @@ void TX3DField::NotifyValueWritten() {
 }
 
 void TX3DField::Changed() {
+  CountWrite();
   if (ParentNode())
     if (TX3DEventsEngineInterface* Scene = ParentNode()->EventsEngine()) Scene->ChangedField(this);
 }
@@ -787,6 +805,7 @@ void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX
   if (IgnoresPartial(*Value)) return;
   const bool Unchanged = SameValue(*Value);
   CopyValueFrom(*Value);
+  CountWrite();
   EventOut()->Send(Value, Time);
   const TPartialReceived* P = PartialReceived();
   if (!Unchanged && !(P && P->Accumulated)) Changed();
@@ -796,6 +815,7 @@ void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX
 // Assignment
 
 void TX3DField::AssignCommonState(const TX3DField& Source) {
+  CountWrite();
   const bool NamesDiffer = Source.X3DName() != X3DName();
   const bool ExposedDiffer = Source.FExposed != FExposed;
   AssignFieldOrEvent(Source);
@@ -839,6 +859,7 @@ int PartialNesting = 0;
 }  // namespace
 
 void TX3DField::CopyValueFrom(const TX3DField& Source) {
+  CountWrite();
   FValueFromIsClause = false;
   if (Source.PartialSend() && PartialNesting == 0 && CanAssignLerp()) {
     ++PartialNesting;

@@ -300,7 +300,13 @@ class TX3DField : public TX3DFieldOrEvent {
   void AssignCommonState(const TX3DField& Source);
   // Called by the subclasses after every write of the value.
   void ValueWritten() {
+    CountWrite();
     if (FNotifiesValueWrites) NotifyValueWritten();
+  }
+  // Moves the parent node's change counter (TX3DNodeInterface::ChangeCounter): the value was
+  // written, or handed out for writing.
+  void CountWrite() {
+    if (TX3DNodeInterface* Node = ParentNode()) Node->MoveChangeCounter();
   }
   [[noreturn]] void RaiseAssignInvalidClass(const TX3DField& Source) const;
 

@@ -119,8 +119,29 @@ class TX3DNodeInterface {
   // written to. The base does nothing.
   virtual void FieldValueWritten(TX3DField& Field) {}
 
+  // Moves at every write of one of the node's fields (setters, in-place edits of lists handed
+  // out for writing, sends and events, node-valued fields taking or dropping a child, reading):
+  // what was derived from the node while it had one value is still good while it has it. Each
+  // node starts at a value of its own, far from every other node's (a node made at a freed
+  // node's address never shows one of the old node's values).
+  uint64_t ChangeCounter() const { return FChangeCounter; }
+  // A write of a field of the node, by code that changed it without the field knowing.
+  void MoveChangeCounter() { ++FChangeCounter; }
+  // A new starting value (for nodes made by copying the bytes of another).
+  void RenewChangeCounter() { FChangeCounter = NextChangeCounterStart(); }
+  // A fixed value, so that the bytes of two fresh nodes of a class compare equal.
+  void ClearChangeCounter() { FChangeCounter = 0; }
+
  protected:
+  TX3DNodeInterface() : FChangeCounter(NextChangeCounterStart()) {}
+  TX3DNodeInterface(const TX3DNodeInterface&) : TX3DNodeInterface() {}
+  TX3DNodeInterface& operator=(const TX3DNodeInterface&) { return *this; }
   virtual ~TX3DNodeInterface() = default;
+
+ private:
+  // The starting values: 2^32 writes apart.
+  static uint64_t NextChangeCounterStart();
+  uint64_t FChangeCounter;
 };
 
 // ---------------------------------------------------------------------------------------------

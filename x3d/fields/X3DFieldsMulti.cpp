@@ -528,6 +528,7 @@ bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader)
 }
 
 void TMFFloat::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
+  CountWrite();
   FItems.AssignLerp(static_cast<float>(A), dynamic_cast<const TMFFloat&>(Value1).FItems,
                     dynamic_cast<const TMFFloat&>(Value2).FItems);
 }
@@ -560,6 +561,7 @@ bool TMFDouble::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader
 }
 
 void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
+  CountWrite();
   LerpDoubleItems(FItems, A, dynamic_cast<const TMFDouble&>(Value1).FItems,
                   dynamic_cast<const TMFDouble&>(Value2).FItems);
 }
@@ -587,6 +589,7 @@ void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& V
     return ReadVectorsPlain(Value, FItems);                                                             \
   }                                                                                                     \
   void NAME::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {                  \
+    CountWrite();                                                                                       \
     FItems.AssignLerp(LERP_FRACTION, dynamic_cast<const NAME&>(Value1).FItems,                          \
                       dynamic_cast<const NAME&>(Value2).FItems);                                        \
   }
@@ -622,6 +625,7 @@ TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec4d, A)
     return ReadMatricesPlain(Value, FItems);                                                            \
   }                                                                                                     \
   void NAME::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {                  \
+    CountWrite();                                                                                       \
     FItems.AssignLerp(LERP_FRACTION, dynamic_cast<const NAME&>(Value1).FItems,                          \
                       dynamic_cast<const NAME&>(Value2).FItems);                                        \
   }
@@ -684,6 +688,7 @@ bool TMFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Read
 }
 
 void TMFRotation::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
+  CountWrite();
   FItems.AssignLerp(static_cast<float>(A), dynamic_cast<const TMFRotation&>(Value1).FItems,
                     dynamic_cast<const TMFRotation&>(Value2).FItems);
 }

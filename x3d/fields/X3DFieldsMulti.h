@@ -50,12 +50,24 @@ class TX3DSimpleMultField : public TX3DMultField {
   using TItemField = TSF;
   using TItemList = TList;
 
-  TList& Items() { return FItems; }
+  // The list for writing: handing it out counts as a write (TX3DField::CountWrite). Code that
+  // only reads takes the constant one (ConstItems from a mutable field).
+  TList& Items() {
+    CountWrite();
+    return FItems;
+  }
   const TList& Items() const { return FItems; }
+  const TList& ConstItems() const { return FItems; }
   // Copies the contents of Value (no change notification).
-  void SetItems(const TList& Value) { FItems.Assign(Value); }
+  void SetItems(const TList& Value) {
+    FItems.Assign(Value);
+    CountWrite();
+  }
   int64_t Count() const override { return FItems.Count(); }
-  void SetCount(int64_t N) override { FItems.SetCount(N); }
+  void SetCount(int64_t N) override {
+    FItems.SetCount(N);
+    CountWrite();
+  }
   // Item Index, or the zero value outside the list (warning once per field).
   T ItemsSafe(int64_t Index);
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
@@ -265,8 +277,10 @@ class TMFString : public TX3DMultField {
 
   // The list is made on first change (most string lists of a node stay empty); until then the
   // constant Items is an empty list shared by all.
+  // Handing the list out for writing counts as a write (TX3DField::CountWrite).
   TTavrelStringList& Items() { return WritableItems(); }
   const TTavrelStringList& Items() const { return FList ? *FList : NoItems(); }
+  const TTavrelStringList& ConstItems() const { return FList ? *FList : NoItems(); }
   // Copies the strings (no notification; ValueFromIsClause untouched).
   void AssignStrings(const TTavrelStringList& Strings);
   int64_t Count() const override { return FList ? FList->Count() : 0; }
@@ -313,6 +327,7 @@ class TMFString : public TX3DMultField {
 
  private:
   TTavrelStringList& WritableItems() {
+    CountWrite();
     if (FSharedItems) OwnSharedItems();
     if (!FList) FList = new TTavrelStringList();
     return *FList;

@@ -303,6 +303,7 @@ void TSFFloat::SetValue(const float& Value) {
   } else {
     FValue = Value;
   }
+  CountWrite();
 }
 
 void TSFFloat::SetMustBeNonnegative(bool Value) {
@@ -311,6 +312,7 @@ void TSFFloat::SetMustBeNonnegative(bool Value) {
   if (Value && FValue < 0) {
     LogWarningFormatNoCategory("Float field %s cannot have value < 0 (has: %f), fixing", DescriptiveName(), FValue);
     FValue = -FValue;
+    CountWrite();
   }
 }
 
@@ -383,6 +385,7 @@ void TSFLong::SetValue(const int32_t& Value) {
   } else {
     FValue = Value;
   }
+  CountWrite();
 }
 
 void TSFLong::SetMustBeNonnegative(bool Value) {
@@ -392,6 +395,7 @@ void TSFLong::SetMustBeNonnegative(bool Value) {
     LogWarningFormatNoCategory("Int32 field %s cannot have value < 0 (has: %f), fixing", DescriptiveName(),
                                static_cast<double>(FValue));
     FValue = Negated(FValue);
+    CountWrite();
   }
 }
 

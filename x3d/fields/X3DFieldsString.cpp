@@ -123,6 +123,7 @@ void TSFStringEnum::SetValue(const std::string& Value) {
   // A field made by the virtual constructor has no names yet: the text alone.
   if (FEnumNames) FEnumValue = IndexOfValue(Value);
   FValue = Value;
+  CountWrite();
 }
 
 void TSFStringEnum::SetDefaultValue(const std::string& Value) {
@@ -215,6 +216,7 @@ void TSFBitMask::SetFlag(int32_t Index, bool Value) {
     FFlags |= 1u << Index;
   else
     FFlags &= ~(1u << Index);
+  CountWrite();
 }
 
 bool TSFBitMask::AreAllFlags(bool Value) const {
@@ -312,6 +314,7 @@ TSFImage::~TSFImage() = default;
 void TSFImage::SetValue(std::unique_ptr<TTavrelImage> Image) {
   if (!Image) Image = std::make_unique<TRGBImage>();
   if (Image.get() != FValue.get()) FValue = std::move(Image);
+  CountWrite();
 }
 
 void TSFImage::Assign(const TX3DFileItem& Source) {

@@ -26,7 +26,10 @@ class TSFString : public TX3DSingleField {
   ~TSFString() override { FDefault.Free(*this); }
 
   const std::string& Value() const { return FValue; }
-  virtual void SetValue(const std::string& Value) { FValue = Value; }
+  virtual void SetValue(const std::string& Value) {
+    FValue = Value;
+    CountWrite();
+  }
   const std::string& DefaultValue() const { return FDefault.Get(*this); }
   virtual void SetDefaultValue(const std::string& Value) { FDefault.Set(*this, Value); }
   bool DefaultValueExists() const { return DefaultExistsFlag(); }
@@ -117,7 +120,10 @@ class TSFEnum : public TX3DSingleField {
   int32_t EnumCount() const { return FEnumCount; }
   std::string EnumName(int32_t Index) const;
   int32_t Value() const { return FValue; }
-  void SetValue(int32_t Value) { FValue = Value; }
+  void SetValue(int32_t Value) {
+    FValue = Value;
+    CountWrite();
+  }
   int32_t DefaultValue() const { return FDefaultValue; }
   bool DefaultValueExists() const { return FDefaultValueExists; }
 

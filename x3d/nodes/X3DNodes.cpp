@@ -387,6 +387,9 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
     Keep(A);
     TX3DNode* B = Make(Size, Capacity);
     Keep(B);
+    // Each node has a change counter of its own; the image's is renewed on every copy.
+    A->ClearChangeCounter();
+    B->ClearChangeCounter();
     const auto* BytesA = static_cast<const unsigned char*>(dynamic_cast<const void*>(A));
     const auto* BytesB = static_cast<const unsigned char*>(dynamic_cast<const void*>(B));
     auto Image = std::make_unique<TX3DNodeImage>();
@@ -473,6 +476,7 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
   if (Image.RenewsNodeWords) Node->ForgetImageCopyWords();
   Node->AdoptBaseUrlOfImageCopy(Url);
+  Node->RenewChangeCounter();
   // From here on the node may be deleted: nothing in it refers to what the image owns.
   try {
     Node->SetNameOfImageCopy(Name);

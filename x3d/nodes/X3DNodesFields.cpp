@@ -191,6 +191,7 @@ void TSFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
 }
 
 void TSFNode::Hold(TX3DNode* Node) {
+  CountWrite();
   if (FWeakLink)
     Node->AddDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));
   else
@@ -199,6 +200,7 @@ void TSFNode::Hold(TX3DNode* Node) {
 }
 
 void TSFNode::Release(TX3DNode* Node) {
+  CountWrite();
   if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(-1);
   if (FWeakLink)
     Node->RemoveDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));
@@ -230,6 +232,7 @@ void TSFNode::DestructionNotification(TX3DNode* Node) {
   if (!FWeakLink) return;
   TX3DNode* P = ParentNodeX3D();
   if (FValue == Node) {
+    CountWrite();
     FValue = nullptr;
     if (P) P->ChildLinksChanged(-1);
   }
@@ -378,11 +381,13 @@ void TMFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
 }
 
 void TMFNode::HoldNode(TX3DNode* Node) {
+  CountWrite();
   Node->AddParentField(this);
   if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(1);
 }
 
 void TMFNode::ReleaseNode(TX3DNode* Node) {
+  CountWrite();
   if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(-1);
   Node->RemoveParentField(this);
 }
@@ -418,6 +423,7 @@ void TMFNode::SetCount(int64_t NewCount) {
     if (N) ReleaseNode(N);
   }
   Raw.resize(static_cast<size_t>(NewCount), nullptr);
+  CountWrite();
 }
 
 bool TMFNode::Add(TX3DNode* Node) { return Insert(FItems.Count(), Node); }
@@ -447,6 +453,7 @@ int32_t TMFNode::Remove(const TX3DNode* Node) {
 }
 
 TX3DNode* TMFNode::Extract(int32_t Index) {
+  CountWrite();
   TX3DNode* N = FItems.Items(Index);
   FItems.Raw().erase(FItems.Raw().begin() + Index);
   if (N) {
