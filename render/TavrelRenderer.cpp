@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -109,6 +110,18 @@ int32_t TextureNodeUnits(TX3DNode* Node) {
   return NodeAs<TAbstractTextureNode>(Node) ? 1 : 0;
 }
 
+// An image texture whose fields were written since its resource was made (a new URL that
+// nobody was told of, say): its data is loaded and its resource made again.
+void RefreshWrittenImageTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+  TTextureResource* R = TTextureResources::Get(Node);
+  if (!R || !R->InheritsFrom(TImageTextureResource::StaticClassInfo()) ||
+      R->PreparedChangeCounter == Node->ChangeCounter())
+    return;
+  TTextureResources::Unprepare(Node);
+  static_cast<TAbstractTexture2DNode*>(Node)->SetTextureLoaded(false);
+  TTextureResources::Prepare(RenderOptions, Node);
+}
+
 TSkinNode* GpuSkin(TX3DGraphTraverseState* State) {
   if (!State->Skin || !State->ShapeIsSkinned()) return nullptr;
   return State->Skin->InternalSkinningMode() != TSkinNode::smCpu ? State->Skin : nullptr;
@@ -147,6 +160,250 @@ void TX3DRendererShape::ReleaseRendererCaches() {
   for (TShaderProgramCache*& P : ProgramCache)
     if (P) C->Program_DecReference(P);
   if (Cache) RendererCache()->Shape_DecReference(this, Cache);
+  for (std::unique_ptr<TShapeRenderStamp>& S : RenderStamps) S.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kept set-ups
+
+namespace {
+
+uint64_t PointerWord(const void* P) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(P)); }
+
+void AddFloatWords(std::vector<uint64_t>& Words, const float* Values, size_t Count) {
+  for (size_t I = 0; I < Count; I += 2) {
+    uint32_t Low = 0, High = 0;
+    std::memcpy(&Low, &Values[I], sizeof(float));
+    if (I + 1 < Count) std::memcpy(&High, &Values[I + 1], sizeof(float));
+    Words.push_back(uint64_t{Low} | (uint64_t{High} << 32));
+  }
+}
+
+void AddMatrixWords(std::vector<uint64_t>& Words, const TMatrix4& M) { AddFloatWords(Words, &M.Data[0][0], 16); }
+
+// The change counters of Node and of the nodes below it, Depth levels in all. A counter names
+// its node too: each node counts in a range of its own.
+void AddNodeWords(std::vector<uint64_t>& W, const TX3DNode* Node, int32_t Depth) {
+  if (!Node) {
+    W.push_back(0);
+    return;
+  }
+  W.push_back(Node->ChangeCounter());
+  if (Depth <= 1) return;
+  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I) AddNodeWords(W, Node->SFNodeFields(I)->Value(), Depth - 1);
+  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
+    const TMFNode* F = Node->MFNodeFields(I);
+    W.push_back(static_cast<uint64_t>(F->Count()));
+    for (int32_t K = 0; K < F->Count(); ++K) AddNodeWords(W, F->Items(K), Depth - 1);
+  }
+}
+
+}  // namespace
+
+
+namespace {
+
+// The words of the lights: each light's counter and placement. False when a light's reach
+// depends on the shape's box (positional lights, unless their radius is ignored).
+bool AddLightWords(std::vector<uint64_t>& W, const TLightInstancesList* Lights, bool SceneTransformDynamic) {
+  const int64_t Count = Lights ? Lights->Count() : 0;
+  W.push_back(static_cast<uint64_t>(Count));
+  for (int64_t I = 0; I < Count; ++I) {
+    const TLightInstance& L = (*Lights)[I];
+    if (L.Positional && !SceneTransformDynamic) return false;
+    W.push_back(L.Node ? L.Node->ChangeCounter() : 0);
+    // What a light event of the shapes renderer reads besides the fields.
+    W.push_back(L.Node ? PointerWord(L.Node->Scene()) : 0);
+    auto* Light = NodeAs<TAbstractLightNode>(L.Node);
+    W.push_back(Light && Light->InternalHeadlight());
+    const float Values[] = {L.Location.X,  L.Location.Y,  L.Location.Z,     L.Direction.X,
+                            L.Direction.Y, L.Direction.Z, L.TransformScale, L.Radius};
+    AddFloatWords(W, Values, 8);
+    AddMatrixWords(W, L.Transform);
+    W.push_back(uint64_t{L.Positional} | (uint64_t{L.WorldCoordinates} << 1));
+  }
+  return true;
+}
+
+bool SameLights(const TLightInstancesList* A, const TLightInstancesList* B) {
+  if (A == B) return true;
+  const int64_t CountA = A ? A->Count() : 0, CountB = B ? B->Count() : 0;
+  if (CountA != CountB) return false;
+  return CountA == 0 || A->Equals(*B);
+}
+
+}  // namespace
+
+uint64_t TRenderer::SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
+                                      const TMatrix4& SceneTransform, bool SceneTransformDynamic,
+                                      TDepthRange DepthRange) {
+  TX3DGraphTraverseState* State = Shape->State();
+  TAppearanceNode* Appearance = State->Appearance;
+  const TLightInstancesList* Lights = RenderOptions->ReceiveSceneLights() ? State->Lights() : nullptr;
+  const void* ParentScene = Shape->ParentScene();
+  TSharedMemo& M = FSharedMemo;
+  if (M.Valid && M.Appearance == Appearance && M.RenderOptions == RenderOptions && M.Fog == Shape->Fog &&
+      M.ParentScene == ParentScene &&
+      M.SceneTransformDynamic == SceneTransformDynamic && M.DepthRange == DepthRange &&
+      std::memcmp(&M.SceneTransform, &SceneTransform, sizeof(TMatrix4)) == 0 && SameLights(M.Lights, Lights))
+    return M.Serial;
+
+  uint64_t Serial = 0;
+  std::vector<uint64_t>& W = FSharedScratch;
+  W.clear();
+  bool Stampable = !Appearance || (Appearance->FdShaders->Count() == 0 && Appearance->FdEffects->Count() == 0);
+  if (Stampable) {
+    AddNodeWords(W, Appearance, 4);
+    W.push_back(PointerWord(RenderOptions));
+    W.push_back(RenderOptions->ChangeCounter());
+    TFogFunctionality* Fog = Shape->Fog;
+    W.push_back(PointerWord(Fog));
+    if (Fog) {
+      AddNodeWords(W, Fog->Parent(), 1);
+      const float FogValues[] = {Fog->VisibilityRange(), Fog->TransformScale()};
+      AddFloatWords(W, FogValues, 2);
+    }
+    Stampable = AddLightWords(W, RenderOptions->ReceiveGlobalLights() ? BaseLights : nullptr, SceneTransformDynamic) &&
+                AddLightWords(W, Lights, SceneTransformDynamic);
+  }
+  if (Stampable) {
+    AddMatrixWords(W, RenderingCamera ? RenderingCamera->CurrentMatrix() : TMatrix4::Identity());
+    AddMatrixWords(W, SceneTransform);
+    W.push_back(uint64_t{SceneTransformDynamic} | (uint64_t{DepthRange} << 8) |
+                (uint64_t{static_cast<uint8_t>(RenderingCamera ? RenderingCamera->Target : rtScreen)} << 16) |
+                (uint64_t{static_cast<uint8_t>(GammaCorrection)} << 24) |
+                (uint64_t{static_cast<uint8_t>(ToneMapping())} << 32) | (uint64_t{FRenderingPass} << 40));
+    W.push_back(PointerWord(GLFeatures()));
+    W.push_back(PointerWord(RenderContext()));
+    W.push_back(PointerWord(ParentScene));
+    // The same words met before keep their serial, so that a shape's stamp holds from frame to
+    // frame; new words get a new one (and take the place of the oldest kept).
+    for (const TSharedWords& K : FSharedWords)
+      if (K.Words == W) {
+        Serial = K.Serial;
+        break;
+      }
+    if (Serial == 0) {
+      constexpr size_t Kept = 16;
+      if (FSharedWords.size() < Kept) FSharedWords.emplace_back();
+      TSharedWords& K = FSharedWords[FSharedWordsNext];
+      FSharedWordsNext = (FSharedWordsNext + 1) % Kept;
+      K.Words = W;
+      K.Serial = Serial = ++FSharedWordsLastSerial;
+    }
+  }
+  M.Valid = true;
+  M.Appearance = Appearance;
+  M.RenderOptions = RenderOptions;
+  M.Fog = Shape->Fog;
+  M.Lights = Lights;
+  M.ParentScene = ParentScene;
+  M.SceneTransform = SceneTransform;
+  M.SceneTransformDynamic = SceneTransformDynamic;
+  M.DepthRange = DepthRange;
+  M.Serial = Serial;
+  return Serial;
+}
+
+bool TRenderer::ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State) {
+  // Only the shader pipeline's plain draws: what the other set-ups read is not all counted.
+  if (PrepareRenderShape != 0 || FixedFunction() || (FLightsRenderer.LightRenderEvent && !LightRenderEventByScene))
+    return false;
+  if (RenderingCamera && (RenderingCamera->Target == rtShadowMap || RenderingCamera->Target == rtVarianceShadowMap))
+    return false;
+  return !(State->ClipPlanes() && State->ClipPlanes()->Count() > 0) &&
+         !(State->Effects() && State->Effects()->Count() > 0) && !State->Skin && !ShapeHasShadowMaps(Shape) &&
+         !Shape->MirrorPlaneUniforms && !FontTextureOf(Shape);
+}
+
+bool TRenderer::SetupKeptFor(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
+                             const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange) {
+  const TShapeRenderStamp* S = Shape->RenderStamps[FRenderingPass].get();
+  if (!S || !S->Keepable || !FLiveValid) return false;
+  TX3DGraphTraverseState* State = Shape->State();
+  if (State != S->State || State->ShapeNode != S->ShapeNode || Shape->Geometry() != S->Geometry ||
+      Shape->OriginalGeometry() != S->OriginalGeometry)
+    return false;
+  for (int32_t I = 0; I < S->NodesCount; ++I)
+    if (S->Nodes[I]->ChangeCounter() != S->Counters[I]) return false;
+  if (!ShapeKeepable(Shape, State) || static_cast<int32_t>(Shape->AlphaChannel()) != S->AlphaChannel) return false;
+  TShaderProgramCache* Slot = Shape->ProgramCache[FRenderingPass];
+  if (!Slot || Slot != S->ProgramSlot || Slot->ShaderProgram.get() != FLiveProgram) return false;
+  const TShapeCache* Cache = Shape->Cache;
+  if (!Cache || !Cache->Arrays || !Cache->VboToReload.Empty() || !Cache->Geometry) return false;
+  const uint64_t Serial = SharedWordsSerial(Shape, RenderOptions, SceneTransform, SceneTransformDynamic, DepthRange);
+  return Serial != 0 && Serial == S->SharedSerial && Serial == FLiveSharedSerial;
+}
+
+namespace {
+
+// Adds Node and the nodes its node-valued fields hold (after it: they are its while it keeps
+// its counter); false when they do not fit.
+bool AddStampNodes(TShapeRenderStamp& S, const TX3DNode* Node) {
+  auto Add = [&S](const TX3DNode* N) {
+    if (!N) return true;
+    if (S.NodesCount == TShapeRenderStamp::NodesMax) return false;
+    S.Nodes[S.NodesCount] = N;
+    S.Counters[S.NodesCount] = N->ChangeCounter();
+    ++S.NodesCount;
+    return true;
+  };
+  if (!Node) return true;
+  if (!Add(Node)) return false;
+  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
+    if (!Add(Node->SFNodeFields(I)->Value())) return false;
+  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
+    const TMFNode* F = Node->MFNodeFields(I);
+    for (int32_t K = 0; K < F->Count(); ++K)
+      if (!Add(F->Items(K))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TRenderer::KeepSetup(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
+                          const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange,
+                          bool Drawn) {
+  FLiveValid = false;
+  std::unique_ptr<TShapeRenderStamp>& S = Shape->RenderStamps[FRenderingPass];
+  if (S) S->Keepable = false;
+  TX3DGraphTraverseState* State = Shape->State();
+  if (!Drawn || !ShapeKeepable(Shape, State)) return;
+  TShaderProgramCache* Slot = Shape->ProgramCache[FRenderingPass];
+  const TShapeCache* Cache = Shape->Cache;
+  if (!Slot || !Slot->ShaderProgram || !Cache || !Cache->Arrays || Shader.SkinEnabled) return;
+  // Generated texture coordinates and fog coordinates given directly change the shader at every
+  // draw.
+  const TGeometryArrays& A = *Cache->Arrays;
+  if (A.HasFogCoord() && A.FogDirectValues) return;
+  for (int32_t I = 0; I < A.TexCoordsCount(); ++I)
+    if (const TGeometryTexCoord* T = A.TexCoords(I); T && T->Generation != tgExplicit) return;
+  // What the set-up was made from, as it is after the draw (which may have asked for lists to
+  // write without writing them).
+  const uint64_t Serial = SharedWordsSerial(Shape, RenderOptions, SceneTransform, SceneTransformDynamic, DepthRange);
+  if (Serial == 0) return;
+  if (!S) S = std::make_unique<TShapeRenderStamp>();
+  S->NodesCount = 0;
+  S->State = State;
+  S->ShapeNode = State->ShapeNode;
+  S->Geometry = Shape->Geometry();
+  S->OriginalGeometry = Shape->OriginalGeometry();
+  if (S->ShapeNode) {
+    S->Nodes[0] = S->ShapeNode;
+    S->Counters[0] = S->ShapeNode->ChangeCounter();
+    S->NodesCount = 1;
+  }
+  if (!AddStampNodes(*S, S->Geometry) ||
+      (S->OriginalGeometry != S->Geometry && !AddStampNodes(*S, S->OriginalGeometry)))
+    return;
+  S->AlphaChannel = static_cast<int32_t>(Shape->AlphaChannel());
+  S->SharedSerial = Serial;
+  S->ProgramSlot = Slot;
+  S->Keepable = true;
+  FLiveSharedSerial = Serial;
+  FLiveProgram = Slot->ShaderProgram.get();
+  FLiveValid = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,15 +450,19 @@ void TRenderer::RenderBegin(const TLightInstancesList* ABaseLights, TRenderingCa
   FInternalPass = AInternalPass;
   FUserPass = AUserPass;
   FRenderingPass = static_cast<uint8_t>(FParamsInternalPass + 2 * FInternalPass + 4 * FUserPass);
+  ForgetLiveSetup();
 }
 
 void TRenderer::UpdateInternalPass(uint8_t Value) {
   if (FInternalPass == Value) return;
+  ForgetLiveSetup();
   FInternalPass = Value;
   FRenderingPass = static_cast<uint8_t>(FParamsInternalPass + 2 * FInternalPass + 4 * FUserPass);
 }
 
 void TRenderer::RenderEnd() {
+  ForgetLiveSetup();
+  LightRenderEventByScene = false;
   FLightsRendererActive = false;
   FFogNode = nullptr;
   FFogEnabled = false;
@@ -542,6 +803,7 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
         R->EnableAll(*this, Max, TexCoordsNeeded, Shader, false);
         AfterFont = TexCoordsNeeded > 0;
       }
+    if (MainTexture) RefreshWrittenImageTexture(MainTexture, RenderOptions);
     if (TTextureResource* R = TTextureResources::Get(MainTexture))
       R->EnableAll(*this, Max, TexCoordsNeeded, Shader, AfterFont);
     BoundTextureUnits = static_cast<uint32_t>(TexCoordsNeeded);
@@ -598,6 +860,21 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
   C->SetColorChannels(RenderOptions->ColorChannels());
   FLightsRenderer.SetMaxLightsPerShape(RenderOptions->MaxLightsPerShape());
   C->SetDepthRange(DepthRange);
+
+  // Nothing the set-up of the shape's last draw was made from changed, and the shader holds a
+  // set-up of the same appearance, lights and frame: only the shape's own part.
+  if (SetupKeptFor(Shape, RenderOptions, SceneTransform, SceneTransformDynamic, DepthRange)) {
+    ++FSetupsKept;
+    RenderShapeLineProperties(Shape, RenderOptions);
+    RenderShapePointProperties(Shape, RenderOptions);
+    Shader.MaterialInfo = FMaterialInfo;
+    const TMatrix4 CameraMatrix = RenderingCamera ? RenderingCamera->CurrentMatrix() : TMatrix4::Identity();
+    // (Lighting only tells the fixed-function pipeline's colour material, which keeps no set-up.)
+    RenderShapeInside(Shape, RenderOptions, CameraMatrix * SceneTransform * State->Transformation.Transform, false,
+                      Shape->GeneratorClass(Geometry), true);
+    return;
+  }
+  ++FSetupsMade;
 
   // 2. The shader.
   Shader.Clear();
@@ -671,6 +948,7 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
   const TArraysGeneratorClassInfo* GeneratorClass = Shape->GeneratorClass(Geometry);
   if (!GeneratorClass) {
     LogWarning("VRML/X3D", Format("Rendering of node kind \"%s\" not implemented", Geometry->X3DType()));
+    KeepSetup(Shape, RenderOptions, SceneTransform, SceneTransformDynamic, DepthRange, false);
   } else {
     Shape->BumpMappingAllowed = GeneratorClass->BumpMappingAllowed;
     Shape->BumpMappingUsed = false;
@@ -682,7 +960,8 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
     RenderShapeTextures(Shape, RenderOptions, CustomUnits);
 
     // 15. Arrays, buffers, program, draw.
-    RenderShapeInside(Shape, RenderOptions, SceneModelview * ShapeTransform, Lighting, GeneratorClass);
+    RenderShapeInside(Shape, RenderOptions, SceneModelview * ShapeTransform, Lighting, GeneratorClass, false);
+    KeepSetup(Shape, RenderOptions, SceneTransform, SceneTransformDynamic, DepthRange, true);
 
     // 16. Undo the texture units.
     for (int32_t I = 0; I < TexCoordsNeeded; ++I) DisableTexture(I);
@@ -696,11 +975,22 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
 
 void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                                   const TMatrix4& ModelView, bool Lighting,
-                                  const TArraysGeneratorClassInfo* GeneratorClass) {
+                                  const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup) {
   if (PrepareRenderShape == 2) return;
   if (!Shape->Cache) Shape->Cache = RendererCache()->Shape_IncReference(Shape, RenderOptions);
   TShapeCache* Cache = Shape->Cache;
-  if ((!Cache->Arrays || !Cache->VboToReload.Empty()) && !Cache->UpdateCoordinatesOnly()) {
+  // The geometry or one of its nodes was written since the arrays were made: unless the shape
+  // was told what changed (and marked that), all of the arrays are made again. (A kept set-up
+  // has seen those counters unchanged.)
+  bool GeometryWritten = false;
+  if (!KeptSetup) {
+    FGeometryWords.clear();
+    AddNodeWords(FGeometryWords, Shape->Geometry(), 2);
+    GeometryWritten = Cache->GeometryWords != FGeometryWords;
+  }
+  if (GeometryWritten && Cache->Arrays && Cache->VboToReload.Empty()) Cache->VboToReload += AllVboTypes;
+  const bool Reload = !Cache->Arrays || !Cache->VboToReload.Empty();
+  if (Reload && !Cache->UpdateCoordinatesOnly()) {
     if (!Cache->Geometry) {
       // The proxy the data was made from is gone: the data is made from the shape's new one.
       Cache->Geometry = Shape->Geometry();
@@ -719,6 +1009,12 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
     Generator.reset();
     Shape->LoadArraysToVbo();
   }
+  if (GeometryWritten || Reload) {
+    // As the arrays were made from them (making them may have asked for lists to write).
+    FGeometryWords.clear();
+    AddNodeWords(FGeometryWords, Shape->Geometry(), 2);
+    Cache->GeometryWords = FGeometryWords;
+  }
 
   const TGLFeatures* F = GLFeatures();
   const bool Buffers = F && F->VertexBufferObject;
@@ -733,6 +1029,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   Renderer.Shader = &Shader;
   Renderer.BoundTextureUnits = BoundTextureUnits;
   Renderer.Lighting = Lighting;
+  Renderer.KeptSetup = KeptSetup;
 
   if (RenderingCamera && RenderingCamera->Target == rtShadowMap) {
     if (!GpuSkin(Shape->State())) {

@@ -178,6 +178,9 @@ class TShapeCache : public TObject {
   uint32_t VboUsage = 0;
   uint32_t VboAllocatedSize[3] = {0, 0, 0};
   bool CoordinatePreserveGeometryOrder = false;
+  // The change counters of the geometry and its nodes when the arrays were made: any write to
+  // them since (also one that told nobody) makes the arrays again.
+  std::vector<uint64_t> GeometryWords;
   std::unique_ptr<TVertexArrayObject> Vao;
   // Grows whenever the arrays are made again or loaded into the buffers: the layout the vertex
   // array points at may have changed.
@@ -342,6 +345,31 @@ std::string ShadowMapFragmentCode(bool Variance);
 // ---------------------------------------------------------------------------------------------
 // The renderer's shape
 
+// What the renderer set up for a shape in one rendering pass, kept with what it was made from:
+// the change counters of the shape's own nodes (its Shape node, its geometry and the geometry's
+// nodes) and the serial of the words shapes with the same appearance, lights and frame share
+// (the counters of the appearance and the nodes below it, of the fog, the lights and the render
+// options, the lights' placement, the camera and the scene transformation). While they are the
+// same, so is the set-up.
+struct TShapeRenderStamp {
+  static constexpr int32_t NodesMax = 12;
+  // Each node with its counter at the set-up. A node is still the one named here while the
+  // node before it that holds it (the geometry, for its coordinates) keeps its counter.
+  const TX3DNode* Nodes[NodesMax] = {};
+  uint64_t Counters[NodesMax] = {};
+  int32_t NodesCount = 0;
+  const TX3DGraphTraverseState* State = nullptr;
+  const TX3DNode* ShapeNode = nullptr;
+  const TX3DNode* Geometry = nullptr;
+  const TX3DNode* OriginalGeometry = nullptr;
+  int32_t AlphaChannel = 0;
+  uint64_t SharedSerial = 0;
+  // The set-up can be kept: made by the shader pipeline from these alone.
+  bool Keepable = false;
+  // The program slot the set-up used.
+  TShaderProgramCache* ProgramSlot = nullptr;
+};
+
 class TX3DRendererShape : public TShape {
   TAVREL_CLASS(TX3DRendererShape, TShape)
  public:
@@ -363,6 +391,8 @@ class TX3DRendererShape : public TShape {
   int32_t BumpMappingTextureCoordinatesId = 0;
   // Never share the vertex data with another shape.
   bool DisableSharedCache = false;
+  // The set-up of each rendering pass (made on the first draw in the pass).
+  std::unique_ptr<TShapeRenderStamp> RenderStamps[RenderingPassesCount];
   // The arrays-generator class of Geometry, looked up again when the geometry is another.
   const TArraysGeneratorClassInfo* GeneratorClass(TAbstractGeometryNode* Geometry) {
     if (Geometry != FGeneratorGeometry) {
@@ -417,7 +447,15 @@ class TRenderer : public TComponent {
   // 0 draws; 1 prepares a shape's arrays, buffers, textures and program without drawing; 2 runs
   // only the state steps.
   int32_t PrepareRenderShape = 0;
+  // The light event given to RenderBegin answers by the light (its node, fields, scene and
+  // headlight flag) and the scene of the shape alone, as the shapes renderer's does: shapes may
+  // then keep their set-ups with it. False at creation and again after RenderEnd.
+  bool LightRenderEventByScene = false;
   uint8_t RenderingPass() const { return FRenderingPass; }
+  // How many shapes RenderShape set up (features, program, lights, textures) and how many it drew
+  // with the set-up kept from their last draw, because nothing it was made from changed.
+  int64_t SetupsMade() const { return FSetupsMade; }
+  int64_t SetupsKept() const { return FSetupsKept; }
 
   // --- the state of the shape being drawn (read by the coordinate renderers and resources)
   TShader Shader;
@@ -451,8 +489,58 @@ class TRenderer : public TComponent {
   bool EnableSurfaceTexture(TSurfaceTexture Kind, TX3DNode* Texture, int32_t TexCoordIndex,
                             const std::string& UniformName);
   void RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& ModelView,
-                         bool Lighting, const TArraysGeneratorClassInfo* GeneratorClass);
+                         bool Lighting, const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup);
   bool FixedFunction() const;
+  // Whether the shape's own nodes and state allow a kept set-up at all.
+  bool ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State);
+  // The serial of the shared words for the shape's draw now (0: its set-up can never be kept).
+  uint64_t SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
+                             const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange);
+  // Whether the shape's kept set-up applies now (nothing it was made from changed, and the shader
+  // and the GL state of the pass hold a set-up of the same shared words and program).
+  bool SetupKeptFor(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& SceneTransform,
+                    bool SceneTransformDynamic, TDepthRange DepthRange);
+  // After a full set-up (Drawn: by the shader pipeline, with a geometry that draws): keeps it
+  // for the shape when it may be kept.
+  void KeepSetup(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& SceneTransform,
+                 bool SceneTransformDynamic, TDepthRange DepthRange, bool Drawn);
+  void ForgetLiveSetup() {
+    FLiveValid = false;
+    FSharedMemo.Valid = false;
+  }
+
+  // The change counters of the geometry drawn now and of its nodes (its coordinates...).
+  std::vector<uint64_t> FGeometryWords;
+  // The shared words met lately, each with its serial (a serial names one content for good).
+  struct TSharedWords {
+    std::vector<uint64_t> Words;
+    uint64_t Serial = 0;
+  };
+  std::vector<TSharedWords> FSharedWords;
+  size_t FSharedWordsNext = 0;
+  uint64_t FSharedWordsLastSerial = 0;
+  std::vector<uint64_t> FSharedScratch;
+  // What gave the last shape of this pass its shared serial: a shape with the same appearance,
+  // options, fog, lights and scene transformation gets the same (nodes are not written while a
+  // pass draws).
+  struct TSharedMemo {
+    bool Valid = false;
+    const TX3DNode* Appearance = nullptr;
+    const TTavrelRenderOptions* RenderOptions = nullptr;
+    const TFogFunctionality* Fog = nullptr;
+    const TLightInstancesList* Lights = nullptr;
+    const void* ParentScene = nullptr;
+    TMatrix4 SceneTransform;
+    bool SceneTransformDynamic = false;
+    TDepthRange DepthRange = drFull;
+    uint64_t Serial = 0;
+  };
+  TSharedMemo FSharedMemo;
+  // The shared serial and program of the set-up the shader holds now (valid only within a pass).
+  uint64_t FLiveSharedSerial = 0;
+  TX3DGLSLProgram* FLiveProgram = nullptr;
+  bool FLiveValid = false;
+  int64_t FSetupsMade = 0, FSetupsKept = 0;
 
   TLightsRenderer FLightsRenderer;
   bool FLightsRendererActive = false;
@@ -490,6 +578,9 @@ class TMeshRenderer : public TObject {
   TMatrix4 ModelView;
   TTavrelRenderOptions* RenderOptions = nullptr;
   TCustomShaders* CustomShaders = nullptr;
+  // The shader and program hold this shape's set-up already (the renderer kept it): only the
+  // shape's own uniforms, arrays and draw.
+  bool KeptSetup = false;
 };
 
 class TBaseCoordinateRenderer : public TMeshRenderer {
@@ -574,6 +665,8 @@ class TRendererResource : public TInternalRendererResource {
  public:
   explicit TRendererResource(TX3DNode* ANode) : Node(ANode) {}
   TX3DNode* Node;
+  // The node's change counter when the resource was last prepared.
+  uint64_t PreparedChangeCounter = 0;
   // PrepareCore; a framebuffer or texture upload error unprepares the resource with a warning
   // (category "Renderer"), other exceptions pass.
   void Prepare(TTavrelRenderOptions* RenderOptions);

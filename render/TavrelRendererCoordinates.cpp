@@ -396,7 +396,7 @@ void TFogCoordinateRenderer::RenderCoordinateEnd() { TTextureCoordinateRenderer:
 void TColorPerVertexCoordinateRenderer::RenderCoordinateBegin() {
   TFogCoordinateRenderer::RenderCoordinateBegin();
   if (ColorPerVertexUsed()) {
-    Shader->EnableColorPerVertex(Arrays->ColorMode() == 1 ? cmModulate : cmReplace, Arrays->ColorType());
+    if (!KeptSetup) Shader->EnableColorPerVertex(Arrays->ColorMode() == 1 ? cmModulate : cmReplace, Arrays->ColorType());
     ColorMaterialEnabled = CoordinatesFixedFunction() && Lighting;
     if (ColorMaterialEnabled) glEnable(GL_COLOR_MATERIAL);
   } else {
@@ -421,6 +421,12 @@ void TSkinnedRenderer::RenderCoordinateBegin() {
 
 void TShaderCoordinateRenderer::RenderCoordinateBegin() {
   TSkinnedRenderer::RenderCoordinateBegin();
+  if (KeptSetup) {
+    // The program of the kept set-up, with its uniforms as that set-up left them.
+    ShaderProgram = Shape->ProgramCache[Renderer->RenderingPass()]->ShaderProgram.get();
+    RenderContext()->SetCurrentProgram(ShaderProgram);
+    return;
+  }
   TMaterialInfo* Info = Shader->MaterialInfo;
   const TRenderingMode Mode = RenderOptions->InternalRenderingMode();
   if (CustomShaders || Mode == rmSolidColor || (!RenderOptions->Lighting() && Info) || Arrays->ForceUnlit)

@@ -150,6 +150,7 @@ const char* BoolText(bool V) { return V ? "True" : "False"; }
 void TRendererResource::Prepare(TTavrelRenderOptions* RenderOptions) {
   try {
     PrepareCore(RenderOptions);
+    PreparedChangeCounter = Node ? Node->ChangeCounter() : 0;
   } catch (const EFramebufferError& E) {
     UnprepareCore();
     LogWarning("Renderer", std::string("Framebuffer error, generated texture not possible: ") + E.what());

@@ -120,6 +120,9 @@ void TShapesRenderer::Render(TShapesCollector& Collector, TRenderParams& Params,
   }
   FrameProfiler().StopMetric(fmRenderShapesSorting);
 
+  // This event answers by the light and the shape's scene only (the other one reads a field
+  // of the light too, so those passes make their set-ups each time).
+  FRenderer->LightRenderEventByScene = !PassParams.DisableShadowVolumeCastingLights;
   FRenderer->RenderBegin(Params.GlobalLights(), Camera, LightEvent, Params.Pass, 0, Params.UserPass,
                          &Params.Statistics);
   const auto End = [&] {

@@ -18,7 +18,8 @@
 namespace tavrel::bench {
 
 // Side x Side quads over -1..1 in the z = 0 plane, each its own Shape with one shared lit and
-// textured appearance, under a directional light.
+// textured appearance (the last shape: an appearance of its own, alike, whose material is named
+// "LastMaterial"), under a directional light.
 inline std::string QuadGridSceneText(int Side) {
   std::string T = "#X3D V4.0 utf8\nPROFILE Interchange\nDirectionalLight { direction 0 0 -1 }\n";
   const float Cell = 2.0f / float(Side);
@@ -26,9 +27,13 @@ inline std::string QuadGridSceneText(int Side) {
     for (int X = 0; X < Side; ++X) {
       T += "Transform { translation " + std::to_string(-1 + Cell * (float(X) + 0.5f)) + " " +
            std::to_string(-1 + Cell * (float(Y) + 0.5f)) + " 0 children Shape { appearance ";
-      T += X == 0 && Y == 0 ? "DEF A Appearance { material Material { diffuseColor 1 0.8 0.6 } texture PixelTexture "
-                              "{ image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } }"
-                            : "USE A";
+      if (X == 0 && Y == 0)
+        T += "DEF A Appearance { material Material { diffuseColor 1 0.8 0.6 } texture DEF PT PixelTexture "
+             "{ image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } }";
+      else if (X == Side - 1 && Y == Side - 1)
+        T += "Appearance { material DEF LastMaterial Material { diffuseColor 1 0.8 0.6 } texture USE PT }";
+      else
+        T += "USE A";
       const std::string H = std::to_string(Cell * 0.4f);
       T += " geometry IndexedFaceSet { coord Coordinate { point [ -" + H + " -" + H + " 0, " + H + " -" + H + " 0, " +
            H + " " + H + " 0, -" + H + " " + H + " 0 ] } coordIndex [ 0 1 2 3 -1 ] texCoord TextureCoordinate { "

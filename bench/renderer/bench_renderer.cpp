@@ -1,5 +1,6 @@
 // One frame of 10,000 prepared shapes (each its own quad, one lit textured appearance): the
-// renderer's RenderBegin, RenderShape per shape and RenderEnd; beside a raw-GL loop that, per
+// renderer's RenderBegin, RenderShape per shape and RenderEnd, also with one shape's material
+// colour changed before each frame; beside a raw-GL loop that, per
 // shape, binds the same program and texture and a vertex array over the same buffers (set up
 // once, as a bare program would keep it), sets the shape's modelview and normal matrices and
 // draws the same triangles. Both end with glFinish.
@@ -107,6 +108,32 @@ void BM_RenderShape10000(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 BENCHMARK(BM_RenderShape10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same frame after one shape (the last) got another material colour.
+void BM_RenderShape10000OneMaterialChanged(benchmark::State& State) {
+  TWorld* W = World();
+  if (!W->Ok) {
+    State.SkipWithError("No headless OpenGL");
+    return;
+  }
+  auto* Material = dynamic_cast<TMaterialNode*>(
+      W->Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), "LastMaterial", false));
+  if (!Material) {
+    State.SkipWithError("No material to change");
+    return;
+  }
+  bool Flip = false;
+  for (auto _ : State) {
+    Flip = !Flip;
+    Material->FdDiffuseColor->Send(Flip ? TVector3(0.6f, 0.8f, 1) : TVector3(1, 0.8f, 0.6f));
+    W->Frame();
+  }
+  State.SetItemsProcessed(State.iterations() * Side * Side);
+}
+BENCHMARK(BM_RenderShape10000OneMaterialChanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_RawGL10000(benchmark::State& State) {
   TWorld* W = World();

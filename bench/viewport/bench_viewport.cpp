@@ -1,5 +1,6 @@
 // One viewport frame of a world holding a rendered scene of 10,000 shapes (the viewport's update,
-// the render walk into the collector, the opaque and blended passes), beside the raw-GL loop
+// the render walk into the collector, the opaque and blended passes), also with one shape's
+// material colour changed before each frame, beside the raw-GL loop
 // drawing the same triangles; and 1,000 pick rays through the viewport (the collision-ignored
 // item hidden around each) beside a bare loop calling the world's ray query with the same rays.
 // Frames end with glFinish.
@@ -22,6 +23,7 @@
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace {
 
@@ -116,6 +118,32 @@ void BM_ViewportFrame10000(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 BENCHMARK(BM_ViewportFrame10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same frame after one shape (the last) got another material colour.
+void BM_ViewportFrame10000OneMaterialChanged(benchmark::State& State) {
+  TWorld* W = World();
+  if (!W->Ok) {
+    State.SkipWithError("No headless OpenGL (or the world did not render)");
+    return;
+  }
+  auto* Material = dynamic_cast<TMaterialNode*>(
+      W->Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), "LastMaterial", false));
+  if (!Material) {
+    State.SkipWithError("No material to change");
+    return;
+  }
+  bool Flip = false;
+  for (auto _ : State) {
+    Flip = !Flip;
+    Material->FdDiffuseColor->Send(Flip ? TVector3(0.6f, 0.8f, 1) : TVector3(1, 0.8f, 0.6f));
+    W->Frame();
+  }
+  State.SetItemsProcessed(State.iterations() * Side * Side);
+}
+BENCHMARK(BM_ViewportFrame10000OneMaterialChanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ViewportRawGL10000(benchmark::State& State) {
   TWorld* W = World();
