@@ -191,11 +191,16 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   if (Kind & nkGeometry) {
     const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
     if (!Counts) return nullptr;
-    TShape* Shape =
-        S->CreateShape(static_cast<TAbstractGeometryNode*>(Node), new TX3DGraphTraverseState(*State), ParentInfo);
+    auto* Geometry = static_cast<TAbstractGeometryNode*>(Node);
+    const bool Collides = S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0;
+    if (TShape* Reused = S->ReuseShape(Geometry, *State, ParentInfo)) {
+      Add(Reused);
+      Reused->SetSpatial(Collides ? TShapeSpatialStructures{ssTriangles} : TShapeSpatialStructures{});
+      return nullptr;
+    }
+    TShape* Shape = S->CreateShape(Geometry, new TX3DGraphTraverseState(*State), ParentInfo);
     Add(Shape);
-    if (S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0)
-      Shape->SetSpatial(TShapeSpatialStructures{ssTriangles});
+    if (Collides) Shape->SetSpatial(TShapeSpatialStructures{ssTriangles});
     return nullptr;
   }
 
@@ -248,9 +253,12 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   }
 
   if (TTransformFunctionality* Transform = Node->TransformFunctionality()) {
-    auto* Item = new TShapeTreeTransform(S);
-    Item->SetTransformFunctionality(Transform);
-    Item->AssociateNode(Node);
+    TShapeTreeTransform* Item = S->ReuseTransformItem(Node, Transform);
+    if (!Item) {
+      Item = new TShapeTreeTransform(S);
+      Item->SetTransformFunctionality(Transform);
+      Item->AssociateNode(Node);
+    }
     Item->BoundedFunctionality = Node->BoundedFunctionality();
     // The state before the node's own transformation (a root node has none).
     TX3DGraphTraverseState* Before = (Kind & nkRoot) || StateStack->Count() < 2 ? State : StateStack->PreviousTop();
@@ -570,7 +578,15 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
     for (TX3DBindableStack* Stack : Stacks) Stack->CheckForDeletedNodes(FRootNode, true);
 
     FValidities = {};
-    ReplaceShapes();
+    // The old tree is taken apart instead of freed: the traversal below takes back the shapes and
+    // transform items of the places it meets again, and what it does not meet goes after it.
+    FTransformationDirty.clear();
+    FShapes->InternalTakeApart(FOldItems);
+    struct TFreeNotReused {
+      std::vector<TShapeTree*>& Items;
+      void Free() { FreeShapeTreeItemsNotReused(Items); }
+      ~TFreeNotReused() { Free(); }
+    } FreeNotReused{FOldItems};
     FShapeLODs.clear();
     FGlobalLights.Clear();
     FViewpoints.Clear();
@@ -605,6 +621,7 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
 
       if (FDetectAffectedFieldsNeeded) DetectAffectedFields(FRootNode, FAnimationAffectedFields);
     }
+    FreeNotReused.Free();
 
     if (!IsLoading()) UpdateExposedTransforms();
     DoGeometryChanged(TGeometryChanges{gcAll}, nullptr);
@@ -757,6 +774,40 @@ void TTavrelSceneCore::IncreaseStateHash() {
   }
 }
 
+TShape* TTavrelSceneCore::ReuseShape(TAbstractGeometryNode* Geometry, const TX3DGraphTraverseState& State,
+                                     const TTraverseParentInfo* ParentInfo) {
+  if (FOldItems.empty()) return nullptr;
+  // The geometry names the shapes made for it, in the order they were made (and its own
+  // proxies' shapes never: a proxy is a node of no graph).
+  const int32_t Count = TShapeTree::GetNodeAssociationCount(Geometry);
+  for (int32_t I = 0; I < Count; ++I) {
+    TShapeTree* Item = TShapeTree::GetNodeAssociation(Geometry, I);
+    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this ||
+        !Item->ClassInfo().InheritsFrom(TShape::StaticClassInfo()))
+      continue;
+    auto* Shape = static_cast<TShape*>(Item);
+    if (Shape->OriginalGeometry() == Geometry && Shape->InternalReuse(State, ParentInfo)) return Shape;
+  }
+  return nullptr;
+}
+
+TShapeTreeTransform* TTavrelSceneCore::ReuseTransformItem(TX3DNode* Node, TTransformFunctionality* Transform) {
+  if (FOldItems.empty()) return nullptr;
+  const int32_t Count = TShapeTree::GetNodeAssociationCount(Node);
+  for (int32_t I = 0; I < Count; ++I) {
+    TShapeTree* Item = TShapeTree::GetNodeAssociation(Node, I);
+    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this ||
+        &Item->ClassInfo() != &TShapeTreeTransform::StaticClassInfo())
+      continue;
+    auto* T = static_cast<TShapeTreeTransform*>(Item);
+    if (T->TransformFunctionality() != Transform) continue;
+    T->InternalReuseTaken();
+    T->TransformChanged = false;
+    return T;
+  }
+  return nullptr;
+}
+
 TShape* TTavrelSceneCore::CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
                                       const TTraverseParentInfo* ParentInfo) {
   return new TShape(this, Geometry, State, ParentInfo);
@@ -822,13 +873,14 @@ void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, voi
     // A copy: the list changes while the items leave it.
     const std::vector<TShapeTree*> Items = List->Items;
     for (size_t I = Items.size(); I-- > 0;) {
-      Items[I]->UnAssociateNode(OldNode);
-      Items[I]->AssociateNode(NewNode);
+      if (OldNode) Items[I]->UnAssociateNode(OldNode);
+      if (NewNode) Items[I]->AssociateNode(NewNode);
     }
   } else {
+    // A field emptied, or filled where it was empty, has one side only.
     auto* Item = static_cast<TShapeTree*>(Object);
-    Item->UnAssociateNode(OldNode);
-    Item->AssociateNode(NewNode);
+    if (OldNode) Item->UnAssociateNode(OldNode);
+    if (NewNode) Item->AssociateNode(NewNode);
   }
 }
 

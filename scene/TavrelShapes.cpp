@@ -207,22 +207,35 @@ TShapeTree* TShapeTreeChildren::Extract(TShapeTree* Item) {
   return Item;
 }
 
+namespace {
+// Deletes Items[I] for every I that Keep does not claim. Each item's memory and nodes are asked
+// for a few items ahead: a tree being freed left the caches long ago, and its items and nodes lie
+// all over memory.
+template <class F>
+void DeleteShapeTreeItems(const std::vector<TShapeTree*>& Items, F&& Keep) {
+  const size_t Count = Items.size();
+  for (size_t I = 0; I < Count; ++I) {
+    if (I + 8 < Count) __builtin_prefetch(Items[I + 8]);
+    if (I + 6 < Count) Items[I + 6]->PrefetchForDelete(0);
+    if (I + 4 < Count) Items[I + 4]->PrefetchForDelete(1);
+    if (I + 2 < Count) Items[I + 2]->PrefetchForDelete(2);
+    if (!Keep(Items[I])) delete Items[I];
+  }
+}
+}  // namespace
+
 void TShapeTreeChildren::Clear() {
   if (FItems.empty()) return;
   std::vector<TShapeTree*> Old;
   Old.swap(FItems);
   for (TShapeTree* Item : Old) Item->FParent = nullptr;
   FGroup->ChildrenChanged();
-  // Each item's memory and nodes are asked for a few items ahead: a tree being freed left the
-  // caches long ago, and its items and nodes lie all over memory.
-  const size_t Count = Old.size();
-  for (size_t I = 0; I < Count; ++I) {
-    if (I + 8 < Count) __builtin_prefetch(Old[I + 8]);
-    if (I + 6 < Count) Old[I + 6]->PrefetchForDelete(0);
-    if (I + 4 < Count) Old[I + 4]->PrefetchForDelete(1);
-    if (I + 2 < Count) Old[I + 2]->PrefetchForDelete(2);
-    delete Old[I];
-  }
+  DeleteShapeTreeItems(Old, [](TShapeTree*) { return false; });
+}
+
+void FreeShapeTreeItemsNotReused(std::vector<TShapeTree*>& Items) {
+  DeleteShapeTreeItems(Items, [](TShapeTree* Item) { return !Item->InternalAwaitingReuse(); });
+  Items.clear();
 }
 
 int32_t TShapeTreeChildren::IndexOf(const TShapeTree* Item) const {
@@ -263,6 +276,19 @@ void TShapeTreeGroup::PrefetchForDelete(int Stage) const {
         __builtin_prefetch(FChildren.Items(I));
       else
         FChildren.Items(I)->PrefetchForDelete(0);
+}
+
+void TShapeTreeGroup::InternalTakeApart(std::vector<TShapeTree*>& Items) {
+  InvalidateShapesCount();
+  std::vector<TShapeTree*>& Children = FChildren.FItems;
+  for (TShapeTree* Child : Children) {
+    Child->FParent = nullptr;
+    Child->FAwaitingReuse = true;
+    Items.push_back(Child);
+    if (Child->ClassInfo().InheritsFrom(TShapeTreeGroup::StaticClassInfo()))
+      static_cast<TShapeTreeGroup*>(Child)->InternalTakeApart(Items);
+  }
+  Children.clear();
 }
 
 void TShapeTreeGroup::InvalidateShapesCountUp() {

@@ -165,6 +165,14 @@ class TShapeTree : public TObject {
   static int32_t GetNodeAssociationCount(const TX3DNode* Node);
   static TShapeTree* GetNodeAssociation(const TX3DNode* Node, int32_t Index);
 
+  // --- reuse across rebuilds
+
+  // The item belongs to a tree that a rebuild took apart (TShapeTreeGroup::InternalTakeApart):
+  // it has no parent and waits to be met again by the rebuild's traversal, or to be freed.
+  bool InternalAwaitingReuse() const { return FAwaitingReuse; }
+  // The rebuild met the item again: it goes into the new tree.
+  void InternalReuseTaken() { FAwaitingReuse = false; }
+
  private:
   friend class TShapeTreeGroup;
   friend class TShapeTreeChildren;
@@ -179,7 +187,12 @@ class TShapeTree : public TObject {
   uint64_t FTraverseListHash[8] = {};
   TShapeTreeGroup* FParent = nullptr;
   int32_t FDepth = 0;
+  bool FAwaitingReuse = false;
 };
+
+// Frees the items of a tree taken apart that no rebuild took back (a group among them has no
+// children left); empties Items, keeping its storage.
+void FreeShapeTreeItemsNotReused(std::vector<TShapeTree*>& Items);
 
 // The hook the nodes call as one naming shape-tree items is torn down (set by every scene).
 void ShapeTreeNodeFreed(TX3DNode* Node);
@@ -220,6 +233,7 @@ class TShapeTreeChildren {
   std::vector<TShapeTree*>::const_iterator end() const { return FItems.end(); }
 
  private:
+  friend class TShapeTreeGroup;
   void Added(TShapeTree* Item);
   void Removed(TShapeTree* Item);
   TShapeTreeGroup* FGroup;
@@ -250,6 +264,10 @@ class TShapeTreeGroup : public TShapeTree {
 
   // The shape counts of this group and every ancestor become unknown.
   void InvalidateShapesCountUp();
+  // Takes every item below apart, depth first, parents before their children: each goes to the
+  // end of Items without parent or children, awaiting reuse. The group keeps the storage of its
+  // children lists; no scene is told.
+  void InternalTakeApart(std::vector<TShapeTree*>& Items);
 
  private:
   friend class TShapeTreeChildren;
@@ -468,6 +486,11 @@ class TShape : public TShapeTree {
   std::string DebugDescription() const override { return DescriptiveName(); }
   // Drops what Changes invalidates; InactiveOnly: no redraw is asked for.
   virtual void ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes);
+  // A rebuild met the shape's geometry again, with State and ParentInfo: when the shape can
+  // stand for it (its nodes whole and naming it, State alike to its own but for the
+  // transformations and lights), it takes State over as a new shape would, drops what depends on
+  // what changed, and is taken for the new tree (true). False: the shape stays as it was.
+  bool InternalReuse(const TX3DGraphTraverseState& State, const TTraverseParentInfo* ParentInfo);
 
   // --- geometry and state
 

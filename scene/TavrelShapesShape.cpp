@@ -2,6 +2,7 @@
 // counts, change handling, alpha treatment and textures.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -51,6 +52,38 @@ void ForEachStateNode(TX3DGraphTraverseState* State, F&& Func) {
   if (TClipPlaneList* Planes = State->ClipPlanes())
     for (int64_t I = 0; I < Planes->Count(); ++I)
       if (TX3DNode* N = Planes->Items(I).Node) Func(N);
+}
+
+// Whether a shape made in state A stands for one made in state B once it takes B over: both
+// name the same nodes, so that its node links and what it made from them (proxy, boxes in its
+// own space, triangles, normals) hold. Transformations, lights, sensors and the counters of the
+// enclosing Inline, Collision and invisible groups are read from the state where they are
+// used, or dropped by the caller.
+bool SameStateNodes(const TX3DGraphTraverseState& A, const TX3DGraphTraverseState& B) {
+  if (!A.Equals(B, true)) return false;
+  if (A.Appearance != B.Appearance || A.Humanoid != B.Humanoid || A.Skin != B.Skin) return false;
+  const TClipPlaneList* PA = A.ClipPlanes();
+  const TClipPlaneList* PB = B.ClipPlanes();
+  const int64_t PlaneCount = PA ? PA->Count() : 0;
+  if (PlaneCount != (PB ? PB->Count() : 0)) return false;
+  for (int64_t I = 0; I < PlaneCount; ++I)
+    if (PA->Items(I).Node != PB->Items(I).Node) return false;
+  const TX3DNodeList* EA = A.Effects();
+  const TX3DNodeList* EB = B.Effects();
+  const int32_t EffectCount = EA ? EA->Count() : 0;
+  if (EffectCount != (EB ? EB->Count() : 0)) return false;
+  for (int32_t I = 0; I < EffectCount; ++I)
+    if (EA->Items(I) != EB->Items(I)) return false;
+  return true;
+}
+
+// Whether Node names Item (among others).
+bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
+  const int32_t Count = TShapeTree::GetNodeAssociationCount(Node);
+  if (Count == 1) return TShapeTree::GetNodeAssociation(Node, 0) == Item;
+  for (int32_t I = 0; I < Count; ++I)
+    if (TShapeTree::GetNodeAssociation(Node, I) == Item) return true;
+  return false;
 }
 
 // The Shape node's "collision" values.
@@ -116,6 +149,45 @@ void TShape::NodeFreed(TX3DNode* Node) {
   // The original geometry is freed now or soon (a proxy stays: it holds its own references).
   if (FGeometryCache == FOriginalGeometry) FGeometryCache = nullptr;
   FOriginalGeometry = nullptr;
+}
+
+bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseParentInfo* ParentInfo) {
+  if (FNodesDetached || !FOriginalGeometry || !SameStateNodes(*FOriginalState, State)) return false;
+  // A field holding another node since the shape was made: the new node does not name the shape.
+  bool Named = true;
+  ForEachGeometryNode(FOriginalGeometry, [&](TX3DNode* N) { Named = Named && NodeNames(N, this); });
+  if (Named)
+    ForEachStateNode(const_cast<TX3DGraphTraverseState*>(&State),
+                     [&](TX3DNode* N) { Named = Named && NodeNames(N, this); });
+  if (!Named) return false;
+
+  // A proxy state is a copy of the original one, with its transformation and lights: it goes,
+  // and so does all that was made from it.
+  if (ProxyStateIfMade()) {
+    FreeProxy();
+    FreeOctreeTriangles();
+    FNormalsCache.reset();
+    FValidities.Clear();
+    FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+    FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
+  }
+  if (std::memcmp(&FOriginalState->Transformation.Transform, &State.Transformation.Transform, sizeof(TMatrix4)) != 0)
+    FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
+  FOriginalState->Assign(State);
+  FGeometryParentNode = FGeometryGrandParentNode = FGeometryGrandGrandParentNode = nullptr;
+  if (ParentInfo) {
+    FGeometryParentNode = ParentInfo->Node;
+    if (const TTraverseParentInfo* P = ParentInfo->ParentInfo) {
+      FGeometryGrandParentNode = P->Node;
+      if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
+    }
+  }
+  // The rebuild's shadow-map set-up gives the shape its maps again.
+  FOriginalShadowMaps.reset();
+  FMailboxSavedTag = -1;
+  FMailboxResult = nullptr;
+  InternalReuseTaken();
+  return true;
 }
 
 // --- proxy
