@@ -186,7 +186,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   TX3DGraphTraverseState* State = StateStack->Top();
   TNodeKindCache& Kinds = NodeKinds();
   const uint32_t Kind = Kinds.Kind(Node);
-  S->AssociateTraversed(Node);
+  S->AssociateTraversed(Node, Kind);
 
   if (Kind & nkGeometry) {
     const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
@@ -660,8 +660,8 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
 // that the traversal does not enter (a node below two parents is associated twice).
 // A node whose fields hold no node (most leaves) has nothing below it; one whose traversed
 // children are all the nodes its fields hold needs no walk over its fields.
-void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node) {
-  AssociateNode(Node);
+void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node, uint32_t Kind) {
+  AssociateNode(Node, Kind);
   if (Node->AllChildrenAmong(0)) return;
   FTraversedChildren.clear();
   Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::CollectTraversedChild));
@@ -695,8 +695,9 @@ void* TTavrelSceneCore::AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child)
   return nullptr;
 }
 
-void TTavrelSceneCore::AssociateNode(TX3DNode* Node) {
-  const uint32_t Kind = NodeKinds().Kind(Node);
+void TTavrelSceneCore::AssociateNode(TX3DNode* Node) { AssociateNode(Node, NodeKinds().Kind(Node)); }
+
+void TTavrelSceneCore::AssociateNode(TX3DNode* Node, uint32_t Kind) {
   if (Node->GeneratedTextureFunctionality()) FGeneratedTexturesSeen = true;
   if (Kind & nkTimeSensor) FTimeSensorsSeen.push_back(static_cast<TTimeSensorNode*>(Node));
   TX3DEventsEngine* Other = Node->Scene();

@@ -493,7 +493,9 @@ class TTavrelSceneCore : public TX3DEventsEngine {
 
   void ChangedAllInside(bool OnlyAdditions);
   void AssociateNode(TX3DNode* Node);
-  void AssociateTraversed(TX3DNode* Node);
+  // Kind: the node's kind flags (the traversal has them already).
+  void AssociateNode(TX3DNode* Node, uint32_t Kind);
+  void AssociateTraversed(TX3DNode* Node, uint32_t Kind);
   void AssociateSubtree(TX3DNode* Node);
   void* CollectTraversedChild(TX3DNode* Parent, TX3DNode* Child);
   void* AssociateUntraversedChild(TX3DNode* Parent, TX3DNode* Child);

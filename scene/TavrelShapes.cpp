@@ -208,18 +208,16 @@ TShapeTree* TShapeTreeChildren::Extract(TShapeTree* Item) {
 }
 
 namespace {
-// Deletes Items[I] for every I that Keep does not claim. Each item's memory and nodes are asked
-// for a few items ahead: a tree being freed left the caches long ago, and its items and nodes lie
-// all over memory.
-template <class F>
-void DeleteShapeTreeItems(const std::vector<TShapeTree*>& Items, F&& Keep) {
+// Deletes every item. Each item's memory and nodes are asked for a few items ahead: a tree being
+// freed left the caches long ago, and its items and nodes lie all over memory.
+void DeleteShapeTreeItems(const std::vector<TShapeTree*>& Items) {
   const size_t Count = Items.size();
   for (size_t I = 0; I < Count; ++I) {
     if (I + 8 < Count) __builtin_prefetch(Items[I + 8]);
     if (I + 6 < Count) Items[I + 6]->PrefetchForDelete(0);
     if (I + 4 < Count) Items[I + 4]->PrefetchForDelete(1);
     if (I + 2 < Count) Items[I + 2]->PrefetchForDelete(2);
-    if (!Keep(Items[I])) delete Items[I];
+    delete Items[I];
   }
 }
 }  // namespace
@@ -230,11 +228,15 @@ void TShapeTreeChildren::Clear() {
   Old.swap(FItems);
   for (TShapeTree* Item : Old) Item->FParent = nullptr;
   FGroup->ChildrenChanged();
-  DeleteShapeTreeItems(Old, [](TShapeTree*) { return false; });
+  DeleteShapeTreeItems(Old);
 }
 
 void FreeShapeTreeItemsNotReused(std::vector<TShapeTree*>& Items) {
-  DeleteShapeTreeItems(Items, [](TShapeTree* Item) { return !Item->InternalAwaitingReuse(); });
+  // The items taken back leave the list first: the deletion asks for the memory of the others
+  // only.
+  Items.erase(std::remove_if(Items.begin(), Items.end(), [](TShapeTree* Item) { return !Item->InternalAwaitingReuse(); }),
+              Items.end());
+  DeleteShapeTreeItems(Items);
   Items.clear();
 }
 

@@ -217,7 +217,10 @@ class TShapeTreeChildren {
   TShapeTree* Items(int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
   TShapeTree* operator[](int32_t Index) const { return Items(Index); }
   // Takes ownership.
-  void Add(TShapeTree* Item) { Insert(Count(), Item); }
+  void Add(TShapeTree* Item) {
+    FItems.push_back(Item);
+    Added(Item);
+  }
   void Insert(int32_t Index, TShapeTree* Item);
   // Frees the item.
   void Delete(int32_t Index);

@@ -35,7 +35,7 @@ void ForEachGeometryNode(TAbstractGeometryNode* Geometry, F&& Func) {
   if (TX3DNode* N = ShapeFieldNode(Geometry->NormalField())) Func(N);
   if (TX3DNode* N = ShapeFieldNode(Geometry->TangentField())) Func(N);
   if (TX3DNode* N = ShapeFieldNode(Geometry->TexCoordField()))
-    if (!dynamic_cast<TMultiTextureCoordinateNode*>(N)) Func(N);
+    if (!N->InheritsFrom(TMultiTextureCoordinateNode::StaticClassInfo())) Func(N);
 }
 
 // The nodes of the state a shape stands for: the Shape node, its appearance and material, the
@@ -44,7 +44,9 @@ template <class F>
 void ForEachStateNode(TX3DGraphTraverseState* State, F&& Func) {
   if (TAbstractShapeNode* ShapeNode = State->ShapeNode) {
     Func(ShapeNode);
-    if (auto* Appearance = dynamic_cast<TAppearanceNode*>(ShapeNode->FdAppearance->Value())) {
+    TX3DNode* A = ShapeNode->FdAppearance->Value();
+    if (A && A->InheritsFrom(TAppearanceNode::StaticClassInfo())) {
+      auto* Appearance = static_cast<TAppearanceNode*>(A);
       Func(Appearance);
       if (TX3DNode* Material = Appearance->FdMaterial->Value()) Func(Material);
     }
@@ -79,8 +81,8 @@ bool SameStateNodes(const TX3DGraphTraverseState& A, const TX3DGraphTraverseStat
 
 // Whether Node names Item (among others).
 bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
+  if (static_cast<const TObject*>(Node->ShapeTreeAssociation) == Item) return true;
   const int32_t Count = TShapeTree::GetNodeAssociationCount(Node);
-  if (Count == 1) return TShapeTree::GetNodeAssociation(Node, 0) == Item;
   for (int32_t I = 0; I < Count; ++I)
     if (TShapeTree::GetNodeAssociation(Node, I) == Item) return true;
   return false;
