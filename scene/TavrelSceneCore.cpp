@@ -780,12 +780,10 @@ TShape* TTavrelSceneCore::ReuseShape(TAbstractGeometryNode* Geometry, const TX3D
   if (FOldItems.empty()) return nullptr;
   // The geometry names the shapes made for it, in the order they were made (and its own
   // proxies' shapes never: a proxy is a node of no graph).
-  const int32_t Count = TShapeTree::GetNodeAssociationCount(Geometry);
-  for (int32_t I = 0; I < Count; ++I) {
-    TShapeTree* Item = TShapeTree::GetNodeAssociation(Geometry, I);
-    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this ||
-        !Item->ClassInfo().InheritsFrom(TShape::StaticClassInfo()))
-      continue;
+  const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Geometry);
+  for (int32_t I = 0; I < Items.Count(); ++I) {
+    TShapeTree* Item = Items[I];
+    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this || !Item->InternalIsShape()) continue;
     auto* Shape = static_cast<TShape*>(Item);
     if (Shape->OriginalGeometry() == Geometry && Shape->InternalReuse(State, ParentInfo)) return Shape;
   }
@@ -794,10 +792,10 @@ TShape* TTavrelSceneCore::ReuseShape(TAbstractGeometryNode* Geometry, const TX3D
 
 TShapeTreeTransform* TTavrelSceneCore::ReuseTransformItem(TX3DNode* Node, TTransformFunctionality* Transform) {
   if (FOldItems.empty()) return nullptr;
-  const int32_t Count = TShapeTree::GetNodeAssociationCount(Node);
-  for (int32_t I = 0; I < Count; ++I) {
-    TShapeTree* Item = TShapeTree::GetNodeAssociation(Node, I);
-    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this ||
+  const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Node);
+  for (int32_t I = 0; I < Items.Count(); ++I) {
+    TShapeTree* Item = Items[I];
+    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this || Item->InternalIsShape() ||
         &Item->ClassInfo() != &TShapeTreeTransform::StaticClassInfo())
       continue;
     auto* T = static_cast<TShapeTreeTransform*>(Item);

@@ -169,6 +169,16 @@ int32_t TShapeTree::GetNodeAssociationCount(const TX3DNode* Node) {
   return 1;
 }
 
+TShapeTree::TNodeAssociations TShapeTree::NodeAssociations(const TX3DNode* Node) {
+  TNodeAssociations Result;
+  TObject* A = ShapeTreeSlot(Node);
+  if (TShapeTreeList* List = ShapeTreeSlotList(A))
+    Result.FList = &List->Items;
+  else
+    Result.FSingle = static_cast<TShapeTree*>(A);
+  return Result;
+}
+
 TShapeTree* TShapeTree::GetNodeAssociation(const TX3DNode* Node, int32_t Index) {
   TObject* A = ShapeTreeSlot(Node);
   if (TShapeTreeList* List = ShapeTreeSlotList(A)) return List->Items.at(static_cast<size_t>(Index));
@@ -280,15 +290,14 @@ void TShapeTreeGroup::PrefetchForDelete(int Stage) const {
         FChildren.Items(I)->PrefetchForDelete(0);
 }
 
-void TShapeTreeGroup::InternalTakeApart(std::vector<TShapeTree*>& Items) {
+void TShapeTreeGroup::TakeApartBelow(std::vector<TShapeTree*>& Items) {
   InvalidateShapesCount();
   std::vector<TShapeTree*>& Children = FChildren.FItems;
   for (TShapeTree* Child : Children) {
     Child->FParent = nullptr;
     Child->FAwaitingReuse = true;
     Items.push_back(Child);
-    if (Child->ClassInfo().InheritsFrom(TShapeTreeGroup::StaticClassInfo()))
-      static_cast<TShapeTreeGroup*>(Child)->InternalTakeApart(Items);
+    Child->TakeApartBelow(Items);
   }
   Children.clear();
 }

@@ -164,6 +164,18 @@ class TShapeTree : public TObject {
   void UnAssociateNode(TX3DNode* Node);
   static int32_t GetNodeAssociationCount(const TX3DNode* Node);
   static TShapeTree* GetNodeAssociation(const TX3DNode* Node, int32_t Index);
+  // The items Node names, read from its slot once.
+  class TNodeAssociations {
+   public:
+    int32_t Count() const { return FList ? static_cast<int32_t>(FList->size()) : (FSingle ? 1 : 0); }
+    TShapeTree* operator[](int32_t Index) const { return FList ? (*FList)[static_cast<size_t>(Index)] : FSingle; }
+
+   private:
+    friend class TShapeTree;
+    TShapeTree* FSingle = nullptr;
+    const std::vector<TShapeTree*>* FList = nullptr;
+  };
+  static TNodeAssociations NodeAssociations(const TX3DNode* Node);
 
   // --- reuse across rebuilds
 
@@ -172,12 +184,20 @@ class TShapeTree : public TObject {
   bool InternalAwaitingReuse() const { return FAwaitingReuse; }
   // The rebuild met the item again: it goes into the new tree.
   void InternalReuseTaken() { FAwaitingReuse = false; }
+  // The item is a TShape.
+  bool InternalIsShape() const { return FIsShape; }
+
+ protected:
+  // Set by TShape.
+  bool FIsShape = false;
 
  private:
   friend class TShapeTreeGroup;
   friend class TShapeTreeChildren;
   [[gnu::noinline]] const TShapeList& RebuildTraverseList(int Index, bool OnlyActive, bool OnlyVisible,
                                                          bool OnlyCollidable);
+  // A group takes its subtree apart (TShapeTreeGroup::InternalTakeApart); nothing here.
+  virtual void TakeApartBelow(std::vector<TShapeTree*>& Items) {}
 
   TTavrelSceneCore* FParentScene;
   // The scene's state hash (a zero for items without a scene).
@@ -270,10 +290,11 @@ class TShapeTreeGroup : public TShapeTree {
   // Takes every item below apart, depth first, parents before their children: each goes to the
   // end of Items without parent or children, awaiting reuse. The group keeps the storage of its
   // children lists; no scene is told.
-  void InternalTakeApart(std::vector<TShapeTree*>& Items);
+  void InternalTakeApart(std::vector<TShapeTree*>& Items) { TakeApartBelow(Items); }
 
  private:
   friend class TShapeTreeChildren;
+  void TakeApartBelow(std::vector<TShapeTree*>& Items) override;
   void ChildrenChanged();
   bool FDestroying = false;
   TShapeTreeChildren FChildren;

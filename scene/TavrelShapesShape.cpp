@@ -82,9 +82,9 @@ bool SameStateNodes(const TX3DGraphTraverseState& A, const TX3DGraphTraverseStat
 // Whether Node names Item (among others).
 bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
   if (static_cast<const TObject*>(Node->ShapeTreeAssociation) == Item) return true;
-  const int32_t Count = TShapeTree::GetNodeAssociationCount(Node);
-  for (int32_t I = 0; I < Count; ++I)
-    if (TShapeTree::GetNodeAssociation(Node, I) == Item) return true;
+  const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Node);
+  for (int32_t I = 0; I < Items.Count(); ++I)
+    if (Items[I] == Item) return true;
   return false;
 }
 
@@ -99,6 +99,7 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
       FOriginalGeometry(OriginalGeometry),
       FOriginalState(OriginalState),
       FInternalShadowVolumes(std::make_unique<TShapeShadowVolumes>(this)) {
+  FIsShape = true;
   AssociateGeometryState(FOriginalGeometry, FOriginalState);
   if (ParentInfo) {
     FGeometryParentNode = ParentInfo->Node;
