@@ -244,8 +244,9 @@ void TShapeTreeChildren::Clear() {
 void FreeShapeTreeItemsNotReused(std::vector<TShapeTree*>& Items) {
   // The items taken back leave the list first: the deletion asks for the memory of the others
   // only.
-  Items.erase(std::remove_if(Items.begin(), Items.end(), [](TShapeTree* Item) { return !Item->InternalAwaitingReuse(); }),
-              Items.end());
+  Items.erase(
+      std::remove_if(Items.begin(), Items.end(), [](TShapeTree* Item) { return !Item->InternalAwaitingReuse(); }),
+      Items.end());
   DeleteShapeTreeItems(Items);
   Items.clear();
 }

@@ -460,22 +460,25 @@ std::vector<std::string> FreshShapeSignatures(TTavrelSceneCore& Scene) {
 constexpr const char* ReuseGraph =
     "DEF T1 Transform { translation 1 0 0 children DEF S1 Shape { appearance Appearance { material Material { } }\n"
     "  geometry DEF B1 Box { size 1 1 1 } } }\n"
-    "DEF T2 Transform { translation 0 5 0 children DEF G2 Group { children DEF S2 Shape { geometry DEF B2 Box { } } } }\n"
+    "DEF T2 Transform { translation 0 5 0\n"
+    "  children DEF G2 Group { children DEF S2 Shape { geometry DEF B2 Box { } } } }\n"
     "DEF T3 Transform { translation 0 0 9 }\n";
 
 TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFreshSceneWould) {
+  // What became of the shapes of B1 and B2: in the tree after the rebuild, freed by it, or freed
+  // by an earlier rebuild (their memory may serve a shape made since: not compared).
+  enum TFate { Kept, Freed, FreedEarlier };
   struct TCase {
     const char* Name;
     // The edit of the graph (without events; the rebuild follows).
     void (*Edit)(TTavrelSceneCore& Scene);
-    // Whether the shapes of B1 and B2 before are in the tree after.
-    bool KeepsS1, KeepsS2;
+    TFate S1Fate, S2Fate;
   };
   const TCase Cases[] = {
-      {"nothing changed", [](TTavrelSceneCore&) {}, true, true},
+      {"nothing changed", [](TTavrelSceneCore&) {}, Kept, Kept},
       {"translation set without an event",
        [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdTranslation->SetValue(TVector3(4, 0, 0)); },
-       true, true},
+       Kept, Kept},
       {"group moved below another transform",
        [](TTavrelSceneCore& S) {
          TX3DNode* G2 = NamedNode(S, "G2");
@@ -484,24 +487,24 @@ TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFre
          NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(G2);
          G2->KeepExistingEnd();
        },
-       true, true},
+       Kept, Kept},
       {"light added beside the shape",
-       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TPointLightNode()); }, true,
-       true},
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TPointLightNode()); }, Kept,
+       Kept},
       {"effect added above the shape",
-       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TEffectNode()); }, false,
-       true},
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TEffectNode()); }, Freed,
+       Kept},
       {"appearance replaced",
        [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdAppearance->SetValue(new TAppearanceNode()); },
-       false, true},
+       Freed, Kept},
       {"geometry replaced",
-       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); }, false,
-       true},
+       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); }, Freed,
+       Kept},
       {"shape now met twice",
-       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(NamedNode(S, "S1")); }, true,
-       true},
-      {"transform removed",
-       [](TTavrelSceneCore& S) { S.RootNode()->FdChildren->Remove(NamedNode(S, "T2")); }, true, false},
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(NamedNode(S, "S1")); }, Kept,
+       Kept},
+      {"transform removed", [](TTavrelSceneCore& S) { S.RootNode()->FdChildren->Remove(NamedNode(S, "T2")); }, Kept,
+       Freed},
       {"transform removed, rebuilt, then added again",
        [](TTavrelSceneCore& S) {
          TX3DNode* T2 = NamedNode(S, "T2");
@@ -512,7 +515,7 @@ TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFre
          S.RootNode()->FdChildren->Add(T2);
          T2->KeepExistingEnd();
        },
-       true, false},
+       Kept, FreedEarlier},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -529,20 +532,24 @@ TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFre
     EXPECT_EQ(ShapeSignatures(Scene), FreshShapeSignatures(Scene));
     // Only compared: a shape not taken back is freed.
     const TShapeList& All = Scene.Shapes()->TraverseList(false);
-    EXPECT_EQ(All.IndexOf(S1) >= 0, Case.KeepsS1);
-    EXPECT_EQ(All.IndexOf(S2) >= 0, Case.KeepsS2);
+    for (const auto& [Shape, Fate] : {std::pair{S1, Case.S1Fate}, std::pair{S2, Case.S2Fate}})
+      if (Fate != FreedEarlier) {
+        EXPECT_EQ(All.IndexOf(Shape) >= 0, Fate == Kept);
+      }
     // The transform items taken back carry their new state: a transform change afterwards
     // lands where it would in a fresh scene.
-    for (const char* Name : {"T1", "T3"}) NamedNode<TTransformNode>(Scene, Name)->FdTranslation->Send(TVector3(0, 7, 0));
+    for (const char* Name : {"T1", "T3"})
+      NamedNode<TTransformNode>(Scene, Name)->FdTranslation->Send(TVector3(0, 7, 0));
     Scene.ProcessDelayedChanges();
     EXPECT_EQ(ShapeSignatures(Scene), FreshShapeSignatures(Scene));
     // Every node of the graph names only items of the new tree.
-    Scene.RootNode()->EnumerateNodes(TX3DNodeProc::FromCallable(&Scene,
-                                                                [&](TX3DNode* N) {
-                                                                  for (int32_t I = 0; I < TShapeTree::GetNodeAssociationCount(N); ++I)
-                                                                    EXPECT_FALSE(TShapeTree::GetNodeAssociation(N, I)->InternalAwaitingReuse());
-                                                                }),
-                                     false);
+    Scene.RootNode()->EnumerateNodes(
+        TX3DNodeProc::FromCallable(&Scene,
+                                   [&](TX3DNode* N) {
+                                     for (int32_t I = 0; I < TShapeTree::GetNodeAssociationCount(N); ++I)
+                                       EXPECT_FALSE(TShapeTree::GetNodeAssociation(N, I)->InternalAwaitingReuse());
+                                   }),
+        false);
   }
 }
 
