@@ -778,8 +778,8 @@ void TTavrelSceneCore::IncreaseStateHash() {
 TShape* TTavrelSceneCore::ReuseShape(TAbstractGeometryNode* Geometry, const TX3DGraphTraverseState& State,
                                      const TTraverseParentInfo* ParentInfo) {
   if (FOldItems.empty()) return nullptr;
-  // The geometry names the shapes made for it, in the order they were made (and its own
-  // proxies' shapes never: a proxy is a node of no graph).
+  // The geometry names the shapes made for it, in the order they were made: a geometry met
+  // several times gives its first place the shape of its first place before.
   const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Geometry);
   for (int32_t I = 0; I < Items.Count(); ++I) {
     TShapeTree* Item = Items[I];
