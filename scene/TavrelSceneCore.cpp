@@ -1,7 +1,9 @@
 #include "scene/TavrelSceneCore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
@@ -76,29 +78,29 @@ uint32_t ComputeNodeKind(const TClassInfo& C) {
   return Kind;
 }
 
-// The kinds of the classes met so far (a graph has few classes).
+// The kinds of the classes met so far (a graph has few classes), the recent ones in a small
+// table by class address: a traversal meets its few classes in turn.
 class TNodeKindCache {
  public:
   uint32_t Kind(const TX3DNode* Node) {
     const TClassInfo* C = &Node->ClassInfo();
-    if (C == FLastClass) return FLastKind;
+    std::pair<const TClassInfo*, uint32_t>& Recent = FRecent[(reinterpret_cast<uintptr_t>(C) >> 4) % RecentCount];
+    if (Recent.first == C) return Recent.second;
     for (const auto& [Class, K] : FKinds)
       if (Class == C) {
-        FLastClass = C;
-        FLastKind = K;
+        Recent = {C, K};
         return K;
       }
     const uint32_t K = ComputeNodeKind(*C);
     FKinds.emplace_back(C, K);
-    FLastClass = C;
-    FLastKind = K;
+    Recent = {C, K};
     return K;
   }
 
  private:
+  static constexpr size_t RecentCount = 64;
   std::vector<std::pair<const TClassInfo*, uint32_t>> FKinds;
-  const TClassInfo* FLastClass = nullptr;
-  uint32_t FLastKind = 0;
+  std::pair<const TClassInfo*, uint32_t> FRecent[RecentCount] = {};
 };
 
 TNodeKindCache& NodeKinds() {
