@@ -1,7 +1,9 @@
 #include "scene/TavrelSceneCore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
@@ -76,29 +78,29 @@ uint32_t ComputeNodeKind(const TClassInfo& C) {
   return Kind;
 }
 
-// The kinds of the classes met so far (a graph has few classes).
+// The kinds of the classes met so far (a graph has few classes), the recent ones in a small
+// table by class address: a traversal meets its few classes in turn.
 class TNodeKindCache {
  public:
   uint32_t Kind(const TX3DNode* Node) {
     const TClassInfo* C = &Node->ClassInfo();
-    if (C == FLastClass) return FLastKind;
+    std::pair<const TClassInfo*, uint32_t>& Recent = FRecent[(reinterpret_cast<uintptr_t>(C) >> 4) % RecentCount];
+    if (Recent.first == C) return Recent.second;
     for (const auto& [Class, K] : FKinds)
       if (Class == C) {
-        FLastClass = C;
-        FLastKind = K;
+        Recent = {C, K};
         return K;
       }
     const uint32_t K = ComputeNodeKind(*C);
     FKinds.emplace_back(C, K);
-    FLastClass = C;
-    FLastKind = K;
+    Recent = {C, K};
     return K;
   }
 
  private:
+  static constexpr size_t RecentCount = 64;
   std::vector<std::pair<const TClassInfo*, uint32_t>> FKinds;
-  const TClassInfo* FLastClass = nullptr;
-  uint32_t FLastKind = 0;
+  std::pair<const TClassInfo*, uint32_t> FRecent[RecentCount] = {};
 };
 
 TNodeKindCache& NodeKinds() {
@@ -186,16 +188,21 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   TX3DGraphTraverseState* State = StateStack->Top();
   TNodeKindCache& Kinds = NodeKinds();
   const uint32_t Kind = Kinds.Kind(Node);
-  S->AssociateTraversed(Node);
+  S->AssociateTraversed(Node, Kind);
 
   if (Kind & nkGeometry) {
     const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
     if (!Counts) return nullptr;
-    TShape* Shape =
-        S->CreateShape(static_cast<TAbstractGeometryNode*>(Node), new TX3DGraphTraverseState(*State), ParentInfo);
+    auto* Geometry = static_cast<TAbstractGeometryNode*>(Node);
+    const bool Collides = S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0;
+    if (TShape* Reused = S->ReuseShape(Geometry, *State, ParentInfo)) {
+      Add(Reused);
+      Reused->SetSpatial(Collides ? TShapeSpatialStructures{ssTriangles} : TShapeSpatialStructures{});
+      return nullptr;
+    }
+    TShape* Shape = S->CreateShape(Geometry, new TX3DGraphTraverseState(*State), ParentInfo);
     Add(Shape);
-    if (S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0)
-      Shape->SetSpatial(TShapeSpatialStructures{ssTriangles});
+    if (Collides) Shape->SetSpatial(TShapeSpatialStructures{ssTriangles});
     return nullptr;
   }
 
@@ -248,9 +255,12 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   }
 
   if (TTransformFunctionality* Transform = Node->TransformFunctionality()) {
-    auto* Item = new TShapeTreeTransform(S);
-    Item->SetTransformFunctionality(Transform);
-    Item->AssociateNode(Node);
+    TShapeTreeTransform* Item = S->ReuseTransformItem(Node, Transform);
+    if (!Item) {
+      Item = new TShapeTreeTransform(S);
+      Item->SetTransformFunctionality(Transform);
+      Item->AssociateNode(Node);
+    }
     Item->BoundedFunctionality = Node->BoundedFunctionality();
     // The state before the node's own transformation (a root node has none).
     TX3DGraphTraverseState* Before = (Kind & nkRoot) || StateStack->Count() < 2 ? State : StateStack->PreviousTop();
@@ -570,7 +580,15 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
     for (TX3DBindableStack* Stack : Stacks) Stack->CheckForDeletedNodes(FRootNode, true);
 
     FValidities = {};
-    ReplaceShapes();
+    // The old tree is taken apart instead of freed: the traversal below takes back the shapes and
+    // transform items of the places it meets again, and what it does not meet goes after it.
+    FTransformationDirty.clear();
+    FShapes->InternalTakeApart(FOldItems);
+    struct TFreeNotReused {
+      std::vector<TShapeTree*>& Items;
+      void Free() { FreeShapeTreeItemsNotReused(Items); }
+      ~TFreeNotReused() { Free(); }
+    } FreeNotReused{FOldItems};
     FShapeLODs.clear();
     FGlobalLights.Clear();
     FViewpoints.Clear();
@@ -605,6 +623,7 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
 
       if (FDetectAffectedFieldsNeeded) DetectAffectedFields(FRootNode, FAnimationAffectedFields);
     }
+    FreeNotReused.Free();
 
     if (!IsLoading()) UpdateExposedTransforms();
     DoGeometryChanged(TGeometryChanges{gcAll}, nullptr);
@@ -643,8 +662,8 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
 // that the traversal does not enter (a node below two parents is associated twice).
 // A node whose fields hold no node (most leaves) has nothing below it; one whose traversed
 // children are all the nodes its fields hold needs no walk over its fields.
-void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node) {
-  AssociateNode(Node);
+void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node, uint32_t Kind) {
+  AssociateNode(Node, Kind);
   if (Node->AllChildrenAmong(0)) return;
   FTraversedChildren.clear();
   Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::CollectTraversedChild));
@@ -678,8 +697,9 @@ void* TTavrelSceneCore::AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child)
   return nullptr;
 }
 
-void TTavrelSceneCore::AssociateNode(TX3DNode* Node) {
-  const uint32_t Kind = NodeKinds().Kind(Node);
+void TTavrelSceneCore::AssociateNode(TX3DNode* Node) { AssociateNode(Node, NodeKinds().Kind(Node)); }
+
+void TTavrelSceneCore::AssociateNode(TX3DNode* Node, uint32_t Kind) {
   if (Node->GeneratedTextureFunctionality()) FGeneratedTexturesSeen = true;
   if (Kind & nkTimeSensor) FTimeSensorsSeen.push_back(static_cast<TTimeSensorNode*>(Node));
   TX3DEventsEngine* Other = Node->Scene();
@@ -757,6 +777,38 @@ void TTavrelSceneCore::IncreaseStateHash() {
   }
 }
 
+TShape* TTavrelSceneCore::ReuseShape(TAbstractGeometryNode* Geometry, const TX3DGraphTraverseState& State,
+                                     const TTraverseParentInfo* ParentInfo) {
+  if (FOldItems.empty()) return nullptr;
+  // The geometry names the shapes made for it, in the order they were made: a geometry met
+  // several times gives its first place the shape of its first place before.
+  const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Geometry);
+  for (int32_t I = 0; I < Items.Count(); ++I) {
+    TShapeTree* Item = Items[I];
+    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this || !Item->InternalIsShape()) continue;
+    auto* Shape = static_cast<TShape*>(Item);
+    if (Shape->OriginalGeometry() == Geometry && Shape->InternalReuse(State, ParentInfo)) return Shape;
+  }
+  return nullptr;
+}
+
+TShapeTreeTransform* TTavrelSceneCore::ReuseTransformItem(TX3DNode* Node, TTransformFunctionality* Transform) {
+  if (FOldItems.empty()) return nullptr;
+  const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Node);
+  for (int32_t I = 0; I < Items.Count(); ++I) {
+    TShapeTree* Item = Items[I];
+    if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this || Item->InternalIsShape() ||
+        &Item->ClassInfo() != &TShapeTreeTransform::StaticClassInfo())
+      continue;
+    auto* T = static_cast<TShapeTreeTransform*>(Item);
+    if (T->TransformFunctionality() != Transform) continue;
+    T->InternalReuseTaken();
+    T->TransformChanged = false;
+    return T;
+  }
+  return nullptr;
+}
+
 TShape* TTavrelSceneCore::CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
                                       const TTraverseParentInfo* ParentInfo) {
   return new TShape(this, Geometry, State, ParentInfo);
@@ -822,13 +874,14 @@ void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, voi
     // A copy: the list changes while the items leave it.
     const std::vector<TShapeTree*> Items = List->Items;
     for (size_t I = Items.size(); I-- > 0;) {
-      Items[I]->UnAssociateNode(OldNode);
-      Items[I]->AssociateNode(NewNode);
+      if (OldNode) Items[I]->UnAssociateNode(OldNode);
+      if (NewNode) Items[I]->AssociateNode(NewNode);
     }
   } else {
+    // A field emptied, or filled where it was empty, has one side only.
     auto* Item = static_cast<TShapeTree*>(Object);
-    Item->UnAssociateNode(OldNode);
-    Item->AssociateNode(NewNode);
+    if (OldNode) Item->UnAssociateNode(OldNode);
+    if (NewNode) Item->AssociateNode(NewNode);
   }
 }
 

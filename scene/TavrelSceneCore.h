@@ -493,13 +493,20 @@ class TTavrelSceneCore : public TX3DEventsEngine {
 
   void ChangedAllInside(bool OnlyAdditions);
   void AssociateNode(TX3DNode* Node);
-  void AssociateTraversed(TX3DNode* Node);
+  // Kind: the node's kind flags (the traversal has them already).
+  void AssociateNode(TX3DNode* Node, uint32_t Kind);
+  void AssociateTraversed(TX3DNode* Node, uint32_t Kind);
   void AssociateSubtree(TX3DNode* Node);
   void* CollectTraversedChild(TX3DNode* Parent, TX3DNode* Child);
   void* AssociateUntraversedChild(TX3DNode* Parent, TX3DNode* Child);
   void* AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child);
   void ReloadUrl() { Load(FUrl); }
   void ReplaceShapes();
+  // The items of the tree before the rebuild that the rebuild's traversal meets again: the
+  // first item made for that node (in that order) that can stand for it, else nullptr.
+  TShape* ReuseShape(TAbstractGeometryNode* Geometry, const TX3DGraphTraverseState& State,
+                     const TTraverseParentInfo* ParentInfo);
+  TShapeTreeTransform* ReuseTransformItem(TX3DNode* Node, TTransformFunctionality* Transform);
   void FreeOctrees();
   // The box rules of a move when no octree answers.
   bool BoxMoveAllowed(const TVector3& OldPos, const TVector3& NewPos, bool IsRadius, float Radius,
@@ -603,6 +610,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // The traversed children of the node being associated, and how many of them were matched.
   std::vector<TX3DNode*> FTraversedChildren;
   size_t FTraversedMatched = 0;
+  // While a rebuild traverses: the items of the tree before it, awaiting reuse.
+  std::vector<TShapeTree*> FOldItems;
   bool FGeneratedTexturesSeen = false;
 
   // --- time, animations, events and sensors

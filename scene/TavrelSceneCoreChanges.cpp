@@ -322,6 +322,9 @@ void TTavrelSceneCore::TransformationChanged(TTransformFunctionality* Functional
     TShapeTree* Associated = TShapeTree::GetNodeAssociation(Node, I);
     if (!Associated->ClassInfo().InheritsFrom(TShapeTreeTransform::StaticClassInfo())) continue;
     auto* Item = static_cast<TShapeTreeTransform*>(Associated);
+    // An item of the tree a running rebuild took apart is met again with the node's new
+    // transformation, or freed.
+    if (Item->InternalAwaitingReuse()) continue;
     if (TX3DGraphTraverseState* State = Item->TransformState()) {
       if (State->Humanoid && dynamic_cast<THAnimJointNode*>(Node)) FScheduledHumanoidUpdates.AddIfMissing(State->Humanoid);
       if (State->Skin) FScheduledSkinUpdates.AddIfMissing(State->Skin);

@@ -169,6 +169,16 @@ int32_t TShapeTree::GetNodeAssociationCount(const TX3DNode* Node) {
   return 1;
 }
 
+TShapeTree::TNodeAssociations TShapeTree::NodeAssociations(const TX3DNode* Node) {
+  TNodeAssociations Result;
+  TObject* A = ShapeTreeSlot(Node);
+  if (TShapeTreeList* List = ShapeTreeSlotList(A))
+    Result.FList = &List->Items;
+  else
+    Result.FSingle = static_cast<TShapeTree*>(A);
+  return Result;
+}
+
 TShapeTree* TShapeTree::GetNodeAssociation(const TX3DNode* Node, int32_t Index) {
   TObject* A = ShapeTreeSlot(Node);
   if (TShapeTreeList* List = ShapeTreeSlotList(A)) return List->Items.at(static_cast<size_t>(Index));
@@ -207,22 +217,38 @@ TShapeTree* TShapeTreeChildren::Extract(TShapeTree* Item) {
   return Item;
 }
 
+namespace {
+// Deletes every item. Each item's memory and nodes are asked for a few items ahead: a tree being
+// freed left the caches long ago, and its items and nodes lie all over memory.
+void DeleteShapeTreeItems(const std::vector<TShapeTree*>& Items) {
+  const size_t Count = Items.size();
+  for (size_t I = 0; I < Count; ++I) {
+    if (I + 8 < Count) __builtin_prefetch(Items[I + 8]);
+    if (I + 6 < Count) Items[I + 6]->PrefetchForDelete(0);
+    if (I + 4 < Count) Items[I + 4]->PrefetchForDelete(1);
+    if (I + 2 < Count) Items[I + 2]->PrefetchForDelete(2);
+    delete Items[I];
+  }
+}
+}  // namespace
+
 void TShapeTreeChildren::Clear() {
   if (FItems.empty()) return;
   std::vector<TShapeTree*> Old;
   Old.swap(FItems);
   for (TShapeTree* Item : Old) Item->FParent = nullptr;
   FGroup->ChildrenChanged();
-  // Each item's memory and nodes are asked for a few items ahead: a tree being freed left the
-  // caches long ago, and its items and nodes lie all over memory.
-  const size_t Count = Old.size();
-  for (size_t I = 0; I < Count; ++I) {
-    if (I + 8 < Count) __builtin_prefetch(Old[I + 8]);
-    if (I + 6 < Count) Old[I + 6]->PrefetchForDelete(0);
-    if (I + 4 < Count) Old[I + 4]->PrefetchForDelete(1);
-    if (I + 2 < Count) Old[I + 2]->PrefetchForDelete(2);
-    delete Old[I];
-  }
+  DeleteShapeTreeItems(Old);
+}
+
+void FreeShapeTreeItemsNotReused(std::vector<TShapeTree*>& Items) {
+  // The items taken back leave the list first: the deletion asks for the memory of the others
+  // only.
+  Items.erase(
+      std::remove_if(Items.begin(), Items.end(), [](TShapeTree* Item) { return !Item->InternalAwaitingReuse(); }),
+      Items.end());
+  DeleteShapeTreeItems(Items);
+  Items.clear();
 }
 
 int32_t TShapeTreeChildren::IndexOf(const TShapeTree* Item) const {
@@ -263,6 +289,18 @@ void TShapeTreeGroup::PrefetchForDelete(int Stage) const {
         __builtin_prefetch(FChildren.Items(I));
       else
         FChildren.Items(I)->PrefetchForDelete(0);
+}
+
+void TShapeTreeGroup::TakeApartBelow(std::vector<TShapeTree*>& Items) {
+  InvalidateShapesCount();
+  std::vector<TShapeTree*>& Children = FChildren.FItems;
+  for (TShapeTree* Child : Children) {
+    Child->FParent = nullptr;
+    Child->FAwaitingReuse = true;
+    Items.push_back(Child);
+    Child->TakeApartBelow(Items);
+  }
+  Children.clear();
 }
 
 void TShapeTreeGroup::InvalidateShapesCountUp() {

@@ -164,12 +164,40 @@ class TShapeTree : public TObject {
   void UnAssociateNode(TX3DNode* Node);
   static int32_t GetNodeAssociationCount(const TX3DNode* Node);
   static TShapeTree* GetNodeAssociation(const TX3DNode* Node, int32_t Index);
+  // The items Node names, read from its slot once.
+  class TNodeAssociations {
+   public:
+    int32_t Count() const { return FList ? static_cast<int32_t>(FList->size()) : (FSingle ? 1 : 0); }
+    TShapeTree* operator[](int32_t Index) const { return FList ? (*FList)[static_cast<size_t>(Index)] : FSingle; }
+
+   private:
+    friend class TShapeTree;
+    TShapeTree* FSingle = nullptr;
+    const std::vector<TShapeTree*>* FList = nullptr;
+  };
+  static TNodeAssociations NodeAssociations(const TX3DNode* Node);
+
+  // --- reuse across rebuilds
+
+  // The item belongs to a tree that a rebuild took apart (TShapeTreeGroup::InternalTakeApart):
+  // it has no parent and waits to be met again by the rebuild's traversal, or to be freed.
+  bool InternalAwaitingReuse() const { return FAwaitingReuse; }
+  // The rebuild met the item again: it goes into the new tree.
+  void InternalReuseTaken() { FAwaitingReuse = false; }
+  // The item is a TShape.
+  bool InternalIsShape() const { return FIsShape; }
+
+ protected:
+  // Set by TShape.
+  bool FIsShape = false;
 
  private:
   friend class TShapeTreeGroup;
   friend class TShapeTreeChildren;
   [[gnu::noinline]] const TShapeList& RebuildTraverseList(int Index, bool OnlyActive, bool OnlyVisible,
                                                          bool OnlyCollidable);
+  // A group takes its subtree apart (TShapeTreeGroup::InternalTakeApart); nothing here.
+  virtual void TakeApartBelow(std::vector<TShapeTree*>& Items) {}
 
   TTavrelSceneCore* FParentScene;
   // The scene's state hash (a zero for items without a scene).
@@ -179,7 +207,12 @@ class TShapeTree : public TObject {
   uint64_t FTraverseListHash[8] = {};
   TShapeTreeGroup* FParent = nullptr;
   int32_t FDepth = 0;
+  bool FAwaitingReuse = false;
 };
+
+// Frees the items of a tree taken apart that no rebuild took back (a group among them has no
+// children left); empties Items, keeping its storage.
+void FreeShapeTreeItemsNotReused(std::vector<TShapeTree*>& Items);
 
 // The hook the nodes call as one naming shape-tree items is torn down (set by every scene).
 void ShapeTreeNodeFreed(TX3DNode* Node);
@@ -204,7 +237,10 @@ class TShapeTreeChildren {
   TShapeTree* Items(int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
   TShapeTree* operator[](int32_t Index) const { return Items(Index); }
   // Takes ownership.
-  void Add(TShapeTree* Item) { Insert(Count(), Item); }
+  void Add(TShapeTree* Item) {
+    FItems.push_back(Item);
+    Added(Item);
+  }
   void Insert(int32_t Index, TShapeTree* Item);
   // Frees the item.
   void Delete(int32_t Index);
@@ -220,6 +256,7 @@ class TShapeTreeChildren {
   std::vector<TShapeTree*>::const_iterator end() const { return FItems.end(); }
 
  private:
+  friend class TShapeTreeGroup;
   void Added(TShapeTree* Item);
   void Removed(TShapeTree* Item);
   TShapeTreeGroup* FGroup;
@@ -250,9 +287,14 @@ class TShapeTreeGroup : public TShapeTree {
 
   // The shape counts of this group and every ancestor become unknown.
   void InvalidateShapesCountUp();
+  // Takes every item below apart, depth first, parents before their children: each goes to the
+  // end of Items without parent or children, awaiting reuse. The group keeps the storage of its
+  // children lists; no scene is told.
+  void InternalTakeApart(std::vector<TShapeTree*>& Items) { TakeApartBelow(Items); }
 
  private:
   friend class TShapeTreeChildren;
+  void TakeApartBelow(std::vector<TShapeTree*>& Items) override;
   void ChildrenChanged();
   bool FDestroying = false;
   TShapeTreeChildren FChildren;
@@ -468,6 +510,11 @@ class TShape : public TShapeTree {
   std::string DebugDescription() const override { return DescriptiveName(); }
   // Drops what Changes invalidates; InactiveOnly: no redraw is asked for.
   virtual void ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes);
+  // A rebuild met the shape's geometry again, with State and ParentInfo: when the shape can
+  // stand for it (its nodes whole and naming it, State alike to its own but for the
+  // transformations and lights), it takes State over as a new shape would, drops what depends on
+  // what changed, and is taken for the new tree (true). False: the shape stays as it was.
+  bool InternalReuse(const TX3DGraphTraverseState& State, const TTraverseParentInfo* ParentInfo);
 
   // --- geometry and state
 

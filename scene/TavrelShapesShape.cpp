@@ -2,6 +2,7 @@
 // counts, change handling, alpha treatment and textures.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -34,7 +35,7 @@ void ForEachGeometryNode(TAbstractGeometryNode* Geometry, F&& Func) {
   if (TX3DNode* N = ShapeFieldNode(Geometry->NormalField())) Func(N);
   if (TX3DNode* N = ShapeFieldNode(Geometry->TangentField())) Func(N);
   if (TX3DNode* N = ShapeFieldNode(Geometry->TexCoordField()))
-    if (!dynamic_cast<TMultiTextureCoordinateNode*>(N)) Func(N);
+    if (!N->InheritsFrom(TMultiTextureCoordinateNode::StaticClassInfo())) Func(N);
 }
 
 // The nodes of the state a shape stands for: the Shape node, its appearance and material, the
@@ -43,7 +44,9 @@ template <class F>
 void ForEachStateNode(TX3DGraphTraverseState* State, F&& Func) {
   if (TAbstractShapeNode* ShapeNode = State->ShapeNode) {
     Func(ShapeNode);
-    if (auto* Appearance = dynamic_cast<TAppearanceNode*>(ShapeNode->FdAppearance->Value())) {
+    TX3DNode* A = ShapeNode->FdAppearance->Value();
+    if (A && A->InheritsFrom(TAppearanceNode::StaticClassInfo())) {
+      auto* Appearance = static_cast<TAppearanceNode*>(A);
       Func(Appearance);
       if (TX3DNode* Material = Appearance->FdMaterial->Value()) Func(Material);
     }
@@ -51,6 +54,38 @@ void ForEachStateNode(TX3DGraphTraverseState* State, F&& Func) {
   if (TClipPlaneList* Planes = State->ClipPlanes())
     for (int64_t I = 0; I < Planes->Count(); ++I)
       if (TX3DNode* N = Planes->Items(I).Node) Func(N);
+}
+
+// Whether a shape made in state A stands for one made in state B once it takes B over: both
+// name the same nodes, so that its node links and what it made from them (proxy, boxes in its
+// own space, triangles, normals) hold. Transformations, lights, sensors and the counters of the
+// enclosing Inline, Collision and invisible groups are read from the state where they are
+// used, or dropped by the caller.
+bool SameStateNodes(const TX3DGraphTraverseState& A, const TX3DGraphTraverseState& B) {
+  if (!A.Equals(B, true)) return false;
+  if (A.Appearance != B.Appearance || A.Humanoid != B.Humanoid || A.Skin != B.Skin) return false;
+  const TClipPlaneList* PA = A.ClipPlanes();
+  const TClipPlaneList* PB = B.ClipPlanes();
+  const int64_t PlaneCount = PA ? PA->Count() : 0;
+  if (PlaneCount != (PB ? PB->Count() : 0)) return false;
+  for (int64_t I = 0; I < PlaneCount; ++I)
+    if (PA->Items(I).Node != PB->Items(I).Node) return false;
+  const TX3DNodeList* EA = A.Effects();
+  const TX3DNodeList* EB = B.Effects();
+  const int32_t EffectCount = EA ? EA->Count() : 0;
+  if (EffectCount != (EB ? EB->Count() : 0)) return false;
+  for (int32_t I = 0; I < EffectCount; ++I)
+    if (EA->Items(I) != EB->Items(I)) return false;
+  return true;
+}
+
+// Whether Node names Item (among others).
+bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
+  if (static_cast<const TObject*>(Node->ShapeTreeAssociation) == Item) return true;
+  const TShapeTree::TNodeAssociations Items = TShapeTree::NodeAssociations(Node);
+  for (int32_t I = 0; I < Items.Count(); ++I)
+    if (Items[I] == Item) return true;
+  return false;
 }
 
 // The Shape node's "collision" values.
@@ -64,6 +99,7 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
       FOriginalGeometry(OriginalGeometry),
       FOriginalState(OriginalState),
       FInternalShadowVolumes(std::make_unique<TShapeShadowVolumes>(this)) {
+  FIsShape = true;
   AssociateGeometryState(FOriginalGeometry, FOriginalState);
   if (ParentInfo) {
     FGeometryParentNode = ParentInfo->Node;
@@ -116,6 +152,45 @@ void TShape::NodeFreed(TX3DNode* Node) {
   // The original geometry is freed now or soon (a proxy stays: it holds its own references).
   if (FGeometryCache == FOriginalGeometry) FGeometryCache = nullptr;
   FOriginalGeometry = nullptr;
+}
+
+bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseParentInfo* ParentInfo) {
+  if (FNodesDetached || !FOriginalGeometry || !SameStateNodes(*FOriginalState, State)) return false;
+  // A field holding another node since the shape was made: the new node does not name the shape.
+  bool Named = true;
+  ForEachGeometryNode(FOriginalGeometry, [&](TX3DNode* N) { Named = Named && NodeNames(N, this); });
+  if (Named)
+    ForEachStateNode(const_cast<TX3DGraphTraverseState*>(&State),
+                     [&](TX3DNode* N) { Named = Named && NodeNames(N, this); });
+  if (!Named) return false;
+
+  // A proxy state is a copy of the original one, with its transformation and lights: it goes,
+  // and so does all that was made from it.
+  if (ProxyStateIfMade()) {
+    FreeProxy();
+    FreeOctreeTriangles();
+    FNormalsCache.reset();
+    FValidities.Clear();
+    FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+    FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
+  }
+  if (std::memcmp(&FOriginalState->Transformation.Transform, &State.Transformation.Transform, sizeof(TMatrix4)) != 0)
+    FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
+  FOriginalState->Assign(State);
+  FGeometryParentNode = FGeometryGrandParentNode = FGeometryGrandGrandParentNode = nullptr;
+  if (ParentInfo) {
+    FGeometryParentNode = ParentInfo->Node;
+    if (const TTraverseParentInfo* P = ParentInfo->ParentInfo) {
+      FGeometryGrandParentNode = P->Node;
+      if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
+    }
+  }
+  // The rebuild's shadow-map set-up gives the shape its maps again.
+  FOriginalShadowMaps.reset();
+  FMailboxSavedTag = -1;
+  FMailboxResult = nullptr;
+  InternalReuseTaken();
+  return true;
 }
 
 // --- proxy

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scene/TavrelSceneTestUtils.h"
+#include "scene/TavrelShapesTestUtils.h"
 #include "x3d/nodes/X3DClassicReader.h"
 
 namespace scenecoretest {
@@ -425,6 +427,159 @@ TEST_F(SceneCoreTest, NodesRemovedByHandAreForgottenByTheRebuild) {
   S3->FdGeometry->SetValue(nullptr);
   Scene.ChangedAll(false);
   EXPECT_EQ(Scene.Shapes()->TraverseList(false).Count(), 1);
+}
+
+// --- Shapes taken back by the rebuild
+
+// What a shape stands for, comparable between scenes showing copies of one graph: its place
+// (names above the geometry, the transformation), the boxes the scene asks for, the lights and
+// effects of its state.
+std::string ShapeSignature(TShape* Shape) {
+  const TX3DGraphTraverseState* State = Shape->OriginalState();
+  const TBox3D Box = Shape->BoundingBox();
+  const TBox3D Local = Shape->LocalBoundingBox();
+  return Shape->DescriptiveName() + " at " + VecText(State->Transformation.Transform.TransformPoint(TVector3())) +
+         " box " + VecText(Box.Data[0]) + " / " + VecText(Box.Data[1]) + " local " + VecText(Local.Data[1]) +
+         " lights " + std::to_string(State->Lights() ? State->Lights()->Count() : 0) + " effects " +
+         std::to_string(State->Effects() ? State->Effects()->Count() : 0);
+}
+
+std::vector<std::string> ShapeSignatures(TTavrelSceneCore& Scene) {
+  std::vector<std::string> Result;
+  for (TShape* Shape : Scene.Shapes()->TraverseList(false)) Result.push_back(ShapeSignature(Shape));
+  return Result;
+}
+
+// The shapes of a scene of a copy of Scene's graph, built at once.
+std::vector<std::string> FreshShapeSignatures(TTavrelSceneCore& Scene) {
+  TTavrelSceneCore Fresh(nullptr);
+  Fresh.LoadFromNode(static_cast<TX3DRootNode*>(Scene.RootNode()->DeepCopy()), true);
+  return ShapeSignatures(Fresh);
+}
+
+constexpr const char* ReuseGraph =
+    "DEF T1 Transform { translation 1 0 0 children DEF S1 Shape { appearance Appearance { material Material { } }\n"
+    "  geometry DEF B1 Box { size 1 1 1 } } }\n"
+    "DEF T2 Transform { translation 0 5 0\n"
+    "  children DEF G2 Group { children DEF S2 Shape { geometry DEF B2 Box { } } } }\n"
+    "DEF T3 Transform { translation 0 0 9 }\n";
+
+TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFreshSceneWould) {
+  // What became of the shapes of B1 and B2: in the tree after the rebuild, freed by it, or freed
+  // by an earlier rebuild (their memory may serve a shape made since: not compared).
+  enum TFate { Kept, Freed, FreedEarlier };
+  struct TCase {
+    const char* Name;
+    // The edit of the graph (without events; the rebuild follows).
+    void (*Edit)(TTavrelSceneCore& Scene);
+    TFate S1Fate, S2Fate;
+  };
+  const TCase Cases[] = {
+      {"nothing changed", [](TTavrelSceneCore&) {}, Kept, Kept},
+      {"translation set without an event",
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdTranslation->SetValue(TVector3(4, 0, 0)); },
+       Kept, Kept},
+      {"group moved below another transform",
+       [](TTavrelSceneCore& S) {
+         TX3DNode* G2 = NamedNode(S, "G2");
+         G2->KeepExistingBegin();
+         NamedNode<TTransformNode>(S, "T2")->FdChildren->Remove(G2);
+         NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(G2);
+         G2->KeepExistingEnd();
+       },
+       Kept, Kept},
+      {"light added beside the shape",
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TPointLightNode()); }, Kept,
+       Kept},
+      {"effect added above the shape",
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TEffectNode()); }, Freed,
+       Kept},
+      {"appearance replaced",
+       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdAppearance->SetValue(new TAppearanceNode()); },
+       Freed, Kept},
+      {"geometry replaced",
+       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); }, Freed,
+       Kept},
+      {"shape now met twice",
+       [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(NamedNode(S, "S1")); }, Kept,
+       Kept},
+      {"transform removed", [](TTavrelSceneCore& S) { S.RootNode()->FdChildren->Remove(NamedNode(S, "T2")); }, Kept,
+       Freed},
+      {"transform removed, rebuilt, then added again",
+       [](TTavrelSceneCore& S) {
+         TX3DNode* T2 = NamedNode(S, "T2");
+         T2->KeepExistingBegin();
+         S.RootNode()->FdChildren->Remove(T2);
+         S.ChangedAll();
+         EXPECT_EQ(S.Shapes()->TraverseList(false).Count(), 1);
+         S.RootNode()->FdChildren->Add(T2);
+         T2->KeepExistingEnd();
+       },
+       Kept, FreedEarlier},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTavrelSceneCore Scene(nullptr);
+    Scene.LoadFromNode(scenetest::ReadClassic(ReuseGraph).release(), true);
+    // The caches a reused shape must not carry over stale.
+    ShapeSignatures(Scene);
+    TShape* S1 = ShapeOf(Scene, NamedNode(Scene, "B1"));
+    TShape* S2 = ShapeOf(Scene, NamedNode(Scene, "B2"));
+    ASSERT_NE(S1, nullptr);
+    ASSERT_NE(S2, nullptr);
+    Case.Edit(Scene);
+    Scene.ChangedAll();
+    EXPECT_EQ(ShapeSignatures(Scene), FreshShapeSignatures(Scene));
+    // Only compared: a shape not taken back is freed.
+    const TShapeList& All = Scene.Shapes()->TraverseList(false);
+    for (const auto& [Shape, Fate] : {std::pair{S1, Case.S1Fate}, std::pair{S2, Case.S2Fate}})
+      if (Fate != FreedEarlier) {
+        EXPECT_EQ(All.IndexOf(Shape) >= 0, Fate == Kept);
+      }
+    // The transform items taken back carry their new state: a transform change afterwards
+    // lands where it would in a fresh scene.
+    for (const char* Name : {"T1", "T3"})
+      NamedNode<TTransformNode>(Scene, Name)->FdTranslation->Send(TVector3(0, 7, 0));
+    Scene.ProcessDelayedChanges();
+    EXPECT_EQ(ShapeSignatures(Scene), FreshShapeSignatures(Scene));
+    // Every node of the graph names only items of the new tree.
+    Scene.RootNode()->EnumerateNodes(
+        TX3DNodeProc::FromCallable(&Scene,
+                                   [&](TX3DNode* N) {
+                                     for (int32_t I = 0; I < TShapeTree::GetNodeAssociationCount(N); ++I)
+                                       EXPECT_FALSE(TShapeTree::GetNodeAssociation(N, I)->InternalAwaitingReuse());
+                                   }),
+        false);
+  }
+}
+
+TEST_F(SceneCoreTest, ShapeTakenBackCollidesAtItsNewPlace) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetPreciseCollisions(true);
+  Scene.LoadFromNode(scenetest::ReadClassic(ReuseGraph).release(), true);
+  TShape* S1 = ShapeOf(Scene, NamedNode(Scene, "B1"));
+  ASSERT_NE(S1->InternalOctreeTriangles(), nullptr);
+  auto Hits = [&](float X) { return Scene.RayCollision({X, 0, 10}, {0, 0, -1}) != nullptr; };
+  EXPECT_TRUE(Hits(1));
+  NamedNode<TTransformNode>(Scene, "T1")->FdTranslation->SetValue(TVector3(-3, 0, 0));
+  Scene.ChangedAll();
+  ASSERT_EQ(ShapeOf(Scene, NamedNode(Scene, "B1")), S1);
+  EXPECT_TRUE(S1->Spatial().Contains(ssTriangles));
+  EXPECT_FALSE(Hits(1));
+  EXPECT_TRUE(Hits(-3));
+  // Inside a Collision that ignores its children the shape keeps no triangles.
+  auto* Collision = new TCollisionNode();
+  Collision->FdEnabled->SetValue(false);
+  TX3DNode* T1 = NamedNode(Scene, "T1");
+  T1->KeepExistingBegin();
+  Scene.RootNode()->FdChildren->Remove(T1);
+  Collision->FdChildren->Add(T1);
+  T1->KeepExistingEnd();
+  Scene.RootNode()->FdChildren->Add(Collision);
+  Scene.ChangedAll();
+  ASSERT_EQ(ShapeOf(Scene, NamedNode(Scene, "B1")), S1);
+  EXPECT_FALSE(S1->Spatial().Contains(ssTriangles));
+  EXPECT_EQ(S1->InternalOctreeTriangles(), nullptr);
 }
 
 // --- Bad input
