@@ -354,6 +354,8 @@ class TIfcJsonWriter : TIfcWriterRun {
 template <class TOut>
 void TIfcJsonWriter<TOut>::Write() {
   Prepare();
+  // Room for the text of a typical object per object met, so that the text seldom moves.
+  FOut.Reserve(256 * FStates->Count());
   FOut.StartObject();
   WriteObjectMembers(FFile, false);
   FOut.Key("data", "\"data\": ");

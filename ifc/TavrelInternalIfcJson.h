@@ -199,6 +199,7 @@ class TIfcJsonTreeWriter {
   void End();
   void Key(std::string_view Name);
   void Key(std::string_view Name, std::string_view) { Key(Name); }
+  void Reserve(size_t) {}
   void Null();
   void Boolean(bool Value);
   void Integer(int64_t Value);
