@@ -10,11 +10,6 @@ namespace tavrel {
 // ---------------------------------------------------------------------------------------------
 // TObjectList
 
-TObject* TObjectList::Items(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
-  return FItems[static_cast<size_t>(Index)];
-}
-
 void TObjectList::SetItems(int32_t Index, TObject* Item) {
   if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
   FItems[static_cast<size_t>(Index)] = Item;

@@ -47,7 +47,10 @@ class TObjectList : public TObject {
  public:
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // EArgumentOutOfRange outside 0 .. Count - 1.
-  TObject* Items(int32_t Index) const;
+  TObject* Items(int32_t Index) const {
+    if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
+    return FItems[static_cast<size_t>(Index)];
+  }
   // Replaces the item at Index; EArgumentOutOfRange outside 0 .. Count - 1.
   void SetItems(int32_t Index, TObject* Item);
   void Add(TObject* Item) { FItems.push_back(Item); }
@@ -191,6 +194,8 @@ class TIfcObjectTable {
     }
     return FRows.back();
   }
+  // The number of objects met.
+  size_t Count() const { return FRows.size(); }
   // The row of Obj, nullptr when the walk has not met it.
   T* Find(const TIfcPersistent& Obj) {
     if (FOwnsNotes) return Obj.FTableStamp == FStamp ? &FRows[Obj.FTableIndex] : nullptr;

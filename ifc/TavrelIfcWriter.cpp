@@ -19,9 +19,14 @@ namespace {
 
 struct TIfcWriterProperty {
   const TPropInfo* Prop;
-  std::string Key;  // the name with its first letter lowered
+  std::string Key;         // the name with its first letter lowered
+  std::string PrintedKey;  // Key as the text prints it (PrintedIfcJsonKey)
   TPropertyValueKind Kind;
   TIfcValueClass Declared;  // for object-valued properties; vcOther: known only from the value
+  // The object's own GlobalId, read in place.
+  bool IsGlobalId = false;
+  // For enumerations: the names of the values in capitals, by ordinal.
+  std::vector<std::string> UpperNames;
 };
 
 // What the writer needs of one class, made at its first object.
@@ -30,24 +35,6 @@ struct TIfcWriterClass {
   // The published properties but events, in byte order of their names.
   std::vector<TIfcWriterProperty> Properties;
 };
-
-// Whether a property that is not object-valued holds its declared default (see
-// PropertyIsAtDefault; the getter is called directly).
-bool IsAtDeclaredDefault(const TObject& Obj, const TIfcWriterProperty& W) {
-  const TPropInfo& Prop = *W.Prop;
-  if (!Prop.HasDefault()) return false;
-  switch (Prop.Kind()) {
-    case tkInteger:
-    case tkEnumeration:
-    case tkSet: return static_cast<int32_t>(Prop.GetOrdinal(&Obj)) == Prop.Default();
-    case tkInt64:
-    case tkQWord: return Prop.GetOrdinal(&Obj) == static_cast<int64_t>(Prop.Default());
-    case tkFloat: return Prop.GetFloat(&Obj) == static_cast<double>(Prop.DefaultFloat());
-    case tkString: return Prop.GetString(&Obj).empty();
-    case tkBool: return (Prop.GetOrdinal(&Obj) != 0) == (Prop.Default() != 0);
-    default: return PropertyIsAtDefault(&Obj, Prop, false);
-  }
-}
 
 // What a writer run decides, whatever it writes into: which objects are top-level instances,
 // which get a GlobalId, which are written in full and which as references, and the classes'
@@ -62,8 +49,18 @@ class TIfcWriterRun {
   TIfcValueClass ValueClass(const TIfcWriterProperty& W, const TObject& Value) {
     return W.Declared != vcOther ? W.Declared : ValueClass(Value);
   }
-  // What the run knows of each object it meets.
+  // What the run knows of each object it meets. The walk that collects the top-level instances
+  // makes a row for each object when it meets it first and numbers the rows in that order.
   struct TObjectState {
+    TIfcPersistent* Object = nullptr;
+    uint32_t Row = 0;
+    // The rows of the IFC objects that the object's stored properties hold (FEdges), in the
+    // order the writing meets them.
+    uint32_t EdgesBegin = 0, EdgesEnd = 0;
+    // A hash of its GlobalId, when it has one (noted when visited).
+    size_t IdHash = 0;
+    bool HasId = false;
+    bool Visited = false;
     bool TopLevel = false;
     bool Written = false;
     int32_t Places = 0;  // where it is written, for objects that are not top-level instances
@@ -79,14 +76,35 @@ class TIfcWriterRun {
 
   TIfcFile& FFile;
   std::unique_ptr<TIfcPersistentList> FTopLevelList;
-  // Made once the top-level instances are collected (their walk keeps a table of its own).
   std::optional<TIfcObjectTable<TObjectState>> FStates;
   // The open arrays and objects around the object being written.
   int32_t FDepth = 0;
 
  private:
+  // The top-level instances, as TIfcFile::CollectDataInstances finds them, and the rows of the
+  // objects met on the way with their edges.
+  void CollectTopLevel();
+  TObjectState& StateOf(TIfcPersistent& Obj) {
+    if (TObjectState* State = FStates->Find(Obj)) return *State;
+    const auto Row = static_cast<uint32_t>(FRows.size());
+    TObjectState& State = (*FStates)[Obj];
+    State.Object = &Obj;
+    State.Row = Row;
+    FRows.push_back(&State);
+    return State;
+  }
   void GiveSharedObjectsGlobalIds();
 
+  // Notes the GlobalId of the object of State.
+  static void NoteId(TObjectState& State) {
+    State.HasId = !State.Object->GlobalId().empty();
+    if (State.HasId) State.IdHash = std::hash<std::string_view>{}(State.Object->GlobalId());
+  }
+
+  // The rows by number; the rows of the top-level instances; their edges.
+  std::vector<TObjectState*> FRows;
+  std::vector<uint32_t> FTopLevelRows;
+  std::vector<uint32_t> FEdges;
   std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcWriterClass>> FClasses;
   TIfcObjectProperties FObjectProperties;
 };
@@ -102,65 +120,112 @@ const TIfcWriterClass& TIfcWriterRun::WriterClass(const TClassInfo& Class) {
       if (!Key.empty() && Key[0] >= 'A' && Key[0] <= 'Z') Key[0] = static_cast<char>(Key[0] - 'A' + 'a');
       // A property without getter cannot be written (none is published so).
       if (!Prop.CanRead()) continue;
+      // A property never stored is never written.
+      if (Prop.Storage() == psNever) continue;
       const TIfcValueClass Declared =
           Prop.Kind() == tkClass && Prop.ClassType() ? IfcValueClassOf(*Prop.ClassType()) : vcOther;
-      Result->Properties.push_back({&Prop, std::move(Key), PropertyValueKind(Prop), Declared});
+      TIfcWriterProperty& W = Result->Properties.emplace_back();
+      W.Prop = &Prop;
+      W.PrintedKey = PrintedIfcJsonKey(Key);
+      W.Key = std::move(Key);
+      W.Kind = PropertyValueKind(Prop);
+      W.Declared = Declared;
+      W.IsGlobalId = Prop.Name() == "GlobalId" && Prop.DeclaringClass() == &TIfcPersistent::StaticClassInfo();
+      if (W.Kind == pkEnumeration && Prop.EnumType())
+        for (int32_t I = 0; I < Prop.EnumType()->Count(); ++I) W.UpperNames.push_back(UpperCase(Prop.EnumType()->Names(I)));
     }
   }
   return *Result;
 }
 
 void TIfcWriterRun::Prepare() {
-  FTopLevelList = FFile.CollectDataInstances();
-  // "data" holds one project, the file's: another one (nested in a relation, or a reference that
-  // found nothing) is written in full where it is met, as the reader takes it.
-  for (int32_t I = FTopLevelList->Count() - 1; I >= 0; --I)
-    if (TIfcPersistent* Item = FTopLevelList->Items(I);
-        Item != FFile.Project() && Item->InheritsFrom(TIfcProject::StaticClassInfo()))
-      FTopLevelList->Remove(Item);
   FStates.emplace();
-  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) (*FStates)[*FTopLevelList->Items(I)].TopLevel = true;
+  CollectTopLevel();
   GiveSharedObjectsGlobalIds();
+}
+
+// The walk of TIfcFile::CollectDataInstances (every object reachable from the project through
+// its object-valued properties, stored or not, visited once, depth-first in pre-order; those
+// that want a GlobalId get one and are the top-level instances), noting on the way what the
+// writing will meet: each object's stored properties' IFC objects.
+void TIfcWriterRun::CollectTopLevel() {
+  if (!FFile.Project()) throw EInvalidIfc("IFC file does not contain any TIfcProject");
+  FTopLevelList = std::make_unique<TIfcPersistentList>();
+  std::vector<uint32_t> Stack{StateOf(*FFile.Project()).Row};
+  std::vector<uint32_t> Reached;
+  const auto Reach = [&](TIfcPersistent& Value, bool Stored) {
+    const uint32_t Row = StateOf(Value).Row;
+    Reached.push_back(Row);
+    if (Stored) FEdges.push_back(Row);
+  };
+  while (!Stack.empty()) {
+    TObjectState& State = *FRows[Stack.back()];
+    Stack.pop_back();
+    if (State.Visited) continue;
+    State.Visited = true;
+    TIfcPersistent& Object = *State.Object;
+    if (Object.WantsGlobalId()) {
+      if (Object.GlobalId().empty()) Object.SetGlobalId(NewIfcGlobalId());
+      // "data" holds one project, the file's: another one (nested in a relation, or a reference
+      // that found nothing) is written in full where it is met, as the reader takes it.
+      if (&Object == FFile.Project() || !Object.InheritsFrom(TIfcProject::StaticClassInfo())) {
+        FTopLevelList->Add(&Object);
+        FTopLevelRows.push_back(State.Row);
+        State.TopLevel = true;
+      }
+    }
+    NoteId(State);
+    Reached.clear();
+    const auto EdgesBegin = static_cast<uint32_t>(FEdges.size());
+    // The properties are the object's own class's, so their getters apply without checks.
+    for (const TIfcObjectProperties::TItem& Item : FObjectProperties.Of(Object.ClassInfo())) {
+      TObject* Value = Item.Prop->GetObject(&Object);
+      if (!Value) continue;
+      const TIfcValueClass Kind = FObjectProperties.ValueClass(Item, *Value);
+      if (Kind != vcIfcList && Kind != vcIfcObject) continue;
+      const bool Stored = Item.Prop->IsStored(&Object);
+      if (Kind == vcIfcObject) {
+        Reach(*static_cast<TIfcPersistent*>(Value), Stored);
+        continue;
+      }
+      const auto& List = *static_cast<const TObjectList*>(Value);
+      for (int32_t I = 0; I < List.Count(); ++I)
+        if (TObject* ListItem = List.Items(I); ListItem && FObjectProperties.ValueClassOf(*ListItem) == vcIfcObject)
+          Reach(*static_cast<TIfcPersistent*>(ListItem), Stored);
+    }
+    // Rows stay where they are while the table grows.
+    State.EdgesBegin = EdgesBegin;
+    State.EdgesEnd = static_cast<uint32_t>(FEdges.size());
+    for (auto It = Reached.rbegin(); It != Reached.rend(); ++It)
+      if (!FRows[*It]->Visited) Stack.push_back(*It);
+  }
 }
 
 // An object that is written in full and met in a second place needs a GlobalId for the second
 // place to refer to it. Walks what the writing will walk, the way it will (stored properties,
-// top-level instances as references), counting the places of each object that is not a
-// top-level instance.
+// top-level instances as references), over the edges that the collecting walk noted, counting
+// the places of each object that is not a top-level instance.
 void TIfcWriterRun::GiveSharedObjectsGlobalIds() {
-  std::vector<TIfcPersistent*> Found;  // in order of discovery
-  std::vector<TIfcPersistent*> Stack(FTopLevelList->Count());
-  for (int32_t I = 0; I < FTopLevelList->Count(); ++I)
-    Stack[static_cast<size_t>(FTopLevelList->Count() - 1 - I)] = FTopLevelList->Items(I);
-  const auto Meet = [&](TObject* Value) {
-    if (!Value || ValueClass(*Value) != vcIfcObject) return;
-    auto* P = static_cast<TIfcPersistent*>(Value);
-    TObjectState& State = (*FStates)[*P];
-    if (State.TopLevel) return;
-    if (++State.Places == 1) {
-      Found.push_back(P);
-      Stack.push_back(P);
-    }
-  };
+  std::vector<uint32_t> Found;  // in order of discovery
+  std::vector<uint32_t> Stack(FTopLevelRows.rbegin(), FTopLevelRows.rend());
   while (!Stack.empty()) {
-    TIfcPersistent* Obj = Stack.back();
+    const TObjectState& State = *FRows[Stack.back()];
     Stack.pop_back();
-    for (const TIfcWriterProperty& W : WriterClass(Obj->ClassInfo()).Properties) {
-      if (W.Kind != pkObject || !W.Prop->IsStored(Obj)) continue;
-      TObject* Value = W.Prop->GetObject(Obj);
-      if (!Value) continue;
-      const TIfcValueClass Kind = ValueClass(W, *Value);
-      if (Kind == vcIfcObject) {
-        Meet(Value);
-      } else if (Kind == vcIfcList) {
-        const auto& List = *static_cast<const TObjectList*>(Value);
-        for (int32_t I = 0; I < List.Count(); ++I) Meet(List.Items(I));
+    for (uint32_t E = State.EdgesBegin; E < State.EdgesEnd; ++E) {
+      TObjectState& Met = *FRows[FEdges[E]];
+      if (Met.TopLevel) continue;
+      if (++Met.Places == 1) {
+        Found.push_back(Met.Row);
+        Stack.push_back(Met.Row);
       }
     }
   }
-  for (TIfcPersistent* P : Found) {
-    if ((*FStates)[*P].Places < 2 || !P->GlobalId().empty()) continue;
+  for (const uint32_t Row : Found) {
+    TObjectState& State = *FRows[Row];
+    if (State.Places < 2 || State.HasId) continue;
+    TIfcPersistent* P = State.Object;
     P->SetGlobalId(NewIfcGlobalId());
+    NoteId(State);
     LogWarningFormat("IFC",
                      "IFC object of class %s is used in more than one place, but has no GlobalId; writing it once "
                      "with the new GlobalId \"%s\" and referring to it elsewhere",
@@ -170,39 +235,48 @@ void TIfcWriterRun::GiveSharedObjectsGlobalIds() {
   // A GlobalId names one object of the written file: the reader resolves every reference to a
   // GlobalId to one object, so a second object holding it (read from a file that gave one id
   // twice, or made so) gets a new one. The top-level instances keep theirs first, then the
-  // others in the order they were found, then the file. The ids are sorted (views of the
-  // objects' own strings, a repeated one viewing the first's, so that giving an object a new id
-  // leaves every view whole) rather than hashed one by one.
+  // others in the order they were found, then the file. The holders of ids are sorted by the
+  // hashes noted while collecting, then by the ids themselves, which are read only for equal
+  // hashes; a repeated id's holder names the object that keeps the id (whose id does not change
+  // while the others get new ones), so that the order stays sorted.
   struct TIdHolder {
-    std::string_view Id;
+    size_t Hash;
     uint32_t Order;
-    TIfcPersistent* Object;
+    TIfcPersistent* Object;  // whose GlobalId is the id; null for a probe
+    std::string_view Probe;
+    std::string_view Id() const { return Object ? std::string_view(Object->GlobalId()) : Probe; }
   };
   std::vector<TIdHolder> Holders;
-  Holders.reserve(static_cast<size_t>(FTopLevelList->Count()) + Found.size() + 1);
-  const auto Hold = [&](TIfcPersistent* P) {
-    if (!P->GlobalId().empty()) Holders.push_back({P->GlobalId(), static_cast<uint32_t>(Holders.size()), P});
+  Holders.reserve(FTopLevelRows.size() + Found.size() + 1);
+  const auto Hold = [&](const TObjectState& State) {
+    if (State.HasId) Holders.push_back({State.IdHash, static_cast<uint32_t>(Holders.size()), State.Object, {}});
   };
-  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) Hold(FTopLevelList->Items(I));
-  for (TIfcPersistent* P : Found) Hold(P);
-  Hold(&FFile);
-  const auto ByIdThenOrder = [](const TIdHolder& A, const TIdHolder& B) {
-    return A.Id != B.Id ? A.Id < B.Id : A.Order < B.Order;
+  for (const uint32_t Row : FTopLevelRows) Hold(*FRows[Row]);
+  for (const uint32_t Row : Found) Hold(*FRows[Row]);
+  TObjectState FileState;
+  FileState.Object = &FFile;
+  NoteId(FileState);
+  Hold(FileState);
+  const auto ById = [](const TIdHolder& A, const TIdHolder& B) {
+    return A.Hash != B.Hash ? A.Hash < B.Hash : A.Id() < B.Id();
   };
-  std::sort(Holders.begin(), Holders.end(), ByIdThenOrder);
+  std::sort(Holders.begin(), Holders.end(), [](const TIdHolder& A, const TIdHolder& B) {
+    if (A.Hash != B.Hash) return A.Hash < B.Hash;
+    const int Order = A.Id().compare(B.Id());
+    return Order != 0 ? Order < 0 : A.Order < B.Order;
+  });
   std::vector<TIdHolder> Repeated;
   for (size_t I = 1; I < Holders.size(); ++I)
-    if (Holders[I].Id == Holders[I - 1].Id) {
-      Holders[I].Id = Holders[I - 1].Id;
+    if (Holders[I].Hash == Holders[I - 1].Hash && Holders[I].Id() == Holders[I - 1].Id()) {
       Repeated.push_back(Holders[I]);
+      Holders[I].Object = Holders[I - 1].Object;
     }
   if (Repeated.empty()) return;
   std::sort(Repeated.begin(), Repeated.end(), [](const TIdHolder& A, const TIdHolder& B) { return A.Order < B.Order; });
   std::unordered_set<std::string> Given;
   const auto Taken = [&](const std::string& Id) {
-    return std::binary_search(Holders.begin(), Holders.end(), TIdHolder{Id, 0, nullptr},
-                              [](const TIdHolder& A, const TIdHolder& B) { return A.Id < B.Id; }) ||
-           Given.contains(Id);
+    const TIdHolder Probe{std::hash<std::string_view>{}(Id), 0, nullptr, Id};
+    return std::binary_search(Holders.begin(), Holders.end(), Probe, ById) || Given.contains(Id);
   };
   for (const TIdHolder& H : Repeated) {
     TIfcPersistent* P = H.Object;
@@ -219,7 +293,7 @@ void TIfcWriterRun::GiveSharedObjectsGlobalIds() {
 }
 
 TIfcWriterRun::TObjectForm TIfcWriterRun::BeginObject(TIfcPersistent& Obj, bool AtTopLevel) {
-  TObjectState& State = (*FStates)[Obj];
+  TObjectState& State = StateOf(Obj);
   const bool Written = State.Written;
   if ((Written && !Obj.GlobalId().empty()) || (!AtTopLevel && State.TopLevel)) return ofReference;
   if (Written) {
@@ -265,9 +339,14 @@ class TIfcJsonWriter : TIfcWriterRun {
                                std::isnan(Value) ? std::string("NaN") : std::string(Value > 0 ? "infinity" : "-infinity")));
     FOut.Float(static_cast<double>(Value));
   }
-  // The member Key with the value of the object-valued property, or nothing.
-  void WriteObjectValue(const std::string& Key, TObject* Value, TIfcValueClass Kind, const TIfcWriterClass& Class,
-                        const TPropInfo& Prop);
+  // The member of a string property, left out when empty (its default) or not stored.
+  void WriteString(const TIfcWriterProperty& W, const TIfcPersistent& Obj, const std::string& Value) {
+    if ((W.Prop->HasDefault() && Value.empty()) || !W.Prop->IsStored(&Obj)) return;
+    FOut.Key(W.Key, W.PrintedKey);
+    FOut.String(Value);
+  }
+  // The member of the object-valued property W with its value, or nothing.
+  void WriteObjectValue(const TIfcWriterProperty& W, TObject* Value, TIfcValueClass Kind, const TIfcWriterClass& Class);
 
   TOut& FOut;
 };
@@ -275,9 +354,11 @@ class TIfcJsonWriter : TIfcWriterRun {
 template <class TOut>
 void TIfcJsonWriter<TOut>::Write() {
   Prepare();
+  // Room for the text of a typical object per object met, so that the text seldom moves.
+  FOut.Reserve(256 * FStates->Count());
   FOut.StartObject();
   WriteObjectMembers(FFile, false);
-  FOut.Key("data");
+  FOut.Key("data", "\"data\": ");
   ++FDepth;
   WriteList(*FTopLevelList, true);
   --FDepth;
@@ -287,53 +368,83 @@ void TIfcJsonWriter<TOut>::Write() {
 template <class TOut>
 void TIfcJsonWriter<TOut>::WriteObjectMembers(TIfcPersistent& Obj, bool AtTopLevel) {
   const TIfcWriterClass& Class = WriterClass(Obj.ClassInfo());
-  FOut.Key("type");
+  FOut.Key("type", "\"type\": ");
   if (IsFileObject(Obj))
     FOut.String("IFC.JSON");
   else
     FOut.String(Class.IfcType);
   if (BeginObject(Obj, AtTopLevel) == ofReference) {
-    FOut.Key("ref");
+    FOut.Key("ref", "\"ref\": ");
     FOut.String(Obj.GlobalId());
     return;
   }
   ++FDepth;
-  // The properties are Obj's own class's, so their getters apply without checks.
+  // The properties are Obj's own class's, so their getters apply without checks. Each value is
+  // read once: a property at its declared default is left out, then one not stored for Obj.
   for (const TIfcWriterProperty& W : Class.Properties) {
     const TPropInfo& Prop = *W.Prop;
-    if (W.Kind != pkObject && W.Kind != pkOther && IsAtDeclaredDefault(Obj, W)) continue;
-    if (!Prop.IsStored(&Obj)) continue;
-    if (W.Kind == pkObject) {
-      if (TObject* Value = Prop.GetObject(&Obj)) WriteObjectValue(W.Key, Value, ValueClass(W, *Value), Class, Prop);
-      continue;
-    }
-    if (W.Kind == pkOther) {
-      LogWarningFormat("IFC", "IFC field \"%s.%s\" with unhandled type, ignoring", Class.IfcType, Prop.Name());
-      continue;
-    }
-    FOut.Key(W.Key);
     switch (W.Kind) {
-      case pkInteger: FOut.Integer(Prop.GetOrdinal(&Obj)); break;
-      case pkFloat: WriteFloat(static_cast<float>(Prop.GetFloat(&Obj)), Class, Prop); break;
-      case pkString: FOut.String(Prop.GetString(&Obj)); break;
-      case pkBoolean: FOut.Boolean(Prop.GetOrdinal(&Obj) != 0); break;
-      default: {  // pkEnumeration
-        const int64_t Ordinal = Prop.GetOrdinal(&Obj);
-        FOut.String(UpperCase(Ordinal < 0 || Ordinal > INT32_MAX ? std::string()
-                                                                 : Prop.EnumType()->Names(static_cast<int32_t>(Ordinal))));
+      case pkObject:
+        if (!Prop.IsStored(&Obj)) break;
+        if (TObject* Value = Prop.GetObject(&Obj)) WriteObjectValue(W, Value, ValueClass(W, *Value), Class);
+        break;
+      case pkInteger: {
+        const int64_t Value = Prop.GetOrdinal(&Obj);
+        if (Prop.HasDefault() && (Prop.Kind() == tkInteger ? static_cast<int32_t>(Value) == Prop.Default()
+                                                           : Value == static_cast<int64_t>(Prop.Default())))
+          break;
+        if (!Prop.IsStored(&Obj)) break;
+        FOut.Key(W.Key, W.PrintedKey);
+        FOut.Integer(Value);
+        break;
       }
+      case pkFloat: {
+        const double Value = Prop.GetFloat(&Obj);
+        if ((Prop.HasDefault() && Value == static_cast<double>(Prop.DefaultFloat())) || !Prop.IsStored(&Obj)) break;
+        FOut.Key(W.Key, W.PrintedKey);
+        WriteFloat(static_cast<float>(Value), Class, Prop);
+        break;
+      }
+      case pkString:
+        if (W.IsGlobalId) {
+          WriteString(W, Obj, Obj.GlobalId());
+        } else {
+          WriteString(W, Obj, Prop.GetString(&Obj));
+        }
+        break;
+      case pkBoolean: {
+        const bool Value = Prop.GetOrdinal(&Obj) != 0;
+        if ((Prop.HasDefault() && Value == (Prop.Default() != 0)) || !Prop.IsStored(&Obj)) break;
+        FOut.Key(W.Key, W.PrintedKey);
+        FOut.Boolean(Value);
+        break;
+      }
+      case pkEnumeration: {
+        const int64_t Ordinal = Prop.GetOrdinal(&Obj);
+        if ((Prop.HasDefault() && static_cast<int32_t>(Ordinal) == Prop.Default()) || !Prop.IsStored(&Obj)) break;
+        FOut.Key(W.Key, W.PrintedKey);
+        if (Ordinal >= 0 && static_cast<uint64_t>(Ordinal) < W.UpperNames.size())
+          FOut.String(W.UpperNames[static_cast<size_t>(Ordinal)]);
+        else
+          FOut.String("");
+        break;
+      }
+      default:  // pkOther
+        if (Prop.IsStored(&Obj))
+          LogWarningFormat("IFC", "IFC field \"%s.%s\" with unhandled type, ignoring", Class.IfcType, Prop.Name());
     }
   }
   --FDepth;
 }
 
 template <class TOut>
-void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Value, TIfcValueClass Kind,
-                                            const TIfcWriterClass& Class, const TPropInfo& Prop) {
+void TIfcJsonWriter<TOut>::WriteObjectValue(const TIfcWriterProperty& W, TObject* Value, TIfcValueClass Kind,
+                                            const TIfcWriterClass& Class) {
+  const TPropInfo& Prop = *W.Prop;
   switch (Kind) {
     case vcStringList: {
       const TTavrelStringList& Items = static_cast<const TStringListHolder*>(Value)->Items;
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int32_t I = 0; I < Items.Count(); ++I) FOut.String(Items[I]);
       FOut.End();
@@ -341,7 +452,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
     }
     case vcIntegerList: {
       const TIntegerList& Items = static_cast<const TIntegerListHolder*>(Value)->Items;
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) FOut.Integer(Items[I]);
       FOut.End();
@@ -349,7 +460,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
     }
     case vcVector2List: {
       const TVector2List& Items = static_cast<const TVector2ListHolder*>(Value)->Items;
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
         FOut.StartArray();
@@ -362,7 +473,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
     }
     case vcVector3List: {
       const TVector3List& Items = static_cast<const TVector3ListHolder*>(Value)->Items;
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
         FOut.StartArray();
@@ -374,7 +485,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
     }
     case vcVector3IntegerList: {
       const TVector3IntegerList& Items = static_cast<const TVector3IntegerListHolder*>(Value)->Items;
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
         FOut.StartArray();
@@ -386,7 +497,7 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
     }
     case vcVector3: {
       const TVector3 Vector = static_cast<const TTavrelVector3Persistent*>(Value)->GetValue();
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int C = 0; C < 3; ++C) WriteFloat(Vector[C], Class, Prop);
       FOut.End();
@@ -394,20 +505,20 @@ void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Val
     }
     case vcVector4: {
       const TVector4 Vector = static_cast<const TTavrelVector4Persistent*>(Value)->GetValue();
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       FOut.StartArray();
       for (int C = 0; C < 4; ++C) WriteFloat(Vector[C], Class, Prop);
       FOut.End();
       break;
     }
     case vcIfcObject:
-      FOut.Key(Key);
+      FOut.Key(W.Key, W.PrintedKey);
       WriteObject(*static_cast<TIfcPersistent*>(Value), false);
       break;
     case vcIfcList: {
       const auto& List = *static_cast<const TObjectList*>(Value);
       if (List.Count() > 0) {
-        FOut.Key(Key);
+        FOut.Key(W.Key, W.PrintedKey);
         ++FDepth;
         WriteList(List, false);
         --FDepth;

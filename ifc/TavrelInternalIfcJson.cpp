@@ -2,6 +2,8 @@
 // parser, so that objects keep their members in order, duplicates too) and the printer.
 #include "ifc/TavrelInternalIfcJson.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -295,91 +297,156 @@ TIfcJson ParseIfcJson(std::string_view Text) {
 
 namespace {
 
-void AppendIfcJsonString(std::string& Out, std::string_view S) {
+// The bytes that a JSON string cannot hold as they are: the control characters, the quote and the
+// backslash.
+constexpr std::array<bool, 256> IfcJsonEscapedBytes = [] {
+  std::array<bool, 256> Result{};
+  for (int C = 0; C < 0x20; ++C) Result[static_cast<size_t>(C)] = true;
+  Result['"'] = Result['\\'] = true;
+  return Result;
+}();
+
+// Writes S escaped (without quotes) at Out, which has room for 6 bytes per byte of S; returns
+// the end. Runs that need no escape are copied whole.
+char* PutIfcJsonEscaped(char* Out, std::string_view S) {
   static constexpr char Hex[] = "0123456789abcdef";
-  Out += '"';
-  // Runs that need no escape are appended whole.
-  size_t Run = 0;
-  for (size_t I = 0; I < S.size(); ++I) {
-    const char C = S[I];
-    if (C != '"' && C != '\\' && static_cast<unsigned char>(C) >= 0x20) continue;
-    Out.append(S, Run, I - Run);
-    Run = I + 1;
+  const char* P = S.data();
+  const char* const End = P + S.size();
+  while (P < End) {
+    const char* const Run = P;
+    while (P < End && !IfcJsonEscapedBytes[static_cast<unsigned char>(*P)]) ++P;
+    std::memcpy(Out, Run, static_cast<size_t>(P - Run));
+    Out += P - Run;
+    if (P == End) break;
+    const char C = *P++;
+    *Out++ = '\\';
     switch (C) {
-      case '"': Out += "\\\""; break;
-      case '\\': Out += "\\\\"; break;
-      case '\b': Out += "\\b"; break;
-      case '\f': Out += "\\f"; break;
-      case '\n': Out += "\\n"; break;
-      case '\r': Out += "\\r"; break;
-      case '\t': Out += "\\t"; break;
+      case '"': *Out++ = '"'; break;
+      case '\\': *Out++ = '\\'; break;
+      case '\b': *Out++ = 'b'; break;
+      case '\f': *Out++ = 'f'; break;
+      case '\n': *Out++ = 'n'; break;
+      case '\r': *Out++ = 'r'; break;
+      case '\t': *Out++ = 't'; break;
       default:
-        Out += "\\u00";
-        Out += Hex[static_cast<unsigned char>(C) >> 4];
-        Out += Hex[static_cast<unsigned char>(C) & 0x0F];
+        std::memcpy(Out, "u00", 3);
+        Out[3] = Hex[static_cast<unsigned char>(C) >> 4];
+        Out[4] = Hex[static_cast<unsigned char>(C) & 0x0F];
+        Out += 5;
     }
   }
-  Out.append(S, Run, S.size() - Run);
-  Out += '"';
+  return Out;
+}
+
+void AppendIfcJsonString(std::string& Out, std::string_view S) {
+  const size_t Start = Out.size();
+  Out.resize(Start + 2 + 6 * S.size());
+  char* P = Out.data() + Start;
+  *P++ = '"';
+  P = PutIfcJsonEscaped(P, S);
+  *P++ = '"';
+  Out.resize(static_cast<size_t>(P - Out.data()));
 }
 
 }  // namespace
 
-void TIfcJsonTextWriter::Begin() {
-  if (FAfterKey) {
-    FAfterKey = false;
-    return;
+std::string PrintedIfcJsonKey(std::string_view Name) {
+  std::string Result;
+  AppendIfcJsonString(Result, Name);
+  Result += ": ";
+  return Result;
+}
+
+void TIfcJsonTextWriter::Reserve(size_t Bytes) { FText.reserve(Bytes); }
+
+void TIfcJsonTextWriter::Grow(size_t Bytes) {
+  // The buffer's size runs ahead of the text by a step at most, so that the bytes it clears are
+  // written soon after; its capacity doubles.
+  constexpr size_t Step = 64 * 1024;
+  const size_t Needed = FLength + Bytes;
+  if (Needed > FText.capacity()) {
+    FText.resize(FLength);
+    FText.reserve(std::max(Needed, 2 * FText.capacity()));
   }
-  if (FClosing.empty()) return;
-  FText += FFilled.back() ? ",\n" : "\n";
-  FFilled.back() = true;
-  FText.append(2 * FClosing.size(), ' ');
+  FText.resize(std::min(FText.capacity(), std::max(Needed, FText.size() + Step)));
+}
+
+void TIfcJsonTextWriter::NewLine(bool Comma) {
+  const size_t Indent = 2 * FClosing.size();
+  char* P = Room(2 + Indent);
+  if (Comma) *P++ = ',';
+  *P++ = '\n';
+  std::memset(P, ' ', Indent);
+  FLength = static_cast<size_t>(P + Indent - FText.data());
 }
 
 void TIfcJsonTextWriter::Open(char Bracket) {
   Begin();
-  FText += Bracket;
+  *Room(1) = Bracket;
+  ++FLength;
   FClosing.push_back(Bracket == '{' ? '}' : ']');
-  FFilled.push_back(false);
+  FFilled = false;
 }
 
 void TIfcJsonTextWriter::End() {
   const char Bracket = FClosing.back();
-  const bool Filled = FFilled.back();
   FClosing.pop_back();
-  FFilled.pop_back();
-  if (Filled) {
-    FText += '\n';
-    FText.append(2 * FClosing.size(), ' ');
-  }
-  FText += Bracket;
+  if (FFilled) NewLine(false);
+  *Room(1) = Bracket;
+  ++FLength;
+  // The container around holds the one just closed.
+  FFilled = true;
 }
 
 void TIfcJsonTextWriter::Key(std::string_view Name) {
   Begin();
-  AppendIfcJsonString(FText, Name);
-  FText += ": ";
+  PutString(Name);
+  Append(": ");
   FAfterKey = true;
 }
 
 void TIfcJsonTextWriter::Integer(int64_t Value) {
   Begin();
-  char Buffer[24];
-  const char* End = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value).ptr;
-  FText.append(Buffer, static_cast<size_t>(End - Buffer));
+  char* P = Room(24);
+  FLength = static_cast<size_t>(std::to_chars(P, P + 24, Value).ptr - FText.data());
 }
 
 void TIfcJsonTextWriter::Float(double Value) {
   Begin();
-  if (std::isfinite(Value))
-    AppendIfcJsonFloatText(FText, Value, true);
-  else
-    FText += "null";
+  if (!std::isfinite(Value)) {
+    Append("null");
+    return;
+  }
+  // The shortest text that reads back as Value, with ".0" when it has neither point nor exponent
+  // (so that it stays a float).
+  char* const P = Room(32);
+  char* const End = std::to_chars(P, P + 30, Value).ptr;
+  if (std::find_if(P, End, [](char C) { return C == '.' || C == 'e' || C == 'E'; }) == End) {
+    std::memcpy(End, ".0", 2);
+    FLength = static_cast<size_t>(End + 2 - FText.data());
+  } else {
+    FLength = static_cast<size_t>(End - FText.data());
+  }
 }
 
 void TIfcJsonTextWriter::String(std::string_view Value) {
   Begin();
-  AppendIfcJsonString(FText, Value);
+  PutString(Value);
+}
+
+void TIfcJsonTextWriter::PutString(std::string_view Value) {
+  // Long strings go in pieces, so that the room asked stays small.
+  constexpr size_t Piece = 4096;
+  char* P = Room(1);
+  *P = '"';
+  ++FLength;
+  for (size_t At = 0; At < Value.size(); At += Piece) {
+    const std::string_view Part = Value.substr(At, Piece);
+    char* Start = Room(6 * Part.size());
+    FLength = static_cast<size_t>(PutIfcJsonEscaped(Start, Part) - FText.data());
+  }
+  *Room(1) = '"';
+  ++FLength;
 }
 
 TIfcJsonTreeWriter::TIfcJsonTreeWriter() : FBuilder(std::make_unique<TIfcJsonBuilder>(FRoot)) {}

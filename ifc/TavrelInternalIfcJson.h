@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -115,7 +116,8 @@ TIfcJson ParseIfcJson(std::string_view Text);
 std::string IfcJsonToText(const TIfcJson& Value);
 
 // Prints JSON text as it is told the values, in the form of IfcJsonToText, with no tree between:
-// a container is opened, filled (inside an object, each value after its Key) and closed.
+// a container is opened, filled (inside an object, each value after its Key) and closed. The
+// text goes into one buffer that grows by doubling (Reserve sizes it up front).
 class TIfcJsonTextWriter {
  public:
   void StartObject() { Open('{'); }
@@ -123,29 +125,67 @@ class TIfcJsonTextWriter {
   // Closes the innermost open object or array.
   void End();
   void Key(std::string_view Name);
+  // A key given as it prints: quoted, escaped and followed by ": " (PrintedIfcJsonKey of Name).
+  void Key(std::string_view Name, std::string_view Printed) {
+    Begin();
+    Append(Printed);
+    FAfterKey = true;
+  }
   void Null() { Place("null"); }
   void Boolean(bool Value) { Place(Value ? "true" : "false"); }
   void Integer(int64_t Value);
   void Float(double Value);
   void String(std::string_view Value);
+  // Room for Bytes of text in all, so that the buffer does not grow before that.
+  void Reserve(size_t Bytes);
   // The text so far (all of it once every container is closed).
-  std::string& Text() { return FText; }
+  std::string& Text() {
+    FText.resize(FLength);
+    return FText;
+  }
 
  private:
   // Starts a value: after a key in place, else on a line of its own in the open container.
-  void Begin();
+  void Begin() {
+    if (FAfterKey) {
+      FAfterKey = false;
+      return;
+    }
+    if (!FClosing.empty()) NewLine(FFilled);
+    FFilled = true;
+  }
+  // A comma when Comma, then a line break and the indentation of the open containers.
+  void NewLine(bool Comma);
   void Place(std::string_view Text) {
     Begin();
-    FText += Text;
+    Append(Text);
   }
   void Open(char Bracket);
+  // Value quoted and escaped.
+  void PutString(std::string_view Value);
+  // The end of the text, with room for Bytes more after it.
+  char* Room(size_t Bytes) {
+    if (FText.size() - FLength < Bytes) Grow(Bytes);
+    return FText.data() + FLength;
+  }
+  void Grow(size_t Bytes);
+  void Append(std::string_view Text) {
+    std::memcpy(Room(Text.size()), Text.data(), Text.size());
+    FLength += Text.size();
+  }
 
+  // The buffer; its first FLength bytes are the text.
   std::string FText;
-  // The closing bracket of every open container; whether it holds a value yet.
-  std::vector<char> FClosing;
-  std::vector<bool> FFilled;
+  size_t FLength = 0;
+  // The closing bracket of every open container.
+  std::string FClosing;
+  // Whether the innermost open container holds a value yet (the ones around it always do).
+  bool FFilled = false;
   bool FAfterKey = false;
 };
+
+// Name as TIfcJsonTextWriter prints a key: quoted and escaped, then ": ".
+std::string PrintedIfcJsonKey(std::string_view Name);
 
 class TIfcJsonBuilder;
 
@@ -158,6 +198,8 @@ class TIfcJsonTreeWriter {
   void StartArray();
   void End();
   void Key(std::string_view Name);
+  void Key(std::string_view Name, std::string_view) { Key(Name); }
+  void Reserve(size_t) {}
   void Null();
   void Boolean(bool Value);
   void Integer(int64_t Value);

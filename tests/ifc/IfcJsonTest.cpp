@@ -105,6 +105,77 @@ TEST(IfcJson, PrintsWithTwoSpacesAndParsesBackEqual) {
   EXPECT_EQ(JsonErrorOf([] { TIfcJson::Array().Add("a", TIfcJson(2)); }), "Cannot add a member to a JSON array");
 }
 
+// S as a JSON string holds it: quote, backslash and control bytes escaped, the rest as it is.
+std::string EscapedJsonString(const std::string& S) {
+  std::string Result = "\"";
+  for (const char C : S) {
+    switch (C) {
+      case '"': Result += "\\\""; break;
+      case '\\': Result += "\\\\"; break;
+      case '\b': Result += "\\b"; break;
+      case '\f': Result += "\\f"; break;
+      case '\n': Result += "\\n"; break;
+      case '\r': Result += "\\r"; break;
+      case '\t': Result += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(C) < 0x20)
+          Result += std::string("\\u00") + "0123456789abcdef"[C >> 4] + "0123456789abcdef"[C & 15];
+        else
+          Result += C;
+    }
+  }
+  return Result + "\"";
+}
+
+// Strings print escaped whatever their length, escapes falling anywhere (the printer copies
+// runs that need no escape whole, long strings in pieces).
+TEST(IfcJson, PrintedStringsEscapeControlBytesAtAnyLength) {
+  std::string AllBytes;
+  for (int C = 0; C < 256; ++C) AllBytes += static_cast<char>(C);
+  std::string Mixed;
+  for (int I = 0; Mixed.size() < 20000; ++I) Mixed += I % 3 ? std::string(I % 4097, 'x') : "\"\\\n\x01 \xC4\x8D\x7F\t";
+  const struct {
+    std::string S;
+    bool Utf8;  // valid UTF-8, so that it parses back
+  } Cases[] = {
+      {"", true},
+      {"plain", true},
+      {AllBytes, false},
+      {Mixed, true},
+      {std::string(4095, 'a') + "\n" + std::string(4096, 'b') + "\x1f", true},
+      {std::string(9000, 'z') + "\xE2\x82\xAC", true},
+  };
+  for (const auto& C : Cases) {
+    const std::string Text = IfcJsonToText(TIfcJson(C.S));
+    ASSERT_EQ(Text, EscapedJsonString(C.S)) << C.S.size();
+    if (C.Utf8) {
+      EXPECT_EQ(ParseIfcJson(Text).AsString(), C.S) << C.S.size();
+    }
+  }
+  TIfcJson Object = TIfcJson::Object();
+  Object.Add("key \"\x02\"", TIfcJson(1));
+  EXPECT_EQ(IfcJsonToText(Object), "{\n  \"key \\\"\\u0002\\\"\": 1\n}");
+}
+
+// A text of megabytes comes out whole: the buffer grows under the text many times.
+TEST(IfcJson, LongTextsPrintWhole) {
+  TIfcJson Root = TIfcJson::Object();
+  TIfcJson& Items = Root.Add("items", TIfcJson::Array());
+  std::string Expected = "{\n  \"items\": [";
+  for (int I = 0; I < 200000; ++I) {
+    Expected += I ? ",\n    " : "\n    ";
+    if (I % 2) {
+      Items.Add(TIfcJson("item " + std::to_string(I)));
+      Expected += "\"item " + std::to_string(I) + "\"";
+    } else {
+      Items.Add(TIfcJson(int64_t{I}));
+      Expected += std::to_string(I);
+    }
+  }
+  Expected += "\n  ]\n}";
+  EXPECT_EQ(IfcJsonToText(Root), Expected);
+}
+
 TEST(IfcJson, Conversions) {
   // nullopt: the conversion raises EConvertError.
   const struct {
