@@ -106,10 +106,10 @@ void PassThrough(TTavScriptValue*& R, bool& Owned, TTavScriptValue* V) {
 }
 
 // Signed 64-bit arithmetic wrapping around, through unsigned operations.
-I64 WrapAdd(I64 A, I64 B) { return static_cast<I64>(static_cast<U64>(A) + static_cast<U64>(B)); }
-I64 WrapSub(I64 A, I64 B) { return static_cast<I64>(static_cast<U64>(A) - static_cast<U64>(B)); }
-I64 WrapMul(I64 A, I64 B) { return static_cast<I64>(static_cast<U64>(A) * static_cast<U64>(B)); }
-I64 WrapNeg(I64 A) { return static_cast<I64>(U64(0) - static_cast<U64>(A)); }
+I64 WrapAdd(I64 A, I64 B) noexcept { return static_cast<I64>(static_cast<U64>(A) + static_cast<U64>(B)); }
+I64 WrapSub(I64 A, I64 B) noexcept { return static_cast<I64>(static_cast<U64>(A) - static_cast<U64>(B)); }
+I64 WrapMul(I64 A, I64 B) noexcept { return static_cast<I64>(static_cast<U64>(A) * static_cast<U64>(B)); }
+I64 WrapNeg(I64 A) noexcept { return static_cast<I64>(U64(0) - static_cast<U64>(A)); }
 
 void CheckIntDivision(I64 A, I64 B) {
   if (B == 0) throw EDivByZero("Division by zero");
@@ -282,10 +282,10 @@ void FloatFold(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, 
   for (size_t I = 1; I < A.size(); ++I) V = Op(V, FloatOf(A[I]));
   SetFloat(R, Owned, V);
 }
-double FloatAddOp(double A, double B) { return A + B; }
-double FloatSubOp(double A, double B) { return A - B; }
-double FloatMulOp(double A, double B) { return A * B; }
-double FloatDivOp(double A, double B) { return A / B; }
+double FloatAddOp(double A, double B) noexcept { return A + B; }
+double FloatSubOp(double A, double B) noexcept { return A - B; }
+double FloatMulOp(double A, double B) noexcept { return A * B; }
+double FloatDivOp(double A, double B) noexcept { return A / B; }
 double FloatMaxOp(double Running, double A) {
   return (A >= Running || std::isnan(A) || std::isnan(Running)) ? A : Running;
 }
@@ -313,7 +313,7 @@ double FLog2(double X) { return std::log2(X); }
 double FLn(double X) { return std::log(X); }
 double FPower2(double X) { return std::exp2(X); }
 double FExp(double X) { return std::exp(X); }
-double FNegate(double X) { return -X; }
+double FNegate(double X) noexcept { return -X; }
 double FSqr(double X) { return X * X; }
 double FSqrt(double X) { return std::sqrt(X); }
 double FAbs(double X) { return std::fabs(X); }

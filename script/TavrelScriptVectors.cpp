@@ -155,17 +155,17 @@ struct TVecOps : TLinearOps<TV, TVecOps<TV>> {
   using TLinearOps<TV, TVecOps<TV>>::Of;
 
   // The arithmetic of the handlers, which their compiled code calls too.
-  static TRec Sum(const TRec& X, const TRec& Y) {
+  static TRec Sum(const TRec& X, const TRec& Y) noexcept {
     TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = V[I] + Y[I];
     return V;
   }
-  static TRec Difference(const TRec& X, const TRec& Y) {
+  static TRec Difference(const TRec& X, const TRec& Y) noexcept {
     TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = V[I] - Y[I];
     return V;
   }
-  static TRec Negated(const TRec& X) {
+  static TRec Negated(const TRec& X) noexcept {
     TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = -V[I];
     return V;
@@ -175,15 +175,15 @@ struct TVecOps : TLinearOps<TV, TVecOps<TV>> {
       if (!(X[I] == Y[I])) return false;
     return true;
   }
-  static TRec Scaled(const TRec& X, S F) {
+  static TRec Scaled(const TRec& X, S F) noexcept {
     TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = V[I] * F;
     return V;
   }
-  static TRec ScaledBy(const TRec& X, double F) { return Scaled(X, static_cast<S>(F)); }
-  static TRec ScaledFirst(double F, const TRec& X) { return Scaled(X, static_cast<S>(F)); }
-  static TRec Divided(const TRec& X, double F) { return Scaled(X, S(1) / static_cast<S>(F)); }
-  static TRec Lerped(double T, const TRec& X, const TRec& Y) {
+  static TRec ScaledBy(const TRec& X, double F) noexcept { return Scaled(X, static_cast<S>(F)); }
+  static TRec ScaledFirst(double F, const TRec& X) noexcept { return Scaled(X, static_cast<S>(F)); }
+  static TRec Divided(const TRec& X, double F) noexcept { return Scaled(X, S(1) / static_cast<S>(F)); }
+  static TRec Lerped(double T, const TRec& X, const TRec& Y) noexcept {
     const S W = static_cast<S>(T);
     TRec V;
     for (int I = 0; I < N; ++I) V[I] = (Y[I] - X[I]) * W + X[I];
@@ -279,21 +279,21 @@ struct TMatOps : TLinearOps<TM, TMatOps<TM>> {
     return V;
   }
   // The arithmetic of the handlers, which their compiled code calls too.
-  static TRec Sum(const TRec& X, const TRec& Y) {
+  static TRec Sum(const TRec& X, const TRec& Y) noexcept {
     return Map(X, [&Y](S E, int C, int Row) { return E + Y.Data[C][Row]; });
   }
-  static TRec Difference(const TRec& X, const TRec& Y) {
+  static TRec Difference(const TRec& X, const TRec& Y) noexcept {
     return Map(X, [&Y](S E, int C, int Row) { return E - Y.Data[C][Row]; });
   }
-  static TRec Negated(const TRec& X) {
+  static TRec Negated(const TRec& X) noexcept {
     return Map(X, [](S E, int, int) { return -E; });
   }
-  static TRec Scaled(const TRec& X, S F) {
+  static TRec Scaled(const TRec& X, S F) noexcept {
     return Map(X, [F](S E, int, int) { return E * F; });
   }
-  static TRec ScaledBy(const TRec& X, double F) { return Scaled(X, static_cast<S>(F)); }
-  static TRec ScaledFirst(double F, const TRec& X) { return Scaled(X, static_cast<S>(F)); }
-  static TRec Divided(const TRec& X, double F) { return Scaled(X, static_cast<S>(1.0 / F)); }
+  static TRec ScaledBy(const TRec& X, double F) noexcept { return Scaled(X, static_cast<S>(F)); }
+  static TRec ScaledFirst(double F, const TRec& X) noexcept { return Scaled(X, static_cast<S>(F)); }
+  static TRec Divided(const TRec& X, double F) noexcept { return Scaled(X, static_cast<S>(1.0 / F)); }
   static TColRec Transformed(const TRec& M, const TColRec& V) {
     TColRec Out;
     for (int Row = 0; Row < N; ++Row) {
@@ -313,7 +313,7 @@ struct TMatOps : TLinearOps<TM, TMatOps<TM>> {
       }
     return V;
   }
-  static TRec Lerped(double T, const TRec& X, const TRec& Y) {
+  static TRec Lerped(double T, const TRec& X, const TRec& Y) noexcept {
     const S W = static_cast<S>(T);
     return Map(X, [W, &Y](S E, int C, int Row) { return (Y.Data[C][Row] - E) * W + E; });
   }

@@ -181,6 +181,18 @@ TEST_F(ScriptTest, CompiledStatementsAsTheTreeWalk) {
            // Arguments read after every argument is evaluated: variables are references.
            "(i := 1) + (i := 2)", "max(i, (i := 10; 1))", "i + (i := 10)", "(f := 1.5) * (f := 2)",
            "s + (s := 'z')", "v3 + (v3 := w3)", "lerp(0.5, v3, (v3 := w3; v3 * 3.0))", "(s := s + 'a') + s",
+           // ... also below operators that hand their payloads to the operator above them.
+           "v3 + -(v3 := w3)", "-(v3 := w3) + v3", "lerp(0.5, v3, v3 := w3 * 2.0)", "(v3 := w3 + w3) + v3",
+           "i * 2 + (i := 5)", "(i := 5) * 2 + i", "f * 2.0 + (f := 1.0) * f", "(i > 2) = ((i := 1) > 2)",
+           "m3 * (m3 := m3 * 2.0) * v3", "(s < 'b') = ((s := 'c') < 'b')",
+           // Operators over operators: the first failure, and the target read as the tree walk reads it.
+           "lerp(0.5, v3 + w3, w3 * 2.0) - v3 * 3.0", "(i * 2 + j) * (k - i)", "-(f * 2.0) + f / 4.0",
+           "(1 div k) + (i % 0)", "(i % 0) + (1 div k)", "(j div k) * (i := 2)", "v3 := (v3 + w3) + w3",
+           "w3 := w3 * 2.0 + lerp(0.25, v3, w3)", "v3 := -(v3 - w3) + (w3 - v3)", "i := i * 3 + j * 2",
+           "f := (f + 1.0) * (f - 1.0)", "i := (i * 2) + (1 div k)", "i := (1 div k) + (i * 2)",
+           "k := (k div 0) + ((0 - 9223372036854775807 - 1) div -1)",
+           "m3 := m3 * 2.0 + m3 * m3", "d3 := lerp(0.5, d3, d3 * 3.0) + d3 / 2.0",
+           "for(i, 1, 3, (v3 := (v3 + w3) * 0.5 + lerp(0.5, v3, w3); w3 := w3 - v3))",
            // Loops and conditionals.
            "for(i, 1, 3, f := f + i)", "for(i, 3, 1, f := 1)", "for(i, 1, 4, (g := g + 1; i := 100))",
            "for(i, 2147483646, 2147483647, g := i)", "for(i, j, i, k := k + i)", "for(i, 1, 2.5, 1)",
