@@ -132,7 +132,8 @@ const TIfcWriterClass& TIfcWriterRun::WriterClass(const TClassInfo& Class) {
       W.Declared = Declared;
       W.IsGlobalId = Prop.Name() == "GlobalId" && Prop.DeclaringClass() == &TIfcPersistent::StaticClassInfo();
       if (W.Kind == pkEnumeration && Prop.EnumType())
-        for (int32_t I = 0; I < Prop.EnumType()->Count(); ++I) W.UpperNames.push_back(UpperCase(Prop.EnumType()->Names(I)));
+        for (int32_t I = 0; I < Prop.EnumType()->Count(); ++I)
+          W.UpperNames.push_back(UpperCase(Prop.EnumType()->Names(I)));
     }
   }
   return *Result;

@@ -269,6 +269,66 @@ TEST(IfcWriter, TextWrittenWhileWalkingIsTheTreesText) {
   }
 }
 
+// "data" holds what TIfcFile::CollectDataInstances finds, in its order, but other projects than
+// the file's.
+TEST(IfcWriter, DataHoldsTheCollectedInstancesInTheirOrder) {
+  const std::vector<std::pair<std::string, std::function<std::unique_ptr<TIfcFile>()>>> Models = {
+      {"building.ifcjson", [] { return ReadIfcText(IfcFixtureText("building.ifcjson")); }},
+      {"project-form.ifcjson", [] { return ReadIfcText(IfcFixtureText("project-form.ifcjson")); }},
+      {"storeys.ifcjson", [] { return ReadIfcText(IfcFixtureText("storeys.ifcjson")); }},
+      {"warnings.ifcjson", [] { return ReadIfcText(IfcFixtureText("warnings.ifcjson")); }},
+      {"the built model", NewBuildingModel},
+  };
+  TIfcWarnings Warnings;
+  for (const auto& [Name, Make] : Models) {
+    const auto File = Make();
+    const TIfcJson Json = IfcToJson(*File);
+    std::vector<std::string> Expected;
+    const auto Collected = File->CollectDataInstances();
+    for (int32_t I = 0; I < Collected->Count(); ++I)
+      if (TIfcPersistent* P = Collected->Items(I);
+          P == File->Project() || !P->InheritsFrom(TIfcProject::StaticClassInfo()))
+        Expected.push_back(P->GlobalId());
+    std::vector<std::string> Written;
+    const TIfcJson* Data = Json.GetArray("data");
+    ASSERT_NE(Data, nullptr) << Name;
+    for (int32_t I = 0; I < Data->Count(); ++I) Written.push_back(Data->Items(I).GetString("globalId", ""));
+    EXPECT_EQ(Written, Expected) << Name;
+  }
+}
+
+// A place that is not stored does not count: a point that one placement holds and the world
+// coordinate system of a sub-context (not stored there) too is written in full once, with no
+// GlobalId.
+TEST(IfcWriter, PlacesThatAreNotStoredDoNotShareAnObject) {
+  TIfcFile File(nullptr);
+  auto* Project = new TIfcProject(&File);
+  File.SetProject(Project);
+  Project->SetupModelContext();
+  auto* Point = new TIfcCartesianPoint(&File, TVector3(1, 2, 3));
+  auto* Site = new TIfcSite(&File);
+  Project->AddIsDecomposedBy(Site);
+  PlaceProduct(*Site, NewPlacement(File, nullptr, Point));
+  auto* World = new TIfcAxis2Placement3D(&File);
+  World->SetLocation(Point);
+  auto* Sub = new TIfcGeometricRepresentationSubContext(&File);
+  Sub->SetParentContext(Project->FindModelContext());
+  Project->FindModelContext()->HasSubContexts()->Add(Sub);
+  Sub->SetWorldCoordinateSystem(World);
+  TIfcWarnings Warnings;
+  const TIfcJson Json = IfcToJson(File);
+  EXPECT_EQ(Warnings.Items, std::vector<std::string>());
+  TIfcJson Coordinates = TIfcJson::Array();
+  for (double C : {1.0, 2.0, 3.0}) Coordinates.Add(TIfcJson(C));
+  int32_t Written = 0;
+  for (const TIfcJson* J : JsonOfType(Json, "IfcCartesianPoint")) {
+    EXPECT_EQ(J->Find("ref"), nullptr);
+    if (const TIfcJson* C = J->Find("coordinates"); C && *C == Coordinates) ++Written;
+  }
+  EXPECT_EQ(Written, 1);
+  EXPECT_EQ(Point->GlobalId(), "");
+}
+
 // Reads Text; when it is taken, writes the model, reads what was written and writes that again:
 // the second text must be the first (nothing merged, lost or refused on the way back). The
 // message of the error that refused Text, else empty.
