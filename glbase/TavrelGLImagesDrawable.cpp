@@ -137,9 +137,12 @@ bool IsConstantDestination(TBlendingDestinationFactor F) {
 
 // Uploads Bytes to the buffer bound to Target in new storage: rewriting storage that a draw of
 // this frame still reads would make the driver wait for (or copy) it, and a ring slot is reused
-// many times a frame when text draws a few hundred runs.
+// many times a frame when text draws a few hundred runs. The storage is dropped without data
+// first: Mesa makes a glBufferData of the same size with data an overwrite in place, for which
+// llvmpipe waits until everything drawn before is rasterized.
 void UploadBuffer(GLenum Target, const void* Data, size_t Bytes, size_t& Allocated) {
-  glBufferData(Target, static_cast<GLsizeiptr>(Bytes), Data, GL_STREAM_DRAW);
+  glBufferData(Target, static_cast<GLsizeiptr>(Bytes), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(Target, 0, static_cast<GLsizeiptr>(Bytes), Data);
   Allocated = Bytes;
 }
 

@@ -127,7 +127,11 @@ void DrawPrimitive2D(TPrimitiveMode Mode, const TVector2* Points, size_t Count, 
     C->SetCurrentProgram(Res.Program.get());
     C->SetCurrentVao(Res.Vao.get());
     C->BindBuffer(btArray, Res.Vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Bytes), Res.PointsBuffer, GL_STREAM_DRAW);
+    // New storage first, then the points: every rectangle of a frame reuses this buffer, and Mesa
+    // turns a glBufferData of the same size with data into an overwrite in place, for which
+    // llvmpipe waits until everything drawn before is rasterized.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Bytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(Bytes), Res.PointsBuffer);
     Res.AttribVertex.EnableArrayVector2(Res.Vao.get(), 2 * sizeof(float), nullptr);
     const TRectangle& V = C->Viewport();
     if ((V.Left != 0 || V.Bottom != 0) && !C->InternalClearColorsByDraw)

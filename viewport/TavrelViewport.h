@@ -288,6 +288,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   // main scene's.
   TBackgroundRenderer* EffectiveBackgroundRenderer();
   void RenderShadowVolumes(TRenderParams& Params);
+  // Flushes the GL commands given so far (see the definition).
+  void HandOverDrawn();
   void AppendGlobalLights(TTavrelScene* Scene, TLightInstancesList& List);
   TFogNode* EffectiveGlobalFog() const;
   bool ShadowVolumesPossible() const;

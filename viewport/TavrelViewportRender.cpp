@@ -269,6 +269,7 @@ void TTavrelViewport::RenderView(TRenderingCamera* RenderingCamera) {
                        *FPassCollector, *FShapesRenderer);
     RenderingCamera->RotationOnly = false;
   }
+  HandOverDrawn();
   if (FixedFunction) {
     glMatrixMode(GL_MODELVIEW);
     GLLoadMatrix(RenderingCamera->Matrix);
@@ -341,6 +342,7 @@ void TTavrelViewport::RenderShadowVolumes(TRenderParams& Params) {
   FFrustum = Params.RenderingCamera->Frustum;
   Params.Frustum = &FFrustum;
   if (FItems) FItems->RenderShadowVolume(Params, *FShadowVolumeRenderer);
+  HandOverDrawn();
 }
 
 TBackgroundRenderer* TTavrelViewport::EffectiveBackgroundRenderer() {
@@ -367,6 +369,16 @@ void TTavrelViewport::RenderOnePass(TRenderParams& Params, const TRenderOnePassP
   FShapesRenderer->BlendingSort = Blending;
   FShapesRenderer->OnCustomShapeSort = OnCustomShapeSort;
   FShapesRenderer->Render(*FPassCollector, Params, PassParams);
+  HandOverDrawn();
+}
+
+// A software rasterizer (Mesa's llvmpipe) shades what it was given only when the commands are
+// flushed, and the swap at the end of the frame waits for all of it: flushed after the
+// background, each pass and the shadow volumes, the threads shading one pass work while this
+// thread prepares the next, instead of all of them after the whole frame is prepared. A GPU
+// driver submits a little earlier, nothing more.
+void TTavrelViewport::HandOverDrawn() {
+  if (RenderContext()) glFlush();
 }
 
 }  // namespace tavrel
