@@ -584,11 +584,19 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
     // transform items of the places it meets again, and what it does not meet goes after it.
     FTransformationDirty.clear();
     FShapes->InternalTakeApart(FOldItems);
+    FOldItemsReused = 0;
     struct TFreeNotReused {
       std::vector<TShapeTree*>& Items;
-      void Free() { FreeShapeTreeItemsNotReused(Items); }
+      size_t& Reused;
+      // Every item taken back (nothing changed): nothing to look for.
+      void Free() {
+        if (Reused == Items.size())
+          Items.clear();
+        else
+          FreeShapeTreeItemsNotReused(Items);
+      }
       ~TFreeNotReused() { Free(); }
-    } FreeNotReused{FOldItems};
+    } FreeNotReused{FOldItems, FOldItemsReused};
     FShapeLODs.clear();
     FGlobalLights.Clear();
     FViewpoints.Clear();
@@ -787,7 +795,10 @@ TShape* TTavrelSceneCore::ReuseShape(TAbstractGeometryNode* Geometry, const TX3D
     TShapeTree* Item = Items[I];
     if (!Item->InternalAwaitingReuse() || Item->ParentScene() != this || !Item->InternalIsShape()) continue;
     auto* Shape = static_cast<TShape*>(Item);
-    if (Shape->OriginalGeometry() == Geometry && Shape->InternalReuse(State, ParentInfo)) return Shape;
+    if (Shape->OriginalGeometry() == Geometry && Shape->InternalReuse(State, ParentInfo)) {
+      ++FOldItemsReused;
+      return Shape;
+    }
   }
   return nullptr;
 }
@@ -803,6 +814,7 @@ TShapeTreeTransform* TTavrelSceneCore::ReuseTransformItem(TX3DNode* Node, TTrans
     auto* T = static_cast<TShapeTreeTransform*>(Item);
     if (T->TransformFunctionality() != Transform) continue;
     T->InternalReuseTaken();
+    ++FOldItemsReused;
     T->TransformChanged = false;
     return T;
   }

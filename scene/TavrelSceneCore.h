@@ -610,8 +610,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // The traversed children of the node being associated, and how many of them were matched.
   std::vector<TX3DNode*> FTraversedChildren;
   size_t FTraversedMatched = 0;
-  // While a rebuild traverses: the items of the tree before it, awaiting reuse.
+  // While a rebuild traverses: the items of the tree before it, awaiting reuse, and how many
+  // of them were taken back.
   std::vector<TShapeTree*> FOldItems;
+  size_t FOldItemsReused = 0;
   bool FGeneratedTexturesSeen = false;
 
   // --- time, animations, events and sensors
