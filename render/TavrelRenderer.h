@@ -412,6 +412,10 @@ class TX3DRendererShape : public TShape {
   // The vertex data made from the proxy geometry about to be freed stops naming it: it is made
   // again from the next proxy, and named after that one, when the shape is next drawn.
   void ProxyFreeing() override;
+  // The kept set-ups were made from the state the shape had before a rebuild took it back.
+  void StateTakenOver() override {
+    for (auto& Stamp : RenderStamps) Stamp.reset();
+  }
 
  private:
   TAbstractGeometryNode* FGeneratorGeometry = nullptr;

@@ -616,6 +616,9 @@ class TShape : public TShapeTree {
   // whatever a derived shape keeps that names them lets go here. (The destructor's FreeProxy
   // runs this base version: the derived parts are gone by then.)
   virtual void ProxyFreeing() {}
+  // Run when a rebuild took the shape back (InternalReuse): its state object now holds the new
+  // place's state, so whatever a derived shape derived from the old one lets go here.
+  virtual void StateTakenOver() {}
 
  private:
   void ResolveProxy();

@@ -189,6 +189,7 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
   FOriginalShadowMaps.reset();
   FMailboxSavedTag = -1;
   FMailboxResult = nullptr;
+  StateTakenOver();
   InternalReuseTaken();
   return true;
 }

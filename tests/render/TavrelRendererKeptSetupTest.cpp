@@ -168,6 +168,26 @@ TEST_F(KeptSetups, AChildClearedShowsInTheNextFrame) {
   EXPECT_FALSE(KeptImagesMatch(*First, *Second));
 }
 
+// A rebuild of the scene takes its shapes back with their state objects filled anew: their set-ups
+// are made again, and a light the rebuild gave them shows in the next frame.
+TEST_F(KeptSetups, ShapesTakenBackByARebuildMakeTheirSetupsAgain) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  auto& Scene = LoadKept(KeptScene(KeptWhite, "FALSE", "red-blue-2x2.png", KeptRight));
+  DrawKept(Scene);
+  const auto First = DrawKept(Scene);
+  const std::vector<TGLShape*> Before = Scene.GLShapes();
+  auto* Light = new TDirectionalLightNode(std::string(), std::string());
+  Light->FdDirection->SetValue(TVector3{0, 0, -1});
+  Scene.RootNode()->FdChildren->Add(Light);
+  Scene.ChangedAll();
+  ASSERT_EQ(Scene.GLShapes(), Before);  // the same shapes, taken back
+  const int64_t Made = Renderer->SetupsMade();
+  const auto Second = DrawKept(Scene);
+  EXPECT_EQ(Renderer->SetupsMade() - Made, 2);
+  EXPECT_TRUE(KeptImagesMatch(*Second, *DrawKept(LoadKept(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight)))));
+  EXPECT_FALSE(KeptImagesMatch(*First, *Second));
+}
+
 // The render options count their changes: a changed option is a new set-up.
 TEST_F(KeptSetups, ChangedRenderOptionsMakeTheSetupsAgain) {
   if (!Context) GTEST_SKIP() << "no headless OpenGL";
