@@ -3,6 +3,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "base/TavrelExceptions.h"
 #include "glbase/TavrelGLUtils.h"
 #include "scene/TavrelSceneCore.h"
@@ -134,6 +138,45 @@ void TCollectedShapeList::QuickSort(int32_t L, int32_t R, const TCompare& Compar
   } while (I < R);
 }
 
+template <class TCompare>
+void TCollectedShapeList::SortByKeys(bool WithBoxes, int32_t Sign, const TCompare& Compare) {
+  const size_t N = FItems.size();
+  FSortKeys.resize(N);
+  for (size_t I = 0; I < N; ++I) {
+    const TCollectedShape* C = FItems[I];
+    const bool Keyed = !WithBoxes || C->SortHasBox;
+    uint32_t Bits = 0;
+    if (Keyed) std::memcpy(&Bits, &C->SortKey, sizeof(Bits));
+    FSortKeys[I] = uint64_t{Bits} | (uint64_t{Keyed} << 32);
+  }
+  const int32_t Kind = (WithBoxes ? 2 : 0) + (Sign > 0 ? 1 : 0);
+  FSortScratch.assign(FItems.begin(), FItems.end());
+  if (Kind == FKeptKind && FSortKeys == FKeptKeys) {
+    for (size_t I = 0; I < N; ++I) FItems[I] = FSortScratch[static_cast<size_t>(FKeptOrder[I])];
+    return;
+  }
+  QuickSort(0, static_cast<int32_t>(N) - 1, Compare);
+  // Where each item came from: found by the items themselves, so an item held twice keeps
+  // nothing.
+  FKeptKind = -1;
+  FSortPlaces.resize(N);
+  for (size_t I = 0; I < N; ++I) FSortPlaces[I] = {FSortScratch[I], static_cast<int32_t>(I)};
+  using TPlace = std::pair<TCollectedShape*, int32_t>;
+  const auto ByItem = [](const TPlace& A, const TPlace& B) {
+    return std::less<const TCollectedShape*>()(A.first, B.first);
+  };
+  std::sort(FSortPlaces.begin(), FSortPlaces.end(), ByItem);
+  for (size_t I = 1; I < N; ++I)
+    if (FSortPlaces[I].first == FSortPlaces[I - 1].first) return;
+  FKeptOrder.resize(N);
+  for (size_t I = 0; I < N; ++I) {
+    const auto It = std::lower_bound(FSortPlaces.begin(), FSortPlaces.end(), std::make_pair(FItems[I], int32_t{0}), ByItem);
+    FKeptOrder[I] = It->second;
+  }
+  FKeptKeys = FSortKeys;
+  FKeptKind = Kind;
+}
+
 void TCollectedShapeList::SortCore(const TViewVectors& ACamera, TShapeSort Sort, int32_t Sign) {
   Camera = ACamera;
   if (Sort == sort3DVerticalBillboards) Camera.Direction.Y = 0;
@@ -153,7 +196,7 @@ void TCollectedShapeList::SortCore(const TViewVectors& ACamera, TShapeSort Sort,
         C->SortKey = Sort == sort2D ? -C->SceneTransform.TransformPoint(Box.Data[0]).Z
                                     : TVector3::DotProduct(C->SceneTransform.TransformPoint(Box.Center()), Direction);
       }
-      QuickSort(0, Last, [Sign](const TCollectedShape* A, const TCollectedShape* B) -> int32_t {
+      SortByKeys(true, Sign, [Sign](const TCollectedShape* A, const TCollectedShape* B) -> int32_t {
         int32_t R;
         if (A->SortHasBox != B->SortHasBox)
           R = A->SortHasBox ? -1 : 1;
@@ -175,7 +218,7 @@ void TCollectedShapeList::SortCore(const TViewVectors& ACamera, TShapeSort Sort,
         if (Sort == sort3DGround) Origin.Y = 0;
         C->SortKey = TVector3::DotProduct(Origin, Direction);
       }
-      QuickSort(0, Last, [Sign](const TCollectedShape* A, const TCollectedShape* B) -> int32_t {
+      SortByKeys(false, Sign, [Sign](const TCollectedShape* A, const TCollectedShape* B) -> int32_t {
         const int32_t R = A->SortKey > B->SortKey ? -1 : (A->SortKey < B->SortKey ? 1 : 0);
         return R * Sign;
       });

@@ -115,9 +115,21 @@ class TCollectedShapeList {
   void SortCore(const TViewVectors& ACamera, TShapeSort Sort, int32_t Sign);
   template <class TCompare>
   void QuickSort(int32_t L, int32_t R, const TCompare& Compare);
+  // Sorts by the keys just given to the items (WithBoxes: SortHasBox counts, and the key only
+  // with a box). The order depends on the keys alone, so the same keys in the same order as at
+  // the last sort take the order that sort found, without sorting again.
+  template <class TCompare>
+  void SortByKeys(bool WithBoxes, int32_t Sign, const TCompare& Compare);
 
   bool FOwnsItems;
   std::vector<TCollectedShape*> FItems;
+  // The keys of the last sort (key bits, box flag) in the order given, what it was (-1: nothing
+  // kept), and where each place's item came from.
+  std::vector<uint64_t> FKeptKeys, FSortKeys;
+  int32_t FKeptKind = -1;
+  std::vector<int32_t> FKeptOrder;
+  std::vector<TCollectedShape*> FSortScratch;
+  std::vector<std::pair<TCollectedShape*, int32_t>> FSortPlaces;
   // Owning lists: every record made so far, the first Count of them in use (in FItems).
   std::vector<std::unique_ptr<TCollectedShape>> FRecords;
 };

@@ -629,6 +629,8 @@ class TShape : public TShapeTree {
   void SaveMailbox(int64_t Tag, TTriangle* Result, const TVector3& Intersection, float Distance);
   bool CollisionBoxOrNone();
   bool NeedsBlending();
+  // NeedsBlending for what is not a texture (the material's transparency, colours with alpha).
+  bool NeedsBlendingBesidesTextures();
   bool NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const;
   const TVector3List& CacheNormals(std::unique_ptr<TVector3List> Normals, TNormalsCached Kind, bool FromCcw,
                                    float CreaseAngle);

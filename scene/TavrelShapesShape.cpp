@@ -508,7 +508,14 @@ TAbstractTextureNode* TextureNodeOf(TX3DNode* Node) {
 }
 }  // namespace
 
-bool TShape::NeedsBlending() {
+namespace {
+TAutoAlphaChannel TextureAlphaChannel(TX3DNode* Node) {
+  TAbstractTextureNode* Texture = TextureNodeOf(Node);
+  return Texture ? Texture->EffectiveAlphaChannel() : acNone;
+}
+}  // namespace
+
+bool TShape::NeedsBlendingBesidesTextures() {
   TX3DGraphTraverseState* S = State();
   if (S->ShapeNode) {
     TMaterialInfo* Info = S->MaterialInfo();
@@ -519,12 +526,12 @@ bool TShape::NeedsBlending() {
     for (int64_t I = 0; All && I < T.Count(); ++I) All = T[I] > 0.0001f;
     if (All) return true;
   }
-  if (Geometry()->GetColorRGBA()) return true;
-  if (auto* Texture = TextureNodeOf(S->MainTexture()))
-    if (Texture->EffectiveAlphaChannel() == acBlending) return true;
-  if (auto* Font = TextureNodeOf(FOriginalGeometry->FontTextureNode()))
-    if (Font->EffectiveAlphaChannel() == acBlending) return true;
-  return false;
+  return Geometry()->GetColorRGBA() != nullptr;
+}
+
+bool TShape::NeedsBlending() {
+  return NeedsBlendingBesidesTextures() || TextureAlphaChannel(State()->MainTexture()) == acBlending ||
+         TextureAlphaChannel(FOriginalGeometry->FontTextureNode()) == acBlending;
 }
 
 TAutoAlphaChannel TShape::AlphaChannel() {
@@ -543,12 +550,12 @@ TAutoAlphaChannel TShape::AlphaChannel() {
       default: break;
     }
   }
-  if (NeedsBlending()) return acBlending;
-  TAutoAlphaChannel Result = acNone;
-  if (auto* Texture = TextureNodeOf(S->MainTexture())) Result = std::max(Result, Texture->EffectiveAlphaChannel());
-  if (auto* Font = TextureNodeOf(FOriginalGeometry->FontTextureNode()))
-    Result = std::max(Result, Font->EffectiveAlphaChannel());
-  return Result == acTest ? acTest : acNone;
+  if (NeedsBlendingBesidesTextures()) return acBlending;
+  // Each texture asked once, for blending and for testing alike.
+  const TAutoAlphaChannel Texture = TextureAlphaChannel(S->MainTexture());
+  const TAutoAlphaChannel Font = TextureAlphaChannel(FOriginalGeometry->FontTextureNode());
+  if (Texture == acBlending || Font == acBlending) return acBlending;
+  return std::max(Texture, Font) == acTest ? acTest : acNone;
 }
 
 bool TShape::ShadowCaster() {

@@ -21,7 +21,7 @@ TEST_F(CameraUtils, DefaultsGiveABareViewpoint) {
   ASSERT_NE(V, nullptr);
   EXPECT_EQ(Viewpoint, V);
   EXPECT_EQ(Vec(V->FdPosition->Value()), "0 0 10");
-  EXPECT_FLOAT_EQ(V->FdOrientation->Angle, 0);
+  EXPECT_FLOAT_EQ(V->FdOrientation->Angle(), 0);
   EXPECT_FLOAT_EQ(V->FdFieldOfView->Value(), 0.7853982f);
   EXPECT_FALSE(V->FdAutoCenterOfRotation->Value());
   EXPECT_EQ(Maker.ToString().find("fieldOfView"), std::string::npos);
@@ -40,14 +40,14 @@ TEST_F(CameraUtils, GravityUpOffTheYAxisWrapsTheViewpointAndDownwardIsTheDefault
   auto* T = dynamic_cast<TTransformNode*>(Top.get());
   ASSERT_NE(T, nullptr);
   EXPECT_EQ(Vec(T->FdTranslation->Value()), "1 2 3");
-  EXPECT_EQ(Vec(T->FdRotation->Axis), "1 0 0");
-  EXPECT_NEAR(T->FdRotation->Angle, M_PI / 2, 1e-6);
+  EXPECT_EQ(Vec(T->FdRotation->Axis()), "1 0 0");
+  EXPECT_NEAR(T->FdRotation->Angle(), M_PI / 2, 1e-6);
   ASSERT_EQ(T->FdChildren->Count(), 1);
   auto* V = dynamic_cast<TViewpointNode*>(T->FdChildren->Items(0));
   ASSERT_EQ(Viewpoint, V);
   EXPECT_EQ(Vec(V->FdPosition->Value()), "0 0 0");
   // Rotated back by the wrapper, the camera looks along -Z with +Y up.
-  EXPECT_NEAR(V->FdOrientation->Angle, 0, 1e-5);
+  EXPECT_NEAR(V->FdOrientation->Angle(), 0, 1e-5);
   EXPECT_EQ(Vec(V->FdCenterOfRotation->Value()), "4 5 6");
   EXPECT_TRUE(V->FdAutoCenterOfRotation->Value());
 

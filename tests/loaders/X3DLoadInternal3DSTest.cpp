@@ -173,7 +173,7 @@ TVector3 CameraUp(TX3DNode* Top) {
   if (Wrapper) Viewpoint = dynamic_cast<TViewpointNode*>(Wrapper->FdChildren->Items(0));
   TVector3 Position, Direction, Up, GravityUp;
   Viewpoint->GetView(Position, Direction, Up, GravityUp);
-  if (Wrapper) Up = RotatePointAroundAxisRad(Wrapper->FdRotation->Angle, Up, Wrapper->FdRotation->Axis);
+  if (Wrapper) Up = RotatePointAroundAxisRad(Wrapper->FdRotation->Angle(), Up, Wrapper->FdRotation->Axis());
   return Up;
 }
 

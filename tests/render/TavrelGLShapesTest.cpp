@@ -76,6 +76,44 @@ TEST(ShapeSort, ModesInBothDirections) {
   EXPECT_FLOAT_EQ(List.Camera.Direction.Z, -0.2f);
 }
 
+TEST(ShapeSort, AKeptOrderServesOnlyTheSameKeysInTheSameOrder) {
+  // B and D are equally far along the view from the front: their order follows the order given.
+  auto Scene = LoadGLShapesScene(BoxesAt({{"A", {0, 0, -5}}, {"B", {0, 0, 2}}, {"C", {3, 4, -1}}, {"D", {-3, 0, 2}}}));
+  TCollectedShapeList Records(true);
+  CollectShapes(Records, *Scene);
+  auto Give = [&](TCollectedShapeList& List, const std::string& Names) {
+    List.Clear();
+    for (char Name : Names)
+      for (TCollectedShape* C : Records)
+        if (C->Shape->OriginalGeometry()->X3DName()[0] == Name) List.Add(C);
+  };
+  const TViewVectors Front{{0, 0, 10}, {0, 0, -1}, {0, 1, 0}}, Side{{10, 0, 0}, {-1, 0, 0}, {0, 1, 0}};
+  const struct {
+    const char* Given;
+    TViewVectors View;
+    TShapeSort Sort;
+    bool BackToFront;
+  } Steps[] = {
+      {"ABCD", Front, sort3D, true},       {"ABCD", Front, sort3D, true},  {"DCBA", Front, sort3D, true},
+      {"ABCD", Front, sort3D, true},       {"ABCD", Front, sort3D, false}, {"ABCD", Side, sort3D, false},
+      {"ABCD", Side, sort3DOrigin, false}, {"ABCD", Front, sort2D, true},  {"BADC", Front, sort3DOrigin, true},
+      {"BADC", Front, sort3DOrigin, true},
+  };
+  TCollectedShapeList Kept(false);
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Given + std::string(" ") + std::to_string(int(S.Sort)) + (S.BackToFront ? " back" : " front"));
+    TCollectedShapeList Fresh(false);
+    Give(Kept, S.Given);
+    Give(Fresh, S.Given);
+    for (TCollectedShapeList* L : {&Kept, &Fresh})
+      if (S.BackToFront)
+        L->SortBackToFront(S.View, S.Sort);
+      else
+        L->SortFrontToBack(S.View, S.Sort);
+    EXPECT_EQ(Order(Kept), Order(Fresh));
+  }
+}
+
 TEST(ShapeSort, SceneTransformMovesTheKeys) {
   auto Scene = LoadGLShapesScene(BoxesAt({{"A", {0, 0, 0}}}));
   auto Other = LoadGLShapesScene(BoxesAt({{"B", {0, 0, 0}}}));

@@ -15,6 +15,8 @@
 #include "render/GLShapesTestUtils.h"
 #include "render/RenderTestUtils.h"
 #include "render/RendererTestUtils.h"
+#include "x3d/nodes/X3DTextureTransform3DNode.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
 
 namespace tavrel {
 namespace {
@@ -58,6 +60,22 @@ std::string KeptScene(const std::string& Material, const std::string& LightOn, c
 const std::string KeptRight = "0 -1 0, 1 -1 0, 1 1 0, 0 1 0";
 const std::string KeptRightMoved = "0 -1 0, 1 -1 0, 1 0 0, 0 1 0";
 const std::string KeptWhite = "diffuseColor 1 1 1";
+
+// Scene with its first occurrence of From replaced by To.
+std::string KeptWith(std::string Scene, const std::string& From, const std::string& To) {
+  Scene.replace(Scene.find(From), From.size(), To);
+  return Scene;
+}
+// The standard scene with a texture transformation rotating by Rotation (axis, angle).
+std::string KeptRotated(const std::string& Rotation) {
+  return KeptWith(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight), "texture DEF T",
+                  "textureTransform DEF TT TextureTransform3D { rotation " + Rotation + " } texture DEF T");
+}
+// The standard scene with a pixel texture of two pixels in place of the image texture.
+std::string KeptPixels(const std::string& Pixels) {
+  return KeptWith(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight),
+                  "ImageTexture { url \"red-blue-2x2.png\" }", "PixelTexture { image 2 1 3 " + Pixels + " }");
+}
 
 void KeptParse(TX3DField* Field, const std::string& Text) {
   TX3DReader Reader("", TX3DVersion{4, 0});
@@ -114,6 +132,8 @@ TEST_F(KeptSetups, EveryWriteShowsInTheNextFrame) {
     const char* Name;
     std::string After;
     std::function<void(testing::TGLShapesTestScene&)> Write;
+    // The scene written to, when not the standard one.
+    std::string Before = {};
   };
   const std::string Before = KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight);
   const std::vector<TCase> Cases = {
@@ -138,10 +158,24 @@ TEST_F(KeptSetups, EveryWriteShowsInTheNextFrame) {
        [](auto& S) {
          S.template Named<TAppearanceNode>("A")->FdMaterial->SetValue(S.template Named<TMaterialNode>("M2"));
        }},
+      {"texture rotation angle, part setter", KeptRotated("0 0 1 0.5"),
+       [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAngle(0.5f); },
+       KeptRotated("0 0 1 0")},
+      {"texture rotation axis, part setter", KeptRotated("1 0 0 3.14159265"),
+       [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAxis(TVector3{1, 0, 0}); },
+       KeptRotated("0 0 1 3.14159265")},
+      {"pixel texture, pixels edited in place", KeptPixels("0x00FF00 0x0000FF"),
+       [](auto& S) {
+         TSFImage* Image = S.template Named<TPixelTextureNode>("T")->FdImage;
+         auto* Pixels = static_cast<uint8_t*>(Image->Value()->RawPixels());
+         Pixels[0] = 0;
+         Pixels[1] = 255;
+       },
+       KeptPixels("0xFF0000 0x0000FF")},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    auto& Scene = LoadKept(Before);
+    auto& Scene = LoadKept(C.Before.empty() ? Before : C.Before);
     DrawKept(Scene);
     const auto First = DrawKept(Scene);
     C.Write(Scene);

@@ -445,23 +445,23 @@ void TSFInt32::Send(int32_t Value) {
 TSFRotation::TSFRotation(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
                          const TVector3& DefaultAxis, float DefaultAngle)
     : TSFRotation(ParentNode, Exposed, Name) {
-  Axis = DefaultAxis;
-  Angle = DefaultAngle;
+  FAxis = DefaultAxis;
+  FAngle = DefaultAngle;
   StoreValueAsDefault();
 }
 
 void TSFRotation::SetValueDegrees(const TVector4& Value) {
-  Axis = Value.XYZ();
-  Angle = static_cast<float>(Value.W * 0.017453292519943295);
+  FAxis = Value.XYZ();
+  FAngle = static_cast<float>(Value.W * 0.017453292519943295);
   ValueWritten();
 }
 
 TVector3 TSFRotation::RotatedPoint(const TVector3& Point) const {
-  if (Axis.IsZero()) {
+  if (FAxis.IsZero()) {
     LogWarningFormat("X3D", "SFRotation field (%s) specifies rotation around zero vector", DescriptiveName());
     return Point;
   }
-  return RotatePointAroundAxisRad(Angle, Point, Axis);
+  return RotatePointAroundAxisRad(FAngle, Point, FAxis);
 }
 
 void TSFRotation::Assign(const TX3DFileItem& Source) {
@@ -470,65 +470,65 @@ void TSFRotation::Assign(const TX3DFileItem& Source) {
     TX3DFileItem::Assign(Source);
     return;
   }
-  Axis = S->Axis;
-  Angle = S->Angle;
+  FAxis = S->FAxis;
+  FAngle = S->FAngle;
   AssignCommonState(*S);
   ValueWritten();
 }
 
 void TSFRotation::SaveToStreamValue(TX3DWriter& Writer) {
   std::string S;
-  AppendVector(S, Axis);
+  AppendVector(S, FAxis);
   S.push_back(' ');
-  X3DAppendFloat(S, Angle);
+  X3DAppendFloat(S, FAngle);
   Writer.Write(S);
 }
 
 void TSFRotation::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
-  Axis.X = static_cast<float>(Lexer.ReadFloat());
-  Axis.Y = static_cast<float>(Lexer.ReadFloat());
-  Axis.Z = static_cast<float>(Lexer.ReadFloat());
-  Angle = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
+  FAxis.X = static_cast<float>(Lexer.ReadFloat());
+  FAxis.Y = static_cast<float>(Lexer.ReadFloat());
+  FAxis.Z = static_cast<float>(Lexer.ReadFloat());
+  FAngle = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
   ValueWritten();
 }
 
 bool TSFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   double Group[4];
   if (!x3dplain::ReadExactly(Value, Group)) return false;
-  Axis.X = static_cast<float>(Group[0]);
-  Axis.Y = static_cast<float>(Group[1]);
-  Axis.Z = static_cast<float>(Group[2]);
-  Angle = static_cast<float>(Group[3] * Reader.AngleConversionFactor());
+  FAxis.X = static_cast<float>(Group[0]);
+  FAxis.Y = static_cast<float>(Group[1]);
+  FAxis.Z = static_cast<float>(Group[2]);
+  FAngle = static_cast<float>(Group[3] * Reader.AngleConversionFactor());
   ValueWritten();
   return true;
 }
 
 bool TSFRotation::IsDefaultValue() const {
-  return FDefaultValueExists && TVector3::PerfectlyEquals(Axis, DefaultAxis) && Angle == DefaultAngle;
+  return FDefaultValueExists && TVector3::PerfectlyEquals(FAxis, DefaultAxis) && FAngle == DefaultAngle;
 }
 
 bool TSFRotation::EqualsField(const TX3DField& Other) const {
   const auto* O = dynamic_cast<const TSFRotation*>(&Other);
-  return TX3DSingleField::EqualsField(Other) && O && TVector3::Equals(Axis, O->Axis) && FloatsEqual(Angle, O->Angle);
+  return TX3DSingleField::EqualsField(Other) && O && TVector3::Equals(FAxis, O->FAxis) && FloatsEqual(FAngle, O->FAngle);
 }
 
 bool TSFRotation::SameValue(const TX3DField& Other) const {
   const auto* O = dynamic_cast<const TSFRotation*>(&Other);
-  return O && TVector3::PerfectlyEquals(Axis, O->Axis) && Angle == O->Angle;
+  return O && TVector3::PerfectlyEquals(FAxis, O->FAxis) && FAngle == O->FAngle;
 }
 
 void TSFRotation::CopyValueFrom(const TX3DField& Source) {
   const auto* S = dynamic_cast<const TSFRotation*>(&Source);
   if (!S) RaiseAssignInvalidClass(Source);
   TX3DSingleField::CopyValueFrom(Source);
-  Axis = S->Axis;
-  Angle = S->Angle;
+  FAxis = S->FAxis;
+  FAngle = S->FAngle;
   ValueWritten();
 }
 
 void TSFRotation::StoreValueAsDefault() {
-  DefaultAxis = Axis;
-  DefaultAngle = Angle;
+  DefaultAxis = FAxis;
+  DefaultAngle = FAngle;
   FDefaultValueExists = true;
 }
 

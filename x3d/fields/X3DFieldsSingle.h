@@ -329,18 +329,27 @@ class TSFRotation : public TX3DSingleField {
   TSFRotation(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const TVector4& DefaultValue)
       : TSFRotation(ParentNode, Exposed, Name, DefaultValue.XYZ(), DefaultValue.W) {}
 
-  TVector3 Axis;
-  float Angle = 0;
+  // The value's parts; each setter counts as a write of the value (no change notification).
+  const TVector3& Axis() const { return FAxis; }
+  float Angle() const { return FAngle; }
+  void SetAxis(const TVector3& Value) {
+    FAxis = Value;
+    ValueWritten();
+  }
+  void SetAngle(float Value) {
+    FAngle = Value;
+    ValueWritten();
+  }
   TVector3 DefaultAxis;
   float DefaultAngle = 0;
   bool DefaultValueExists() const { return FDefaultValueExists; }
 
   // Axis x, y, z and the angle.
-  TVector4 GetValue() const { return Vector4FromVector3(Axis, Angle); }
+  TVector4 GetValue() const { return Vector4FromVector3(FAxis, FAngle); }
   TVector4 Value() const { return GetValue(); }
   void SetValue(const TVector4& Value) {
-    Axis = Value.XYZ();
-    Angle = Value.W;
+    FAxis = Value.XYZ();
+    FAngle = Value.W;
     ValueWritten();
   }
   // The angle given in degrees.
@@ -364,6 +373,8 @@ class TSFRotation : public TX3DSingleField {
   void Send(const TVector4& Value);
 
  private:
+  TVector3 FAxis;
+  float FAngle = 0;
   bool FDefaultValueExists = false;
 };
 

@@ -197,7 +197,14 @@ class TSFImage : public TX3DSingleField {
   TSFImage(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, std::unique_ptr<TTavrelImage> Value);
   ~TSFImage() override;
 
-  TTavrelImage* Value() const { return FValue.get(); }
+  // The image for writing: handing it out counts as a write (TX3DField::CountWrite). Code that
+  // only reads takes the constant one (ConstValue from a mutable field).
+  TTavrelImage* Value() {
+    CountWrite();
+    return FValue.get();
+  }
+  const TTavrelImage* Value() const { return FValue.get(); }
+  const TTavrelImage* ConstValue() const { return FValue.get(); }
   // Takes ownership of Image (the old image is freed); nullptr gives an empty TRGBImage.
   void SetValue(std::unique_ptr<TTavrelImage> Image);
 

@@ -40,7 +40,7 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
     if (Field) __builtin_prefetch(&Field->Value());
   }
   static void PrefetchValue(const TSFRotation* Field) {
-    if (Field) __builtin_prefetch(&Field->Axis);
+    if (Field) __builtin_prefetch(&Field->Axis());
   }
   static void PrefetchChildren(const TMFNode* Children, bool WithChildren);
 

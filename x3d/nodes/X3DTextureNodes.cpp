@@ -356,7 +356,7 @@ std::string TMovieTextureNode::TextureDescription() const {
 
 void TPixelTextureNode::LoadTextureData(bool& WasCacheUsed) {
   WasCacheUsed = false;
-  const TTavrelImage* Image = FdImage->Value();
+  const TTavrelImage* Image = FdImage->ConstValue();
   if (!Image || Image->IsEmpty()) return;
   std::unique_ptr<TTavrelImage> Copy = Image->MakeCopy();
   FAlphaChannelData = Copy->AlphaChannel(5);
@@ -364,7 +364,7 @@ void TPixelTextureNode::LoadTextureData(bool& WasCacheUsed) {
 }
 
 std::string TPixelTextureNode::TextureDescription() const {
-  const TTavrelImage* Image = FdImage->Value();
+  const TTavrelImage* Image = FdImage->ConstValue();
   if (!Image || Image->IsEmpty()) return "none";
   return Format("inlined image (width = %d; height = %d; with alpha = %s)", Image->Width(), Image->Height(),
                 Image->HasAlpha() ? "True" : "False");
@@ -403,7 +403,7 @@ void TTexture2Node_1::LoadTextureData(bool& WasCacheUsed) {
     }
     return;
   }
-  const TTavrelImage* Image = FdImage->Value();
+  const TTavrelImage* Image = FdImage->ConstValue();
   if (!Image || Image->IsEmpty()) return;
   std::unique_ptr<TTavrelImage> Copy = Image->MakeCopy();
   FAlphaChannelData = Copy->AlphaChannel(5);
@@ -411,13 +411,13 @@ void TTexture2Node_1::LoadTextureData(bool& WasCacheUsed) {
 }
 
 std::string TTexture2Node_1::InlineDescription() const {
-  const TTavrelImage* Image = FdImage->Value();
+  const TTavrelImage* Image = FdImage->ConstValue();
   return Format("inlined (width = %d; height = %d; with alpha = %s)", Image->Width(), Image->Height(),
                 Image->HasAlpha() ? "True" : "False");
 }
 
 std::string TTexture2Node_1::TextureDescription() const {
-  const TTavrelImage* Image = FdImage->Value();
+  const TTavrelImage* Image = FdImage->ConstValue();
   const bool HasInline = Image && !Image->IsEmpty();
   if (!FdFilename->Value().empty()) {
     std::string Result = "file \"" + PathFromBaseUrl(FdFilename->Value()) + "\"";
@@ -445,7 +445,7 @@ TMatrix4 TMultiTextureTransformNode::TransformMatrix() const {
 
 TMatrix4 TTextureTransform3DNode::TransformMatrix() const {
   const TVector3 C = FdCenter->Value();
-  return TranslationMatrix(C + FdTranslation->Value()) * RotationMatrixRad(FdRotation->Angle, FdRotation->Axis) *
+  return TranslationMatrix(C + FdTranslation->Value()) * RotationMatrixRad(FdRotation->Angle(), FdRotation->Axis()) *
          ScalingMatrix(FdScale->Value()) * TranslationMatrix(-C);
 }
 

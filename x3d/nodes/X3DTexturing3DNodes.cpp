@@ -165,7 +165,7 @@ std::string Texture3DBigCountText(unsigned __int128 Value) {
 }  // namespace
 
 void TPixelTexture3DNode::LoadTextureData() {
-  const TInt32List& Items = FdImage->Items();
+  const TInt32List& Items = FdImage->ConstItems();
   const int64_t Count = Items.Count();
   if (Count < 4) {
     LogWarning("X3D", "PixelTexture3D.image has too few items (must have at least 4)");

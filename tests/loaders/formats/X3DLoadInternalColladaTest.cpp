@@ -604,8 +604,8 @@ TEST_F(ColladaTest, NodeTransformations) {
   auto* T = dynamic_cast<TTransformNode*>(N->FdChildren->Items(0));
   EXPECT_EQ(Vec(T->FdTranslation->Value()), "1 2 3");
   auto* R = dynamic_cast<TTransformNode*>(T->FdChildren->Items(0));
-  EXPECT_EQ(Vec(R->FdRotation->Axis), "0 1 0");
-  EXPECT_FLOAT_EQ(R->FdRotation->Angle, 1.5707964f);
+  EXPECT_EQ(Vec(R->FdRotation->Axis()), "0 1 0");
+  EXPECT_FLOAT_EQ(R->FdRotation->Angle(), 1.5707964f);
   auto* S = dynamic_cast<TTransformNode*>(R->FdChildren->Items(0));
   EXPECT_EQ(Vec(S->FdScale->Value()), "2 2 2");
   ASSERT_EQ(S->FdChildren->Count(), 2);  // the triangles and the lines

@@ -197,7 +197,7 @@ TEST(X3DSingleFields, Angles) {
   EXPECT_NEAR(D.Value(), 3.14159265358979, 1e-12);
   TSFRotation Rot(nullptr, false, "rotation", TVector4{0, 0, 1, 0});
   ParseClassic(Rot, "0 1 0 90", V3(), &R);
-  EXPECT_NEAR(Rot.Angle, 1.5708, 1e-4);
+  EXPECT_NEAR(Rot.Angle(), 1.5708, 1e-4);
   TSFFloat Copy(nullptr, false, "c", 0);
   Copy.Assign(A);
   EXPECT_FALSE(Copy.Angle());
@@ -300,7 +300,7 @@ TEST(X3DSingleFields, DefaultsAndAssign) {
   TSFRotation RA(nullptr, false, "r", TVector4{1, 0, 0, 2});
   TSFRotation RB(nullptr, false, "r", TVector4{0, 1, 0, 0});
   RB.Assign(RA);
-  EXPECT_EQ(RB.Angle, 2);
+  EXPECT_EQ(RB.Angle(), 2);
   EXPECT_EQ(RB.DefaultAngle, 0);
   EXPECT_TRUE(RA.IsDefaultValue());
   RA.ClearDefault();
@@ -332,8 +332,8 @@ TEST(X3DSingleFields, Lerp) {
   TSFRotation R1(nullptr, false, "r", TVector4{0, 0, 1, 0}), R2(nullptr, false, "r", TVector4{0, 0, 1, 2});
   TSFRotation RR(nullptr, false, "r", TVector4{});
   RR.AssignLerp(0.5, R1, R2);
-  EXPECT_NEAR(RR.Angle, 1, 1e-5);
-  EXPECT_NEAR(RR.Axis.Z, 1, 1e-5);
+  EXPECT_NEAR(RR.Angle(), 1, 1e-5);
+  EXPECT_NEAR(RR.Axis().Z, 1, 1e-5);
   TSFInt32 I(nullptr, false, "i", 0);
   EXPECT_FALSE(I.CanAssignLerp());
 }
@@ -352,7 +352,7 @@ TEST(X3DSingleFields, Rotations) {
   // The axis is kept as written.
   EXPECT_EQ(ValueText(R), "0 0 2 3.14159274101257");
   R.SetValueDegrees(TVector4{1, 0, 0, 180});
-  EXPECT_NEAR(R.Angle, 3.14159265, 1e-6);
+  EXPECT_NEAR(R.Angle(), 3.14159265, 1e-6);
 }
 
 TEST(X3DSingleFields, TypedSends) {
@@ -381,7 +381,7 @@ TEST(X3DSingleFields, TypedSends) {
   EXPECT_EQ(T.Value(), 2.5);
   TSFRotation R(&Node, true, "r", TVector4{0, 1, 0, 0});
   R.Send(TVector4{1, 0, 0, 1});
-  EXPECT_EQ(R.Axis.X, 1);
+  EXPECT_EQ(R.Axis().X, 1);
   TSFBool B(&Node, true, "b", false);
   B.Send(true);
   EXPECT_TRUE(B.Value());

@@ -61,6 +61,10 @@ TEST(X3DChangeCounter, EveryFieldWritePathMovesTheNodeCounter) {
        [](TX3DNode* N) { static_cast<TFontStyleNode*>(N)->FdStyle->SetValue("BOLD"); }},
       {"SFImage setter", [] { return new TPixelTextureNode(); },
        [](TX3DNode* N) { static_cast<TPixelTextureNode*>(N)->FdImage->SetValue(std::make_unique<TRGBImage>(2, 2)); }},
+      {"SFRotation axis setter", [] { return new TTransformNode(); },
+       [](TX3DNode* N) { static_cast<TTransformNode*>(N)->FdRotation->SetAxis(TVector3(1, 0, 0)); }},
+      {"SFRotation angle setter", [] { return new TTransformNode(); },
+       [](TX3DNode* N) { static_cast<TTransformNode*>(N)->FdRotation->SetAngle(1); }},
       {"MF SetItems", MakeCoord, [=](TX3DNode* N) { C(N)->FdPoint->SetItems(TVector3List()); }},
       {"MF SetCount", MakeCoord, [=](TX3DNode* N) { C(N)->FdPoint->SetCount(1); }},
       // in-place edits of a list handed out for writing
@@ -68,6 +72,15 @@ TEST(X3DChangeCounter, EveryFieldWritePathMovesTheNodeCounter) {
       {"MFInt32 in place", [] { return new TIndexedFaceSetNode(); },
        [](TX3DNode* N) { static_cast<TIndexedFaceSetNode*>(N)->FdCoordIndex->Items().Add(0); }},
       {"MFString in place", MakeTexture, [=](TX3DNode* N) { T(N)->FdUrl->Items().Add("a.png"); }},
+      {"SFImage pixels in place", [] {
+         auto* P = new TPixelTextureNode();
+         P->FdImage->SetValue(std::make_unique<TRGBImage>(1, 1));
+         return P;
+       },
+       [](TX3DNode* N) {
+         TTavrelImage* Image = static_cast<TPixelTextureNode*>(N)->FdImage->Value();
+         static_cast<uint8_t*>(Image->RawPixels())[0] = 9;
+       }},
       // sends and events
       {"SF Send", MakeMaterial, [=](TX3DNode* N) { M(N)->FdDiffuseColor->Send(TVector3(0, 1, 0)); }},
       {"MF Send", MakeTexture, [=](TX3DNode* N) { T(N)->FdUrl->Send({"b.png"}); }},
@@ -128,7 +141,19 @@ TEST(X3DChangeCounter, ReadingAndConstAccessLeaveTheCounter) {
   Coord->FdPoint->Send({TVector3(1, 2, 3)});
   std::unique_ptr<TShapeNode> Shape(new TShapeNode());
   Shape->FdAppearance->SetValue(new TAppearanceNode());
+  std::unique_ptr<TPixelTextureNode> Pixel(new TPixelTextureNode());
+  Pixel->FdImage->SetValue(std::make_unique<TRGBImage>(1, 1));
+  std::unique_ptr<TTransformNode> Transform(new TTransformNode());
+  Transform->FdRotation->SetValue(TVector4(0, 1, 0, 2));
   const uint64_t CoordBefore = Coord->ChangeCounter(), ShapeBefore = Shape->ChangeCounter();
+  const uint64_t PixelBefore = Pixel->ChangeCounter(), TransformBefore = Transform->ChangeCounter();
+  EXPECT_EQ(Pixel->FdImage->ConstValue()->Width(), 1u);
+  EXPECT_EQ(std::as_const(*Pixel->FdImage).Value()->Height(), 1u);
+  EXPECT_EQ(Transform->FdRotation->Axis().Y, 1);
+  EXPECT_EQ(Transform->FdRotation->Angle(), 2);
+  EXPECT_EQ(Transform->FdRotation->Value().W, 2);
+  EXPECT_EQ(Pixel->ChangeCounter(), PixelBefore);
+  EXPECT_EQ(Transform->ChangeCounter(), TransformBefore);
   EXPECT_EQ(Coord->FdPoint->ConstItems().Count(), 1);
   EXPECT_TRUE(TVector3::PerfectlyEquals(std::as_const(*Coord->FdPoint).Items()[0], TVector3(1, 2, 3)));
   EXPECT_EQ(Coord->FdPoint->Count(), 1);
