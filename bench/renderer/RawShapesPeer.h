@@ -4,6 +4,7 @@
 // draws the same triangles; a frame ends with glFinish. The shapes must have been drawn once.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -118,5 +119,28 @@ class TRawShapesPeer {
   GLuint FProgram = 0, FTexture = 0;
   GLint FModelView = -1, FNormal = -1;
 };
+
+// Frames of the quad grid (World->Frame() draws one) in which the last shape's material changes
+// its colour before each: what a frame costs when one shape of the grid changed.
+template <class TWorld>
+void FramesWithOneMaterialChanged(benchmark::State& State, TWorld* W, int Side, const char* NoWorld) {
+  if (!W->Ok) {
+    State.SkipWithError(NoWorld);
+    return;
+  }
+  auto* Material = dynamic_cast<TMaterialNode*>(
+      W->Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), "LastMaterial", false));
+  if (!Material) {
+    State.SkipWithError("No material to change");
+    return;
+  }
+  bool Flip = false;
+  for (auto _ : State) {
+    Flip = !Flip;
+    Material->FdDiffuseColor->Send(Flip ? TVector3(0.6f, 0.8f, 1) : TVector3(1, 0.8f, 0.6f));
+    W->Frame();
+  }
+  State.SetItemsProcessed(State.iterations() * Side * Side);
+}
 
 }  // namespace tavrel::bench

@@ -121,24 +121,7 @@ BENCHMARK(BM_ViewportFrame10000)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 
 // The same frame after one shape (the last) got another material colour.
 void BM_ViewportFrame10000OneMaterialChanged(benchmark::State& State) {
-  TWorld* W = World();
-  if (!W->Ok) {
-    State.SkipWithError("No headless OpenGL (or the world did not render)");
-    return;
-  }
-  auto* Material = dynamic_cast<TMaterialNode*>(
-      W->Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), "LastMaterial", false));
-  if (!Material) {
-    State.SkipWithError("No material to change");
-    return;
-  }
-  bool Flip = false;
-  for (auto _ : State) {
-    Flip = !Flip;
-    Material->FdDiffuseColor->Send(Flip ? TVector3(0.6f, 0.8f, 1) : TVector3(1, 0.8f, 0.6f));
-    W->Frame();
-  }
-  State.SetItemsProcessed(State.iterations() * Side * Side);
+  bench::FramesWithOneMaterialChanged(State, World(), Side, "No headless OpenGL (or the world did not render)");
 }
 BENCHMARK(BM_ViewportFrame10000OneMaterialChanged)
     ->Unit(benchmark::kMillisecond)

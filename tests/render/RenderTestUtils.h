@@ -80,6 +80,23 @@ inline std::array<int, 3> PixelAt(const TRGBImage& Image, uint32_t X, uint32_t Y
   return {P[0], P[1], P[2]};
 }
 
+// Whether two pictures match as a picture matches its reference: at most 0.1% of the pixels have
+// a channel off by more than 2.
+inline bool ImagesMatchAsReference(const TRGBImage& A, const TRGBImage& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+  int64_t Differing = 0;
+  for (uint32_t Y = 0; Y < A.Height(); ++Y)
+    for (uint32_t X = 0; X < A.Width(); ++X) {
+      const auto Pa = PixelAt(A, X, Y), Pb = PixelAt(B, X, Y);
+      for (int K = 0; K < 3; ++K)
+        if (std::abs(Pa[K] - Pb[K]) > 2) {
+          ++Differing;
+          break;
+        }
+    }
+  return Differing <= int64_t{A.Width()} * A.Height() / 1000;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Multisampled contexts
 

@@ -23,23 +23,6 @@ namespace {
 
 const std::string KeptHeader = "#X3D V4.0 utf8\nPROFILE Interchange\n";
 
-// Whether two pictures match as a reference picture does (0.1% of pixels may be off by more
-// than 2 in a channel).
-bool KeptImagesMatch(const TRGBImage& A, const TRGBImage& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
-  int64_t Differing = 0;
-  for (uint32_t Y = 0; Y < A.Height(); ++Y)
-    for (uint32_t X = 0; X < A.Width(); ++X) {
-      const auto Pa = testing::PixelAt(A, X, Y), Pb = testing::PixelAt(B, X, Y);
-      for (int K = 0; K < 3; ++K)
-        if (std::abs(Pa[K] - Pb[K]) > 2) {
-          ++Differing;
-          break;
-        }
-    }
-  return Differing <= int64_t{A.Width()} * A.Height() / 1000;
-}
-
 // Two quads side by side sharing one appearance (so the second keeps the set-up the first made),
 // under a light; a material, a texture and a light drawn by nothing, to be given to them.
 std::string KeptScene(const std::string& Material, const std::string& LightOn, const std::string& Url,
@@ -121,7 +104,7 @@ TEST_F(KeptSetups, UnchangedShapesKeepTheirSetups) {
   EXPECT_EQ(Renderer->SetupsKept() - Kept, 1);
   EXPECT_EQ(R.Count("glLinkProgram"), 0);
   EXPECT_EQ(R.Count("glDrawElements") + R.Count("glDrawArrays"), 2);
-  EXPECT_TRUE(KeptImagesMatch(*First, *Steady));
+  EXPECT_TRUE(testing::ImagesMatchAsReference(*First, *Steady));
 }
 
 // One write between two frames, through each path a field can be written by, most telling
@@ -181,8 +164,8 @@ TEST_F(KeptSetups, EveryWriteShowsInTheNextFrame) {
     C.Write(Scene);
     const auto Second = DrawKept(Scene);
     const auto Fresh = DrawKept(LoadKept(C.After));
-    EXPECT_TRUE(KeptImagesMatch(*Second, *Fresh));
-    EXPECT_FALSE(KeptImagesMatch(*First, *Second));
+    EXPECT_TRUE(testing::ImagesMatchAsReference(*Second, *Fresh));
+    EXPECT_FALSE(testing::ImagesMatchAsReference(*First, *Second));
     KeptScenes.clear();
   }
 }
@@ -198,8 +181,8 @@ TEST_F(KeptSetups, AChildClearedShowsInTheNextFrame) {
   auto& Fresh = LoadKept(KeptHeader + "DirectionalLight { direction 0 0 -1 }\n"
                          "Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geometry IndexedFaceSet { "
                          "coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } }");
-  EXPECT_TRUE(KeptImagesMatch(*Second, *DrawKept(Fresh)));
-  EXPECT_FALSE(KeptImagesMatch(*First, *Second));
+  EXPECT_TRUE(testing::ImagesMatchAsReference(*Second, *DrawKept(Fresh)));
+  EXPECT_FALSE(testing::ImagesMatchAsReference(*First, *Second));
 }
 
 // A rebuild of the scene takes its shapes back with their state objects filled anew: their set-ups
@@ -218,8 +201,8 @@ TEST_F(KeptSetups, ShapesTakenBackByARebuildMakeTheirSetupsAgain) {
   const int64_t Made = Renderer->SetupsMade();
   const auto Second = DrawKept(Scene);
   EXPECT_EQ(Renderer->SetupsMade() - Made, 2);
-  EXPECT_TRUE(KeptImagesMatch(*Second, *DrawKept(LoadKept(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight)))));
-  EXPECT_FALSE(KeptImagesMatch(*First, *Second));
+  EXPECT_TRUE(testing::ImagesMatchAsReference(*Second, *DrawKept(LoadKept(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight)))));
+  EXPECT_FALSE(testing::ImagesMatchAsReference(*First, *Second));
 }
 
 // The render options count their changes: a changed option is a new set-up.

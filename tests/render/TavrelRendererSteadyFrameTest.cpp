@@ -26,23 +26,6 @@ const std::string SteadyHeader = "#X3D V4.0 utf8\nPROFILE Interchange\n";
 
 class SteadyFrame : public testing::RendererTest {};
 
-// Whether the pictures match as a reference picture matches: at most 0.1% of the pixels have a
-// channel off by more than 2.
-bool SteadyImagesMatch(const TRGBImage& A, const TRGBImage& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
-  int64_t Differing = 0;
-  for (uint32_t Y = 0; Y < A.Height(); ++Y)
-    for (uint32_t X = 0; X < A.Width(); ++X) {
-      const auto Pa = testing::PixelAt(A, X, Y), Pb = testing::PixelAt(B, X, Y);
-      for (int K = 0; K < 3; ++K)
-        if (std::abs(Pa[K] - Pb[K]) > 2) {
-          ++Differing;
-          break;
-        }
-    }
-  return Differing <= int64_t{A.Width()} * A.Height() / 1000;
-}
-
 int SteadyUniformCalls(const testing::TGLCallRecorder& R) {
   int N = 0;
   for (const char* Name : {"glUniform1f", "glUniform1i", "glUniform2fv", "glUniform3fv", "glUniform4fv",
@@ -71,7 +54,7 @@ Transform { translation 0.5 0.5 0.5 children
   EXPECT_EQ(SteadyUniformCalls(R), 0);
   EXPECT_EQ(R.Count("glDrawElements") + R.Count("glDrawArrays"), 2);
   // What the kept vertex arrays draw is what their first setup drew.
-  EXPECT_TRUE(SteadyImagesMatch(*Before, *Read()));
+  EXPECT_TRUE(testing::ImagesMatchAsReference(*Before, *Read()));
   // A moved camera sends the shapes' new modelview matrices, and only those (with the lights'
   // eye-space positions).
   R.Clear();
@@ -185,8 +168,8 @@ TEST_P(FrameChanges, ShowInTheNextFrameAsInAFreshDraw) {
     C.Change(Scene);
     const auto Second = DrawFogged(Scene);
     const auto Fresh = DrawFogged(LoadChanging(C.After));
-    EXPECT_TRUE(SteadyImagesMatch(*Second, *Fresh));
-    EXPECT_FALSE(SteadyImagesMatch(*First, *Second));
+    EXPECT_TRUE(testing::ImagesMatchAsReference(*Second, *Fresh));
+    EXPECT_FALSE(testing::ImagesMatchAsReference(*First, *Second));
     GLScenes.clear();
   }
 }
