@@ -243,17 +243,22 @@ TEST(IfcWriter, RoundTripsAreByteIdentical) {
   EXPECT_EQ(Warnings.Items.size(), 1u);
 }
 
-// The text printed while the model is walked is the tree's text, byte for byte, whichever of the
-// two writes a fresh model first (that one gives the objects their GlobalIds), with the same
-// warnings.
-TEST(IfcWriter, TextWrittenWhileWalkingIsTheTreesText) {
-  const std::vector<std::pair<std::string, std::function<std::unique_ptr<TIfcFile>()>>> Models = {
+// The fixture files and the built model, each made anew by its function.
+std::vector<std::pair<std::string, std::function<std::unique_ptr<TIfcFile>()>>> WriterFixtureModels() {
+  return {
       {"building.ifcjson", [] { return ReadIfcText(IfcFixtureText("building.ifcjson")); }},
       {"project-form.ifcjson", [] { return ReadIfcText(IfcFixtureText("project-form.ifcjson")); }},
       {"storeys.ifcjson", [] { return ReadIfcText(IfcFixtureText("storeys.ifcjson")); }},
       {"warnings.ifcjson", [] { return ReadIfcText(IfcFixtureText("warnings.ifcjson")); }},
       {"the built model", NewBuildingModel},
   };
+}
+
+// The text printed while the model is walked is the tree's text, byte for byte, whichever of the
+// two writes a fresh model first (that one gives the objects their GlobalIds), with the same
+// warnings.
+TEST(IfcWriter, TextWrittenWhileWalkingIsTheTreesText) {
+  const auto Models = WriterFixtureModels();
   for (const auto& [Name, Make] : Models) {
     const auto A = Make();
     const auto B = Make();
@@ -272,13 +277,7 @@ TEST(IfcWriter, TextWrittenWhileWalkingIsTheTreesText) {
 // "data" holds what TIfcFile::CollectDataInstances finds, in its order, but other projects than
 // the file's.
 TEST(IfcWriter, DataHoldsTheCollectedInstancesInTheirOrder) {
-  const std::vector<std::pair<std::string, std::function<std::unique_ptr<TIfcFile>()>>> Models = {
-      {"building.ifcjson", [] { return ReadIfcText(IfcFixtureText("building.ifcjson")); }},
-      {"project-form.ifcjson", [] { return ReadIfcText(IfcFixtureText("project-form.ifcjson")); }},
-      {"storeys.ifcjson", [] { return ReadIfcText(IfcFixtureText("storeys.ifcjson")); }},
-      {"warnings.ifcjson", [] { return ReadIfcText(IfcFixtureText("warnings.ifcjson")); }},
-      {"the built model", NewBuildingModel},
-  };
+  const auto Models = WriterFixtureModels();
   TIfcWarnings Warnings;
   for (const auto& [Name, Make] : Models) {
     const auto File = Make();
