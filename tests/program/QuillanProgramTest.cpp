@@ -1,6 +1,7 @@
 // The game program run as a child without a display, on the headless EGL platform, each run with
-// an option that ends it: the frame benchmark, a recording, a screenshot of a saved game, and a
-// demo that plays a battle of computer teams to its winner. Seeds come from the options and
+// an option that ends it: the frame benchmark, a recording, a screenshot of a saved game, a
+// dumped first state loaded and saved again, and a demo that plays a battle of computer teams to
+// its winner. Seeds come from the options and
 // QUILLAN_RANDOM_SEED, the frame step from QUILLAN_FRAME_STEP (a recording fixes its own).
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "files/FilesTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
@@ -93,6 +96,43 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
       LoadImage(FilenameToFileUrl(Dir / "s.png"), TImageClasses{&TRGBImage::StaticClass()});
   ASSERT_NE(Shot, nullptr);
   tavrel::testing::ExpectMatchesReference(dynamic_cast<const TRGBImage&>(*Shot), "program-load-noon", "views");
+}
+
+// The first state that "--dump-save" writes, loaded as a saved game, is a battle under way as the
+// one it was written from would be: exploring, or in combat with a unit on turn and its ABP. The
+// loaded battle saves itself (the demo's Ctrl+S) for the test to read its state; no team is the
+// computer's, whose turn would refuse the save.
+TEST_F(QuillanProgram, ADumpedBattleLoadsAsAPlayableOne) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Options;
+    bool Combat;
+  } Cases[] = {{"explore", {"--ai-teams", "0"}, false}, {"combat", {"--combat", "--ai-teams", "0"}, true}};
+  const std::vector<std::pair<std::string, std::string>> Env = {{"QUILLAN_RANDOM_SEED", "7"},
+                                                                {"QUILLAN_FRAME_STEP", "0.0333"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Folder = Dir / C.Name;
+    std::filesystem::create_directory(Folder);
+    const std::string Dump = Folder + "/dump.json", Demo = Folder + "/demo.json";
+    TProgramRun R = RunQuillan(Folder, With(With(SmallBattle, C.Options), {"--dump-save", Dump}), Env, 600);
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    tavrel::testing::WriteFile(
+        Demo, R"([{"do":"wait","s":0.3},{"do":"key","key":"ctrl+s","hold":0.3},{"do":"key","key":"ctrl+q"}])");
+    R = RunQuillan(Folder, {"--load", Dump, "--geometry", "320x180", "--demo", Demo}, Env, 600);
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    const nlohmann::json Saved = nlohmann::json::parse(tavrel::testing::ReadFile(Folder + "/config/quillan/save.json"));
+    const nlohmann::json& Battle = Saved.at("battle");
+    EXPECT_TRUE(Battle.at("started").get<bool>());
+    EXPECT_EQ(Battle.at("combat").get<bool>(), C.Combat);
+    ASSERT_TRUE(Battle.contains("currentUnit")) << Battle.dump(1);
+    const std::string Current = Battle.at("currentUnit").get<std::string>();
+    int32_t Ap = -1;
+    for (const nlohmann::json& U : Saved.at("units"))
+      if (U.at("name").get<std::string>() == Current) Ap = U.at("ap").get<int32_t>();
+    EXPECT_GT(Ap, 0) << Current;
+    EXPECT_EQ(Battle.at("turn").get<int32_t>(), C.Combat ? 1 : 0);
+  }
 }
 
 // Computer teams play to a winner while the demo waits; its Ctrl+Q ends the program. Two runs
