@@ -65,8 +65,9 @@ const char* const LabGenders[2] = {"m", "f"};
 const char* const LabHeadCaptions[2] = {"Tvář 1", "Tvář 2"};
 const char* const LabStanceCaptions[3] = {"Stoj", "Klek", "Leh"};
 const char* const LabMoveCaptions[3] = {"Stání", "Chůze dokola", "Běh dokola"};
-// The kind buttons' rows.
+// The kind buttons' rows; the race buttons of a row.
 constexpr int32_t LabKindRows[3] = {4, 6, 5};
+constexpr int32_t LabRacesPerRow = 5;
 
 bool LabIsAnimal(const std::string& Kind) {
   return std::find(AnimalKinds.begin(), AnimalKinds.end(), Kind) != AnimalKinds.end();
@@ -350,6 +351,23 @@ void TViewLab::FlowSection(TTavrelVerticalGroup* Section, TComponent* Owner) {
   }
 }
 
+void TViewLab::KeepRaceSectionHeight() {
+  // The race rows of every era take the room of the most rows any era has, so that the sections
+  // under them stay in place when the era changes.
+  int32_t Rows = RaceSection->ChildrenCount();
+  if (const TDorvekDB* Db = DorvekDB())
+    for (int32_t E = 0; E < EraCount; ++E) {
+      int32_t Races = 0;
+      for (const auto& R : Db->Races) Races += (R->Eras & (1u << E)) != 0;
+      Rows = std::max(Rows, (Races + LabRacesPerRow - 1) / LabRacesPerRow);
+    }
+  if (EraButtons.empty()) return;
+  // The race buttons are of the era buttons' font and padding: a row is as high as one of them.
+  const float RowHeight = EraButtons[0]->EffectiveHeight();
+  RaceSection->SetAutoSizeHeight(false);
+  RaceSection->SetHeight(Rows > 0 ? Rows * RowHeight + (Rows - 1) * RaceSection->Spacing() : 0);
+}
+
 void TViewLab::RebuildRaceSection() {
   if (!RaceSection) return;
   delete FRaceOwner;
@@ -361,7 +379,7 @@ void TViewLab::RebuildRaceSection() {
   if (Db)
     for (const auto& R : Db->Races) {
       if (!(R->Eras & (1u << Era))) continue;
-      if (RaceIds->Count() % 5 == 0) Row = AddRow(RaceSection, FRaceOwner);
+      if (RaceIds->Count() % LabRacesPerRow == 0) Row = AddRow(RaceSection, FRaceOwner);
       AddButton(Row, FRaceOwner, R->Name, RaceIds->Add(R->Id), &TViewLab::RaceClick, &RaceButtons);
     }
   FFlowPending = true;
@@ -481,6 +499,14 @@ void TViewLab::RebuildUnit() {
     if (UrlIsExistingFile(Second)) FModelUrl = Second;
   }
   Unit->BuildModel(FModelUrl);
+  // The uniforms are offered where they choose among figures: not where each of them gives the
+  // same one (an animal, a civilian, an era whose soldiers all wear the era's own).
+  bool UniformsDiffer = false;
+  if (!UnitUniform.empty()) {
+    const std::string First = UnitModelUrl(Kind, Era, Gender, LabUniforms[0].Value, "");
+    for (const TLabChoice& U : LabUniforms) UniformsDiffer |= UnitModelUrl(Kind, Era, Gender, U.Value, "") != First;
+  }
+  for (TTavrelButton* B : UniformButtons) B->SetEnabled(UniformsDiffer);
   Unit->SetLabelVisible(false);
   Unit->SetStance(Stance);
   Unit->RefreshVisuals();
@@ -559,6 +585,7 @@ void TViewLab::Update(float SecondsPassed, bool& HandleInput) {
     FFlowPending = false;
     FlowSection(RaceSection, FRaceOwner);
     FlowSection(WeaponSection, FWeaponOwner);
+    KeepRaceSectionHeight();
   }
   SyncScrollArea();
   ++FrameCount;

@@ -119,6 +119,8 @@ class TViewLab : public tavrel::TTavrelView {
   void AddHeading(const std::string& Caption);
   // Moves the last buttons of each row of Section that is wider than the panel to the next row.
   void FlowSection(tavrel::TTavrelVerticalGroup* Section, tavrel::TComponent* Owner);
+  // Gives the race section the height of the most race rows of any era.
+  void KeepRaceSectionHeight();
   void SyncScrollArea();
   // Keeps the camera's focus on the unit.
   void FollowUnit();

@@ -180,7 +180,9 @@ void TViewMain::StartBattle() {
   }
   StartDemo();
   BattleChanged();
-  if (!FLoadedSave) {
+  // A saved battle that never began (the first state that "--dump-save" writes) begins as a new
+  // one would: it explores, or opens its first round with the state's own settings.
+  if (!FLoadedSave || !FBattle->Started) {
     FBattle->StartExploration();
   } else if (FBattle->IsAITurn() && !FAIController->Active) {
     FAIController->StartTurn();

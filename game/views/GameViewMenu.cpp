@@ -314,11 +314,12 @@ void TViewMenu::EraClick(TObject* Sender) {
   // Only the era buttons choose an era.
   const auto* B = dynamic_cast<const TTavrelButton*>(Sender);
   if (!B || B->Tag() < 0 || B->Tag() >= EraCount || FEraButtons[static_cast<size_t>(B->Tag())] != B) return;
+  const bool Changed = StartOptions().Era != static_cast<int32_t>(B->Tag());
   StartOptions().Era = static_cast<int32_t>(B->Tag());
   for (TTavrelButton* E : FEraButtons)
     if (E) E->SetPressed(E->Tag() == StartOptions().Era);
-  // A prepared team belongs to one era.
-  FreeTeam();
+  // A prepared team belongs to one era: another era's frees it, the era it has keeps it.
+  if (Changed) FreeTeam();
 }
 
 void TViewMenu::SliderChange(TObject* Sender) {

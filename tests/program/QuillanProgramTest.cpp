@@ -1,13 +1,17 @@
 // The game program run as a child without a display, on the headless EGL platform, each run with
-// an option that ends it: the frame benchmark, a recording, a screenshot of a saved game, and a
-// demo that plays a battle of computer teams to its winner. Seeds come from the options and
+// an option that ends it: the frame benchmark, a recording, a screenshot of a saved game, a
+// dumped first state loaded and saved again, the README's example demo, and a demo that plays a
+// battle of computer teams to its winner. Seeds come from the options and
 // QUILLAN_RANDOM_SEED, the frame step from QUILLAN_FRAME_STEP (a recording fixes its own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "files/FilesTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
@@ -93,6 +97,65 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
       LoadImage(FilenameToFileUrl(Dir / "s.png"), TImageClasses{&TRGBImage::StaticClass()});
   ASSERT_NE(Shot, nullptr);
   tavrel::testing::ExpectMatchesReference(dynamic_cast<const TRGBImage&>(*Shot), "program-load-noon", "views");
+}
+
+// The first state that "--dump-save" writes, loaded as a saved game, is a battle under way as the
+// one it was written from would be: exploring, or in combat with a unit on turn and its ABP. The
+// loaded battle saves itself (the demo's Ctrl+S) for the test to read its state; no team is the
+// computer's, whose turn would refuse the save.
+TEST_F(QuillanProgram, ADumpedBattleLoadsAsAPlayableOne) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Options;
+    bool Combat;
+  } Cases[] = {{"explore", {"--ai-teams", "0"}, false}, {"combat", {"--combat", "--ai-teams", "0"}, true}};
+  const std::vector<std::pair<std::string, std::string>> Env = {{"QUILLAN_RANDOM_SEED", "7"},
+                                                                {"QUILLAN_FRAME_STEP", "0.0333"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Folder = Dir / C.Name;
+    std::filesystem::create_directory(Folder);
+    const std::string Dump = Folder + "/dump.json", Demo = Folder + "/demo.json";
+    TProgramRun R = RunQuillan(Folder, With(With(SmallBattle, C.Options), {"--dump-save", Dump}), Env, 600);
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    tavrel::testing::WriteFile(
+        Demo, R"([{"do":"wait","s":0.3},{"do":"key","key":"ctrl+s","hold":0.3},{"do":"key","key":"ctrl+q"}])");
+    R = RunQuillan(Folder, {"--load", Dump, "--geometry", "320x180", "--demo", Demo}, Env, 600);
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    const nlohmann::json Saved = nlohmann::json::parse(tavrel::testing::ReadFile(Folder + "/config/quillan/save.json"));
+    const nlohmann::json& Battle = Saved.at("battle");
+    EXPECT_TRUE(Battle.at("started").get<bool>());
+    EXPECT_EQ(Battle.at("combat").get<bool>(), C.Combat);
+    ASSERT_TRUE(Battle.contains("currentUnit")) << Battle.dump(1);
+    const std::string Current = Battle.at("currentUnit").get<std::string>();
+    int32_t Ap = -1;
+    for (const nlohmann::json& U : Saved.at("units"))
+      if (U.at("name").get<std::string>() == Current) Ap = U.at("ap").get<int32_t>();
+    EXPECT_GT(Ap, 0) << Current;
+    EXPECT_EQ(Battle.at("turn").get<int32_t>(), C.Combat ? 1 : 0);
+  }
+}
+
+// The README's example demo script plays every step of it in a generated battle (none unknown or
+// skipped), starts the combat and ends the program with its Ctrl+Q. No team is the computer's:
+// its first contact would start the combat before the script does.
+TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
+  const std::string Readme = tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/README.md");
+  const size_t From = Readme.find("```json\n");
+  ASSERT_NE(From, std::string::npos) << "no example script in the README";
+  const size_t To = Readme.find("\n```", From + 8);
+  ASSERT_NE(To, std::string::npos);
+  const std::string Script = Readme.substr(From + 8, To - From - 8);
+  tavrel::testing::WriteFile(Dir / "demo.json", Script);
+  const TProgramRun R = RunQuillan(Dir.Path(), With(SmallBattle, {"--ai-teams", "0", "--demo", Dir / "demo.json"}),
+                                   {{"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", "0.0333"}}, 600);
+  ASSERT_EQ(R.ExitCode, 0) << R.Output.substr(R.Output.size() > 4000 ? R.Output.size() - 4000 : 0);
+  for (const std::string& L : CategoryLines(R.Output, "Demo")) ADD_FAILURE() << L;
+  // The click walked the selected unit; F9 started the combat.
+  const std::vector<std::string> Battle = CategoryLines(R.Output, "Battle");
+  EXPECT_TRUE(std::any_of(Battle.begin(), Battle.end(),
+                          [](const std::string& L) { return L.find(" jde na [") != std::string::npos; }));
+  EXPECT_NE(std::find(Battle.begin(), Battle.end(), "Boj zahájen ručně: váš tým jedná první."), Battle.end());
 }
 
 // Computer teams play to a winner while the demo waits; its Ctrl+Q ends the program. Two runs

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/TavrelUriUtils.h"
 #include "game/battle/GameCamera.h"
 #include "game/battle/GameUnits.h"
 #include "game/views/GameTerrain.h"
@@ -223,6 +224,57 @@ TEST_F(GameViewLab, AnEraChangeRebuildsWhatDependsOnIt) {
   ASSERT_NE(V.Unit->Character, nullptr);
   EXPECT_TRUE(V.Unit->Character->Inventory.empty());
   EXPECT_NE(V.InfoLabel->Caption().find("\nZbraň: žádná\n"), std::string::npos) << V.InfoLabel->Caption();
+}
+
+// The eras have one to two rows of races: the buttons under them stay where they were.
+TEST_F(GameViewLab, TheButtonsUnderTheRacesKeepTheirPlaceInEveryEra) {
+  TViewLab& V = StartLab({"--lab"});
+  Frames(2);
+  const TFloatRectangle Home = V.StanceButtons[0]->RenderRectangle();
+  std::vector<int32_t> Rows;
+  for (const int32_t Era : {0, 1, 3, 2}) {
+    SCOPED_TRACE(Era);
+    Click(V.EraButtons[static_cast<size_t>(Era)]);
+    Frames(2);
+    Rows.push_back(V.RaceSection->ChildrenCount());
+    EXPECT_FLOAT_EQ(V.StanceButtons[0]->RenderRectangle().Bottom, Home.Bottom);
+    // Every race button lies within the section.
+    const TFloatRectangle Section = V.RaceSection->RenderRectangle();
+    for (const TTavrelButton* B : V.RaceButtons) EXPECT_GE(B->RenderRectangle().Bottom, Section.Bottom) << B->Caption();
+  }
+  // The shipped rules give the fantasy era more rows than the modern one.
+  EXPECT_GT(Rows[0], Rows[3]);
+}
+
+// The uniform buttons choose among models where the uniforms have models of their own; where
+// every uniform gives one figure (an era whose soldiers wear its own, an animal, a civilian) they
+// are off.
+TEST_F(GameViewLab, UniformsAreOfferedWhereTheyChangeTheFigure) {
+  const std::string Quad = test::GlbOf(test::QuadGltf({-0.3f, 0, -0.1f}, {0.3f, 1.8f, 0.1f}));
+  for (const char* File : {"soldier_moderna_army_m", "soldier_moderna_ranger_m", "soldier_stredovek_valecnik_m"})
+    Data.Write("models/units/" + std::string(File) + ".glb", Quad);
+  TViewLab& V = StartLab({"--lab"});
+  const auto Offered = [&V] {
+    int32_t On = 0;
+    for (const TTavrelButton* B : V.UniformButtons) On += B->Enabled();
+    return On;
+  };
+  EXPECT_EQ(Offered(), 3);
+  Click(V.UniformButtons[1]);
+  EXPECT_EQ(UrlFileName(V.ModelUrl()), "soldier_moderna_ranger_m.glb");
+  struct TCase {
+    int32_t Era, Kind;  // Kind: index of the kind button
+    bool On;
+  };
+  for (const TCase& C : {TCase{0, 0, false}, TCase{1, 0, false}, TCase{2, 5, false}, TCase{2, 3, false},
+                         TCase{2, 1, true}, TCase{2, 0, true}}) {
+    SCOPED_TRACE(std::to_string(C.Era) + " " + LabKinds[C.Kind].Value);
+    Click(V.EraButtons[static_cast<size_t>(C.Era)]);
+    Click(V.KindButtons[static_cast<size_t>(C.Kind)]);
+    EXPECT_EQ(Offered(), C.On ? 3 : 0);
+    // The choice stays pressed, offered or not.
+    EXPECT_EQ(Pressed(V.UniformButtons), "Medik (ranger green)");
+  }
 }
 
 TEST_F(GameViewLab, WeaponCaptionsTellOwnModelsFromStandIns) {

@@ -206,6 +206,11 @@ TEST_F(GameViewMenu, KeysGenerateAndQuit) {
 TEST_F(GameViewMenu, AnEraClickPressesItsButtonAndFreesTheTeam) {
   TViewMenu& V = StartMenu();
   GiveTeam();
+  // The era chosen already keeps the team made for it.
+  const TOwnedList<TCharacter>* Team = StartOptions().Team.get();
+  Click(V.EraButton(StartOptions().Era));
+  EXPECT_EQ(StartOptions().Team.get(), Team);
+  EXPECT_TRUE(V.EraButton(StartOptions().Era)->Pressed());
   Click(V.EraButton(3));
   EXPECT_EQ(StartOptions().Era, 3);
   EXPECT_EQ(StartOptions().Team, nullptr);
