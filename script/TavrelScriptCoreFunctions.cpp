@@ -381,8 +381,8 @@ void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*
 class TStringAddCode final : public TTavScriptCode {
  public:
   TStringAddCode(TTavScriptFunction& Node, TTavScriptValue* const* Result, const TTavScriptOperand& X,
-                 const TTavScriptOperand& Y)
-      : FNode(Node), FResult(Result), FX(X), FY(Y) {}
+                 const TTavScriptOperand& Y, bool IntoTarget = false)
+      : FNode(Node), FResult(Result), FX(X), FY(Y), FIntoTarget(IntoTarget) {}
   TTavScriptValue* Run() override {
     TTavScriptValue* X = FX.Fetch();
     TTavScriptValue* Y = FY.Fetch();
@@ -402,13 +402,15 @@ class TStringAddCode final : public TTavScriptCode {
     return R;
   }
   TTavScriptCode* Into(TTavScriptCompiler& Compiler, const TTavScriptOperand& Target) override {
-    return Compiler.Make<TStringAddCode>(FNode, Target.Slot, FX, FY);
+    if (FIntoTarget) return nullptr;
+    return Compiler.Make<TStringAddCode>(FNode, Target.Slot, FX, FY, true);
   }
 
  private:
   TTavScriptFunction& FNode;
   TTavScriptValue* const* FResult;
   TTavScriptOperand FX, FY;
+  bool FIntoTarget;  // FResult is an assignment's target, not this code's own result
 };
 TTavScriptCode* CompileStringAdd(TTavScriptCompileCall& Call) {
   Call.ResultClass = &TTavScriptString::ClassInfo;
