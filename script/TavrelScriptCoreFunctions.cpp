@@ -372,8 +372,17 @@ void BoolNot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bo
   SetBool(R, Owned, !BoolOf(A[0]));
 }
 void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  CheckTavScriptStringLength(uint64_t(StrOf(A[0]).size()) + StrOf(A[1]).size(), Node);
-  SetStr(R, Owned, StrOf(A[0]) + StrOf(A[1]));
+  const std::string &X = StrOf(A[0]), &Y = StrOf(A[1]);
+  CheckTavScriptStringLength(uint64_t(X.size()) + Y.size(), Node);
+  if (Node.ResultAssignedToFirstArgument()) {
+    // x := x + y: x grows in place (amortised; y may be x itself) and is the result.
+    auto* Target = static_cast<TTavScriptString*>(A[0]);
+    Target->ValueRef().append(Y);
+    Target->SetModified(true);
+    PassThrough(R, Owned, Target);
+    return;
+  }
+  SetStr(R, Owned, X + Y);
 }
 
 // x + y of two strings into a slot: the code's own result object, or the target of an

@@ -83,6 +83,12 @@ struct TScriptHost {
     for (size_t B = 0; B < 12; ++B) static_cast<uint8_t*>(Img->ValueRef().RawPixels())[B] = static_cast<uint8_t>(B * 20);
     for (TTavScriptValue* V : Vars.Items()) V->SetModified(false);
   }
+  template <class T>
+  T* Get(const std::string& Name) const {
+    for (TTavScriptValue* V : Vars.Items())
+      if (V->Name() == Name) return static_cast<T*>(V);
+    return nullptr;
+  }
   // Every variable with its value, "*" after the assigned ones.
   std::string State() const {
     std::string S;
@@ -380,6 +386,76 @@ TEST_F(ScriptTest, CompiledParametersOfChangingClassesAsTheTreeWalk) {
     return Steps;
   };
   EXPECT_EQ(Trace(rwCompiled), Trace(rwTreeWalk));
+}
+
+TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
+  // x := x + y thousands of times in one call grows x in place: about one allocation per
+  // appended string and a few for the growing storage, not a copy of x per append. Also where
+  // the compiled code leaves the + to the tree walk (a class that only the run gives).
+  constexpr int64_t Appends = 2000;
+  const std::string Long = "a text longer than a short string";
+  for (const char* Body : {"s := s + 'x'", "s := s + if(b, 'x', 1)", "as := as + array(t)", "as := as + if(b, as2, 1)"}) {
+    for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
+      TScriptHost Host;
+      auto* S = Host.Get<TTavScriptString>("s");
+      auto* As = Host.Get<TTavScriptStringArray>("as");
+      Host.Get<TTavScriptString>("t")->SetValue(Long);
+      auto* As2 = Host.Add("as2", new TTavScriptStringArray(true));
+      As2->ValueRef().Add(Long);
+      TTavScriptInteger Count(true, 1);
+      auto Program = ParseProgram("function main(n) for(k, 1, n, " + std::string(Body) + ")", Host.Vars);
+      auto Call = [&] {
+        if (Way == rwCompiled)
+          Program->CallFunction("main", {&Count});
+        else
+          CallByTreeWalk(*Program, "main", {&Count});
+      };
+      Call();  // compiles, and makes the result objects
+      Count.SetValue(Appends);
+      const long Allocations = quillan::test::AllocationsDuring(Call);
+      // The growth of the text; for the array, its growth and two copies of the long text per
+      // appended item (array(t) makes one): far below one per item held.
+      EXPECT_LE(Allocations, Body[0] == 's' ? 100 : 2 * Appends + 100)
+          << Body << (Way == rwCompiled ? " compiled" : " walked");
+      if (Body[0] == 's')
+        EXPECT_EQ(S->Value(), "abc" + std::string(Appends + 1, 'x')) << Body;
+      else
+        EXPECT_EQ(As->Value().Count(), 2 + Appends + 1) << Body;
+    }
+  }
+}
+
+TEST_F(ScriptTest, AppendsInPlaceGiveWhatACopyGives) {
+  // The target among the added values, changed while they are evaluated, or added twice by a
+  // call that host code built with three arguments.
+  for (const char* Expr : {"ai := ai + ai", "ai := ai + (ai := array(7))", "as := as + as", "av := av + av",
+                           "s := s + (s := 'q'; s)", "ai := ai + array(4) + ai", "af := af + af + af"})
+    ExpectSameAsTreeWalk(Expr);
+  TScriptHost Host;
+  auto* Ai = Host.Get<TTavScriptInt32Array>("ai");
+  auto* S = Host.Get<TTavScriptString>("s");
+  auto Program = ParseProgram("function a() ai := ai + (ai := array(7)) function b() s := s + (s := 'q'; s)", Host.Vars);
+  Program->CallFunction("a", {});
+  Program->CallFunction("b", {});
+  EXPECT_EQ(test::DescribeVectorOrMatrix(Ai), "[7, 7]");
+  EXPECT_EQ(S->Value(), "qq");
+  for (const bool Compiled : {true, false}) {
+    TTavScriptInt32Array A(true);
+    A.SetOwnedByParent(false);
+    A.ValueRef().AddRange({1, 2});
+    TTavScriptExpressionList AddArgs{&A, &A, &A};
+    TTavScriptExpressionList AssignArgs{&A, new TTavScriptAdd(std::move(AddArgs))};
+    TTavScriptProgram Host3;
+    auto F = std::make_unique<TTavScriptUserFunction>();
+    F->Name = "f";
+    F->Body = new TTavScriptAssignment(std::move(AssignArgs));
+    Host3.Functions().Add(std::move(F));
+    if (Compiled)
+      Host3.CallFunction("f", {});
+    else
+      EvaluateChecked(Host3.Functions()[0]->Body);
+    EXPECT_EQ(test::DescribeVectorOrMatrix(&A), "[1, 2, 1, 2, 1, 2]") << Compiled;
+  }
 }
 
 TEST_F(ScriptTest, CompiledCodeAllocatesOnlyAtItsFirstRun) {
