@@ -722,12 +722,23 @@ TEST(X3DRoundTrip, NamesOfPrototypesFieldsAndIsClausesInBothEncodings) {
                                                     "<field accessType='inputOutput' type='SFColor' name='a:b'/>"
                                                     "</ProtoInterface><ProtoBody><Material/></ProtoBody></ProtoDeclare>"
                                                     "<Group/>"),
-                                  XmlProto}) {
+                                  XmlProto,
+                                  // Node names that are keywords of the classic encoding, in
+                                  // routes and exports.
+                                  XmlDoc("<TimeSensor DEF='TO'/><TimeSensor DEF='IS'/><ROUTE fromNode='TO' "
+                                         "fromField='isActive' toNode='IS' toField='set_enabled'/>"
+                                         "<EXPORT localDEF='TO' AS='AS'/>")}) {
     SCOPED_TRACE(Text);
     const std::string Classic = SaveReadSave(Text, false, 0);
-    EXPECT_TRUE(Contains(Classic, "TavrelEncoded_a$58$b")) << Classic;
+    const bool Keywords = Contains(Text, "DEF='TO'");
+    EXPECT_TRUE(Contains(Classic, Keywords ? "ROUTE TavrelEncoded_TO.isActive TO TavrelEncoded_IS.set_enabled"
+                                           : "TavrelEncoded_a$58$b"))
+        << Classic;
+    if (Keywords) {
+      EXPECT_TRUE(Contains(Classic, "EXPORT TavrelEncoded_TO AS TavrelEncoded_AS")) << Classic;
+    }
     const std::string X = SaveReadSave(Text, true, 0);
-    EXPECT_TRUE(Contains(X, "name=\"a:b\"")) << X;
+    EXPECT_TRUE(Contains(X, Keywords ? "fromNode=\"TO\"" : "name=\"a:b\"")) << X;
   }
   // The saved names, and the values that reach the nodes through them.
   const std::string Classic = SaveReadSave(VrmlProto, false, 0);
