@@ -189,9 +189,8 @@ void HandleStringSetCount(void*, TTavScriptFunction&, const TArgs& A, TTavScript
   const int64_t Count = ArrayCountOf(A[1]);
   CheckNewCount(Count, 1);
   auto* S = static_cast<TTavScriptString*>(A[0]);
-  std::string V = S->Value();
-  V.resize(static_cast<size_t>(Count), '\0');
-  S->SetValue(std::move(V));
+  S->ValueRef().resize(static_cast<size_t>(Count), '\0');  // in place: a loop of these copies nothing
+  S->SetModified(true);
   R = S;
 }
 void HandleStringGet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
@@ -216,9 +215,8 @@ void HandleStringSet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue
                                  "expected to be a character (that is, a string of length exactly 1). But given "
                                  "value is \"%s\" (length %d)",
                                  C, static_cast<int64_t>(C.size())));
-  std::string V = S->Value();
-  V[static_cast<size_t>(Index)] = C[0];
-  S->SetValue(std::move(V));
+  S->ValueRef()[static_cast<size_t>(Index)] = C[0];  // in place: a loop of these copies nothing
+  S->SetModified(true);
   R = S;
 }
 

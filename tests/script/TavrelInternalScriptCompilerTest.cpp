@@ -425,6 +425,31 @@ TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
   }
 }
 
+TEST_F(ScriptTest, StringElementSettersChangeTheStringInPlace) {
+  // array_set and array_set_count on a long string, thousands of times in one call: no copy of
+  // the string per call.
+  for (const char* Body : {"array_set(t, k % 50, 'x')", "array_set_count(t, 3000 - k % 2)"}) {
+    for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
+      TScriptHost Host;
+      auto* T = Host.Get<TTavScriptString>("t");
+      T->SetValue(std::string(3000, 'a'));
+      TTavScriptInteger Count(true, 1);
+      auto Program = ParseProgram("function main(n) for(k, 1, n, " + std::string(Body) + ")", Host.Vars);
+      auto Call = [&] {
+        if (Way == rwCompiled)
+          Program->CallFunction("main", {&Count});
+        else
+          CallByTreeWalk(*Program, "main", {&Count});
+      };
+      Call();
+      Count.SetValue(2000);
+      EXPECT_LE(quillan::test::AllocationsDuring(Call), 10) << Body << (Way == rwCompiled ? " compiled" : " walked");
+      EXPECT_EQ(T->Value().size(), 3000u) << Body;
+      EXPECT_TRUE(T->Modified()) << Body;
+    }
+  }
+}
+
 TEST_F(ScriptTest, AppendsInPlaceGiveWhatACopyGives) {
   // The target among the added values, changed while they are evaluated, or added twice by a
   // call that host code built with three arguments.
