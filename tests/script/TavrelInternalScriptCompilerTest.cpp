@@ -388,6 +388,22 @@ TEST_F(ScriptTest, CompiledParametersOfChangingClassesAsTheTreeWalk) {
   EXPECT_EQ(Trace(rwCompiled), Trace(rwTreeWalk));
 }
 
+// The allocations of one call of "function main(n) for(k, 1, n, Body)" with n = Count, run the
+// given way on Host after a first call with n = 1 (which compiles and makes the result objects).
+long AllocationsOfLoop(TScriptHost& Host, const std::string& Body, TRunWay Way, int64_t Count) {
+  TTavScriptInteger N(true, 1);
+  auto Program = ParseProgram("function main(n) for(k, 1, n, " + Body + ")", Host.Vars);
+  auto Call = [&] {
+    if (Way == rwCompiled)
+      Program->CallFunction("main", {&N});
+    else
+      CallByTreeWalk(*Program, "main", {&N});
+  };
+  Call();
+  N.SetValue(Count);
+  return quillan::test::AllocationsDuring(Call);
+}
+
 TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
   // x := x + y thousands of times in one call grows x in place: about one allocation per
   // appended string and a few for the growing storage, not a copy of x per append. Also where
@@ -400,19 +416,8 @@ TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
       auto* S = Host.Get<TTavScriptString>("s");
       auto* As = Host.Get<TTavScriptStringArray>("as");
       Host.Get<TTavScriptString>("t")->SetValue(Long);
-      auto* As2 = Host.Add("as2", new TTavScriptStringArray(true));
-      As2->ValueRef().Add(Long);
-      TTavScriptInteger Count(true, 1);
-      auto Program = ParseProgram("function main(n) for(k, 1, n, " + std::string(Body) + ")", Host.Vars);
-      auto Call = [&] {
-        if (Way == rwCompiled)
-          Program->CallFunction("main", {&Count});
-        else
-          CallByTreeWalk(*Program, "main", {&Count});
-      };
-      Call();  // compiles, and makes the result objects
-      Count.SetValue(Appends);
-      const long Allocations = quillan::test::AllocationsDuring(Call);
+      Host.Add("as2", new TTavScriptStringArray(true))->ValueRef().Add(Long);
+      const long Allocations = AllocationsOfLoop(Host, Body, Way, Appends);
       // The growth of the text; for the array, its growth and two copies of the long text per
       // appended item (array(t) makes one): far below one per item held.
       EXPECT_LE(Allocations, Body[0] == 's' ? 100 : 2 * Appends + 100)
@@ -433,17 +438,7 @@ TEST_F(ScriptTest, StringElementSettersChangeTheStringInPlace) {
       TScriptHost Host;
       auto* T = Host.Get<TTavScriptString>("t");
       T->SetValue(std::string(3000, 'a'));
-      TTavScriptInteger Count(true, 1);
-      auto Program = ParseProgram("function main(n) for(k, 1, n, " + std::string(Body) + ")", Host.Vars);
-      auto Call = [&] {
-        if (Way == rwCompiled)
-          Program->CallFunction("main", {&Count});
-        else
-          CallByTreeWalk(*Program, "main", {&Count});
-      };
-      Call();
-      Count.SetValue(2000);
-      EXPECT_LE(quillan::test::AllocationsDuring(Call), 10) << Body << (Way == rwCompiled ? " compiled" : " walked");
+      EXPECT_LE(AllocationsOfLoop(Host, Body, Way, 2000), 10) << Body << (Way == rwCompiled ? " compiled" : " walked");
       EXPECT_EQ(T->Value().size(), 3000u) << Body;
       EXPECT_TRUE(T->Modified()) << Body;
     }

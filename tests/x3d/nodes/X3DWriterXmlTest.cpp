@@ -693,6 +693,13 @@ TEST(X3DRoundTrip, SavedFilesReadBackAsTheyWereRead) {
   EXPECT_TRUE(Contains(Keyword, "TavrelEncoded_TRUE {")) << Keyword;
 }
 
+// The material of the first root node, a Shape; nullptr when there is none.
+TMaterialNode* FirstShapesMaterial(TX3DRootNode* Root) {
+  auto* Shape = Root->FdChildren->Count() > 0 ? dynamic_cast<TShapeNode*>(Root->FdChildren->Items(0)) : nullptr;
+  auto* Appearance = Shape ? dynamic_cast<TAppearanceNode*>(Shape->FdAppearance->Value()) : nullptr;
+  return Appearance ? dynamic_cast<TMaterialNode*>(Appearance->FdMaterial->Value()) : nullptr;
+}
+
 // Names of prototypes, of declared fields and events, and in IS clauses that the classic
 // encoding cannot hold (VRML 2.0 names with ":", words that are keywords from X3D on, XML
 // names with blanks) are written in the name encoding there and read back as they were; XML
@@ -754,9 +761,7 @@ TEST(X3DRoundTrip, NamesOfPrototypesFieldsAndIsClausesInBothEncodings) {
   EXPECT_EQ(W.Count(), 1u) << W.Last();  // the external prototype's file is missing
   W.Clear();
   ASSERT_EQ(Back->FdChildren->Count(), 2);
-  auto* Shape = dynamic_cast<TShapeNode*>(Back->FdChildren->Items(0));
-  ASSERT_NE(Shape, nullptr);
-  auto* Material = dynamic_cast<TMaterialNode*>(dynamic_cast<TAppearanceNode*>(Shape->FdAppearance->Value())->FdMaterial->Value());
+  TMaterialNode* Material = FirstShapesMaterial(Back.get());
   ASSERT_NE(Material, nullptr);
   EXPECT_TRUE(TVector3::PerfectlyEquals(Material->FdDiffuseColor->Value(), TVector3(0, 1, 0)));
   EXPECT_EQ(Material->FdTransparency->Value(), 0.25f);
@@ -765,17 +770,11 @@ TEST(X3DRoundTrip, NamesOfPrototypesFieldsAndIsClausesInBothEncodings) {
       ReadText("#X3D V3.3 utf8\nPROFILE Interchange\nPROTO P [ inputOutput SFColor TavrelEncoded_a$58$b 1 0 0 ] "
                "{ Material { diffuseColor IS a:b} }\nShape { appearance Appearance { material P { } } }\n"));
   ASSERT_EQ(W.Count(), 0u) << W.Last();
-  auto* ForcedShape = dynamic_cast<TShapeNode*>(Forced->FdChildren->Items(0));
-  ASSERT_NE(ForcedShape, nullptr);
-  auto* ForcedMaterial =
-      dynamic_cast<TMaterialNode*>(dynamic_cast<TAppearanceNode*>(ForcedShape->FdAppearance->Value())->FdMaterial->Value());
+  TMaterialNode* ForcedMaterial = FirstShapesMaterial(Forced.get());
   ASSERT_NE(ForcedMaterial, nullptr);
   EXPECT_TRUE(TVector3::PerfectlyEquals(ForcedMaterial->FdDiffuseColor->Value(), TVector3(1, 0, 0)));
   std::unique_ptr<TX3DRootNode> FromXml(ReadText(SaveReadSave(XmlProto, false, 0)));
-  auto* XmlShape = dynamic_cast<TShapeNode*>(FromXml->FdChildren->Items(0));
-  ASSERT_NE(XmlShape, nullptr);
-  auto* XmlMaterial =
-      dynamic_cast<TMaterialNode*>(dynamic_cast<TAppearanceNode*>(XmlShape->FdAppearance->Value())->FdMaterial->Value());
+  TMaterialNode* XmlMaterial = FirstShapesMaterial(FromXml.get());
   ASSERT_NE(XmlMaterial, nullptr);
   EXPECT_TRUE(TVector3::PerfectlyEquals(XmlMaterial->FdDiffuseColor->Value(), TVector3(0, 0, 1)));
   EXPECT_EQ(XmlMaterial->FdTransparency->Value(), 0.5f);
