@@ -42,7 +42,9 @@ class TTavScriptCode {
   // The value object that the tree walk's Evaluate of the expression gives.
   virtual TTavScriptValue* Run() = 0;
   // Code that writes the value straight into the assignment target Target (a slot operand of the
-  // exact class this code gives) and gives Target; nullptr when this code cannot.
+  // exact class this code gives) and gives Target; nullptr when this code cannot, and for code
+  // that already writes a target of its own (an inner assignment of a chain, which must still
+  // assign its own target).
   virtual TTavScriptCode* Into(TTavScriptCompiler& Compiler, const TTavScriptOperand& Target) { return nullptr; }
 };
 
@@ -278,6 +280,7 @@ class TTavScriptTypedCode final : public TTavScriptPayloadCode<typename TTavScri
     return R;
   }
   TTavScriptCode* Into(TTavScriptCompiler& Compiler, const TTavScriptOperand& Target) override {
+    if (!this->GivesFreshValue()) return nullptr;
     return Compiler.Make<TTavScriptTypedCode>(*this, Target.Slot);
   }
   TPayload Payload() override {

@@ -395,6 +395,15 @@ constinit const TTavScriptClassInfo TTavScriptCoalesce::ClassInfo = {
     "TTavScriptCoalesce", &TTavScriptFunctionRoot::ClassInfo, nullptr, CreateTavScriptFunction<TTavScriptCoalesce>,
     "coalesce", "coalesce", "", 0};
 
+TTavScriptAssignment::TTavScriptAssignment(TTavScriptExpressionList&& Args)
+    : TTavScriptFunction(&ClassInfo, std::move(Args)) {
+  const TTavScriptExpressionList& A = this->Args();
+  if (A.size() == 2 && !A[1]->IsValue()) {
+    auto* Source = static_cast<TTavScriptFunction*>(A[1]);
+    if (!Source->Args().empty() && Source->Args()[0] == A[0]) Source->FResultAssignedToFirstArgument = true;
+  }
+}
+
 namespace {
 using TArgs = TTavScriptArguments;
 

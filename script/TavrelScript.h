@@ -402,6 +402,9 @@ class TTavScriptFunction : public TTavScriptExpression {
   // Tree height: 1 + the highest argument's (values count 0).
   int32_t Depth() const { return FDepth; }
   std::string DisplayName() const { return ClassType()->DisplayName(); }
+  // True when the node is the source of an assignment to its own first argument (x := f(x, ...)):
+  // a handler may then leave its result in that argument, in place, and give the argument.
+  bool ResultAssignedToFirstArgument() const { return FResultAssignedToFirstArgument; }
 
  protected:
   // Takes the items of Args (freed here also when the construction check fails).
@@ -427,6 +430,8 @@ class TTavScriptFunction : public TTavScriptExpression {
   TTavScriptClassArray FEvaluatedArgumentClasses;
   THandlerSearchCache FExactCache, FPromotedCache;
   int32_t FDepth = 1;
+  bool FResultAssignedToFirstArgument = false;
+  friend class TTavScriptAssignment;
 };
 
 // Declares a function class with its descriptor (defined with TAVSCRIPT_DEFINE_FUNCTION).
@@ -447,7 +452,14 @@ struct TTavScriptFunctionRoot {
 // Statements
 
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptSequence);
-TAVSCRIPT_FUNCTION_CLASS(TTavScriptAssignment);
+// target := source. A source call whose first argument is the target itself (s := s + x) is
+// told so (ResultAssignedToFirstArgument), so that an append grows the target in place.
+class TTavScriptAssignment : public TTavScriptFunction {
+ public:
+  static const TTavScriptClassInfo ClassInfo;
+  static TTavScriptClass StaticClass() { return &ClassInfo; }
+  explicit TTavScriptAssignment(TTavScriptExpressionList&& Args);
+};
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptIf);
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptWhen);
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptWhile);

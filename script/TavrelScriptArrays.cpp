@@ -67,12 +67,14 @@ inline const std::string& ListGet(const TTavrelStringList& L, int64_t I) { retur
 template <class T>
 void ListSet(TStructList<T>& L, int64_t I, const T& V) { L[I] = V; }
 inline void ListSet(TTavrelStringList& L, int64_t I, const std::string& V) { L.SetStrings(static_cast<int32_t>(I), V); }
+// The first N items of Source appended to L (Source may be L itself).
 template <class T>
-void ListAppend(TStructList<T>& L, const TStructList<T>& Source) { L.AddRange(Source); }
-inline void ListAppend(TTavrelStringList& L, const TTavrelStringList& Source) {
-  const int32_t N = Source.Count();  // Source may be L itself
-  for (int32_t I = 0; I < N; ++I) L.Add(Source[I]);
+void ListAppend(TStructList<T>& L, const TStructList<T>& Source, int64_t N) { L.AddSubRange(Source, 0, N); }
+inline void ListAppend(TTavrelStringList& L, const TTavrelStringList& Source, int64_t N) {
+  for (int32_t I = 0; I < static_cast<int32_t>(N); ++I) L.Add(Source[I]);
 }
+template <class TList>
+void ListAppend(TList& L, const TList& Source) { ListAppend(L, Source, ListCount(Source)); }
 template <class T>
 constexpr uint64_t ListItemSize(const TStructList<T>*) { return sizeof(T); }
 constexpr uint64_t ListItemSize(const TTavrelStringList*) { return sizeof(std::string); }
@@ -151,6 +153,22 @@ struct TArrayOps {
     if (Count > MaxTavScriptArrayBytes / ListItemSize(static_cast<const TList*>(nullptr)))
       throw ETavScriptError(Format("Invalid count %d for %s (the array would take more than 256 MiB)",
                                    static_cast<int64_t>(Count), Node.DisplayName()));
+    if (Node.ResultAssignedToFirstArgument() && A[0]->ClassType() == static_cast<TTavScriptClass>(Ctx)) {
+      // a := a + b ...: a grows in place (amortised) and is the result; where a itself is added
+      // again, its items as they were before the call.
+      auto* Target = static_cast<TA*>(A[0]);
+      TList& L = Target->ValueRef();
+      const int64_t Own = ListCount(L);
+      for (size_t I = 1; I < A.size(); ++I)
+        if (A[I] == A[0])
+          ListAppend(L, L, Own);
+        else
+          ListAppend(L, Of(A[I]));
+      Target->SetModified(true);
+      ReleaseResult(R, Owned);
+      R = Target;
+      return;
+    }
     TA* Result = NamedArrayResult<TA>(Ctx, R, Owned);
     TList& L = Result->ValueRef();
     ListSetCount(L, 0);
@@ -171,9 +189,8 @@ void HandleStringSetCount(void*, TTavScriptFunction&, const TArgs& A, TTavScript
   const int64_t Count = ArrayCountOf(A[1]);
   CheckNewCount(Count, 1);
   auto* S = static_cast<TTavScriptString*>(A[0]);
-  std::string V = S->Value();
-  V.resize(static_cast<size_t>(Count), '\0');
-  S->SetValue(std::move(V));
+  S->ValueRef().resize(static_cast<size_t>(Count), '\0');  // in place: a loop of these copies nothing
+  S->SetModified(true);
   R = S;
 }
 void HandleStringGet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
@@ -198,9 +215,8 @@ void HandleStringSet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue
                                  "expected to be a character (that is, a string of length exactly 1). But given "
                                  "value is \"%s\" (length %d)",
                                  C, static_cast<int64_t>(C.size())));
-  std::string V = S->Value();
-  V[static_cast<size_t>(Index)] = C[0];
-  S->SetValue(std::move(V));
+  S->ValueRef()[static_cast<size_t>(Index)] = C[0];  // in place: a loop of these copies nothing
+  S->SetModified(true);
   R = S;
 }
 

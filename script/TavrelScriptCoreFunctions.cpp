@@ -372,8 +372,17 @@ void BoolNot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bo
   SetBool(R, Owned, !BoolOf(A[0]));
 }
 void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  CheckTavScriptStringLength(uint64_t(StrOf(A[0]).size()) + StrOf(A[1]).size(), Node);
-  SetStr(R, Owned, StrOf(A[0]) + StrOf(A[1]));
+  const std::string &X = StrOf(A[0]), &Y = StrOf(A[1]);
+  CheckTavScriptStringLength(uint64_t(X.size()) + Y.size(), Node);
+  if (Node.ResultAssignedToFirstArgument()) {
+    // x := x + y: x grows in place (amortised; y may be x itself) and is the result.
+    auto* Target = static_cast<TTavScriptString*>(A[0]);
+    Target->ValueRef().append(Y);
+    Target->SetModified(true);
+    PassThrough(R, Owned, Target);
+    return;
+  }
+  SetStr(R, Owned, X + Y);
 }
 
 // x + y of two strings into a slot: the code's own result object, or the target of an
@@ -381,8 +390,8 @@ void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*
 class TStringAddCode final : public TTavScriptCode {
  public:
   TStringAddCode(TTavScriptFunction& Node, TTavScriptValue* const* Result, const TTavScriptOperand& X,
-                 const TTavScriptOperand& Y)
-      : FNode(Node), FResult(Result), FX(X), FY(Y) {}
+                 const TTavScriptOperand& Y, bool IntoTarget = false)
+      : FNode(Node), FResult(Result), FX(X), FY(Y), FIntoTarget(IntoTarget) {}
   TTavScriptValue* Run() override {
     TTavScriptValue* X = FX.Fetch();
     TTavScriptValue* Y = FY.Fetch();
@@ -402,13 +411,15 @@ class TStringAddCode final : public TTavScriptCode {
     return R;
   }
   TTavScriptCode* Into(TTavScriptCompiler& Compiler, const TTavScriptOperand& Target) override {
-    return Compiler.Make<TStringAddCode>(FNode, Target.Slot, FX, FY);
+    if (FIntoTarget) return nullptr;
+    return Compiler.Make<TStringAddCode>(FNode, Target.Slot, FX, FY, true);
   }
 
  private:
   TTavScriptFunction& FNode;
   TTavScriptValue* const* FResult;
   TTavScriptOperand FX, FY;
+  bool FIntoTarget;  // FResult is an assignment's target, not this code's own result
 };
 TTavScriptCode* CompileStringAdd(TTavScriptCompileCall& Call) {
   Call.ResultClass = &TTavScriptString::ClassInfo;

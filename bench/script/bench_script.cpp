@@ -7,7 +7,10 @@
 //   depends on the one before, so the compiler keeps the vector in registers but cannot skip steps);
 // - a user function x := x + 1 called a million times by the host, beside a Lua function
 //   called through lua_pcall (and from a Lua loop);
-// - a string built by appending 20000 characters, beside Lua's concatenation.
+// - a string built by appending 20000 characters, beside Lua's concatenation;
+// - 10^4, 10^5 and 10^6 appends s := s + 'x' and a := a + b (a one-item integer array) in one
+//   call, compiled and by the tree walk: each count should cost about ten times the one before
+//   (the target grows in place), with its minor page faults.
 // The counting allocator of the rules tests counts what a script run allocates after its first.
 #include <benchmark/benchmark.h>
 
@@ -16,9 +19,12 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/BenchFreshMemory.h"
 #include "game/rules/AllocationCounter.h"
 #include "math/TavrelVectors.h"
+#include "script/TavrelInternalScriptCompiler.h"
 #include "script/TavrelScript.h"
+#include "script/TavrelScriptArrays.h"
 #include "script/TavrelScriptVectors.h"
 
 namespace {
@@ -272,6 +278,53 @@ void BM_LuaStringLoop(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * StringLength);
 }
 BENCHMARK(BM_LuaStringLoop)->Unit(benchmark::kMillisecond);
+
+// ----- Appends in one call
+
+// Arguments: 0 for the string, 1 for the array; 0 compiled, 1 the tree walk; the append count.
+void BM_ScriptAppends(benchmark::State& State) {
+  RegisterTavrelScript();
+  const bool Array = State.range(0) == 1, TreeWalk = State.range(1) == 1;
+  const int64_t Count = State.range(2);
+  TTavScriptString S(true);
+  TTavScriptInt32Array A(true), B(true);
+  TTavScriptInteger K(true), N(true, 1);
+  S.SetName("s");
+  A.SetName("a");
+  B.SetName("b");
+  K.SetName("k");
+  B.ValueRef().Add(7);
+  auto Program = ParseProgram(std::string("function run(n) for(k, 1, n, ") + (Array ? "a := a + b" : "s := s + 'x'") + ")",
+                              {&S, &A, &B, &K});
+  const TTavScriptArguments Arguments = {&N};
+  TTavScriptUserFunction* F = Program->Functions()[0];
+  auto Run = [&] {
+    if (TreeWalk) {
+      const TTavScriptCallBinding Binding(*F, Arguments);
+      EvaluateChecked(F->Body);
+    } else {
+      Program->CallFunction("run", Arguments);
+    }
+  };
+  Run();  // compiles and makes the result objects
+  N.SetValue(Count);
+  long Allocs = 0;
+  tavrel::bench::TFreshMemory Memory;
+  for (auto _ : State) {
+    std::string().swap(S.ValueRef());  // each run grows its value from nothing
+    A.ValueRef() = TInt32List();
+    Allocs = CountedRun(Run);
+    benchmark::DoNotOptimize(S.Value().data());
+  }
+  Memory.Report(State);
+  if ((Array ? A.Value().Count() : static_cast<int64_t>(S.Value().size())) != Count) State.SkipWithError("wrong count");
+  State.SetItemsProcessed(State.iterations() * Count);
+  State.counters["allocs/run"] = static_cast<double>(Allocs);
+}
+BENCHMARK(BM_ScriptAppends)
+    ->ArgNames({"array", "treewalk", "n"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {10000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -83,6 +83,12 @@ struct TScriptHost {
     for (size_t B = 0; B < 12; ++B) static_cast<uint8_t*>(Img->ValueRef().RawPixels())[B] = static_cast<uint8_t>(B * 20);
     for (TTavScriptValue* V : Vars.Items()) V->SetModified(false);
   }
+  template <class T>
+  T* Get(const std::string& Name) const {
+    for (TTavScriptValue* V : Vars.Items())
+      if (V->Name() == Name) return static_cast<T*>(V);
+    return nullptr;
+  }
   // Every variable with its value, "*" after the assigned ones.
   std::string State() const {
     std::string S;
@@ -98,10 +104,19 @@ struct TRunTrace {
 
 enum TRunWay { rwCompiled, rwTreeWalk };
 
-// Runs Text's function main(result) twice the given way on a fresh host and traces both runs.
-TRunTrace TraceRuns(const std::string& Text, TRunWay Way, int Runs = 2) {
+// The values of further parameters of main, made afresh for each way of running.
+using TParameterMakers = std::vector<std::function<TTavScriptValue*()>>;
+
+// Runs Text's function main(result) (main(result, p, q ...) with Parameters) twice the given
+// way on a fresh host and traces both runs.
+TRunTrace TraceRuns(const std::string& Text, TRunWay Way, int Runs = 2, const TParameterMakers& Parameters = {}) {
   TRunTrace Trace;
   TScriptHost Host;
+  std::vector<std::unique_ptr<TTavScriptValue>> Arguments;
+  for (const auto& Make : Parameters) {
+    Arguments.emplace_back(Make());
+    Arguments.back()->SetModified(false);
+  }
   std::string Written;
   ScriptMessageHandler() = {[](void* C, const std::string& T) { *static_cast<std::string*>(C) += T + "|"; }, &Written};
   test::TScriptWarnings Warnings;
@@ -113,18 +128,24 @@ TRunTrace TraceRuns(const std::string& Text, TRunWay Way, int Runs = 2) {
   }
   for (int Run = 0; Program && Run < Runs; ++Run) {
     TScriptResultValue Result;
+    TTavScriptArguments Call{&Result};
+    for (const auto& A : Arguments) Call.push_back(A.get());
     std::string Outcome;
     try {
       if (Way == rwCompiled) {
-        Program->CallFunction("main", {&Result});
+        Program->CallFunction("main", Call);
         EXPECT_EQ(Program->Functions()[0]->Compiled.size(), 1u);
       } else
-        CallByTreeWalk(*Program, "main", {&Result});
+        CallByTreeWalk(*Program, "main", Call);
       Outcome = Result.Text;
     } catch (const Exception& E) {
       Outcome = std::string(E.ClassName()) + ": " + E.Message();
     }
-    Trace.Steps.push_back(Outcome + " || " + Host.State());
+    std::string ParameterState;
+    for (size_t I = 0; I < Arguments.size(); ++I)
+      ParameterState += "parameter " + std::to_string(I + 1) + "=" + Described(Arguments[I].get()) +
+                        (Arguments[I]->Modified() ? "*" : "") + "; ";
+    Trace.Steps.push_back(Outcome + " || " + Host.State() + ParameterState);
     for (const std::string& W : Warnings.Warnings) Trace.Steps.push_back("warning " + W);
     Warnings.Warnings.clear();
     Trace.Steps.push_back("written " + Written);
@@ -206,6 +227,51 @@ TEST_F(ScriptTest, CompiledStatementsAsTheTreeWalk) {
            "for(i, 1, 3, v3 := lerp(0.5, v3, w3) + w3 * 2.0)",
        })
     ExpectSameAsTreeWalk(Expr);
+}
+
+TEST_F(ScriptTest, CompiledChainedAssignmentsAsTheTreeWalk) {
+  // Every target of a chain is assigned: host variables, then the parameters p and q of main
+  // (bound to values of one class) beside host variables of that class.
+  for (const char* Expr : {
+           "i := j := 41 + 1", "i := j := k := i * 2 + j", "k := (i := j := i + j) * 2", "f := g := f * 2.0",
+           "g := f := i + 1", "f := i := j * 3", "g := (f := f - 1.0) + (f := f * 4.0)", "b := (b := not(b))",
+           "s := t := s + 'x'", "t := s := 'y' + s", "t := s := s + t + s", "v3 := w3 := v3 + w3",
+           "w3 := v3 := lerp(0.5, v3, w3) * 2.0", "d3 := (d3 := d3 * 2.0) + d3", "m3 := (m3 := m3 * m3)",
+           "ai := (ai := ai + ai)", "as := (as := as + array('q'))", "img := (img := image(1, 1, 3))",
+           "for(k, 1, 3, i := j := j + k)", "for(k, 1, 3, s := t := t + character_from_code(64 + k))",
+       })
+    ExpectSameAsTreeWalk(Expr);
+  struct TClassCase {
+    TParameterMakers Parameters;
+    std::vector<const char*> Expressions;
+  };
+  const std::vector<TClassCase> Cases = {
+      {{[] { return new TTavScriptInteger(true, 5); }, [] { return new TTavScriptInteger(true, 6); }},
+       {"p := q := i + j", "i := p := q * 2 + 1", "p := i := j := p + q", "q := p := p * q"}},
+      {{[] { return new TTavScriptFloat(true, 0.5); }, [] { return new TTavScriptFloat(true, 1.5); }},
+       {"p := q := f * 2.0", "f := p := q + g", "g := f := p := i + 1", "q := p := i"}},
+      {{[] { return new TTavScriptBoolean(true, false); }, [] { return new TTavScriptBoolean(true, true); }},
+       {"p := q := not(b)", "b := p := q = false", "q := b := p := i > 2"}},
+      {{[] { return new TTavScriptString(true, "p"); }, [] { return new TTavScriptString(true, "q"); }},
+       {"p := q := s + 'x'", "s := p := q + s", "t := s := p := s + t", "p := q := p + q", "q := p := p + p"}},
+      {{[] { return new TTavScriptVec3f(true, TVector3{1, 0, 0}); },
+        [] { return new TTavScriptVec3f(true, TVector3{0, 2, 0}); }},
+       {"p := q := v3 + w3", "v3 := p := q * 2.0", "w3 := v3 := p := lerp(0.5, p, q)", "q := p := -p"}},
+      {{[] { return new TTavScriptVec2d(true, TVector2Double{1, 2}); }, [] { return new TTavScriptVec2d(true); }},
+       {"p := q := p * 3.0", "q := p := p + q"}},
+      {{[] { return new TTavScriptMatrix3f(true); }, [] { return new TTavScriptMatrix3f(true); }},
+       {"p := q := m3 * m3", "m3 := p := q * 2.0", "q := p := p + m3"}},
+      {{[] { return new TTavScriptInt32Array(true); }, [] { return new TTavScriptInt32Array(true); }},
+       {"p := q := ai + ai", "ai := p := q + ai", "p := q := array(1, 2)", "q := p := p + ai + q"}},
+      {{[] { return new TTavScriptImage(true); }, [] { return new TTavScriptImage(true); }},
+       {"p := q := image(1, 1, 1)", "img := p := q", "q := p := img"}},
+  };
+  for (const TClassCase& C : Cases)
+    for (const char* Expr : C.Expressions) {
+      const std::string Text = "function main(result, p, q) result := (" + std::string(Expr) + ")";
+      EXPECT_EQ(TraceRuns(Text, rwCompiled, 2, C.Parameters).Steps, TraceRuns(Text, rwTreeWalk, 2, C.Parameters).Steps)
+          << Expr;
+    }
 }
 
 TEST_F(ScriptTest, CompiledVectorsMatricesArraysImagesAsTheTreeWalk) {
@@ -320,6 +386,96 @@ TEST_F(ScriptTest, CompiledParametersOfChangingClassesAsTheTreeWalk) {
     return Steps;
   };
   EXPECT_EQ(Trace(rwCompiled), Trace(rwTreeWalk));
+}
+
+// The allocations of one call of "function main(n) for(k, 1, n, Body)" with n = Count, run the
+// given way on Host after a first call with n = 1 (which compiles and makes the result objects).
+long AllocationsOfLoop(TScriptHost& Host, const std::string& Body, TRunWay Way, int64_t Count) {
+  TTavScriptInteger N(true, 1);
+  auto Program = ParseProgram("function main(n) for(k, 1, n, " + Body + ")", Host.Vars);
+  auto Call = [&] {
+    if (Way == rwCompiled)
+      Program->CallFunction("main", {&N});
+    else
+      CallByTreeWalk(*Program, "main", {&N});
+  };
+  Call();
+  N.SetValue(Count);
+  return quillan::test::AllocationsDuring(Call);
+}
+
+TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
+  // x := x + y thousands of times in one call grows x in place: about one allocation per
+  // appended string and a few for the growing storage, not a copy of x per append. Also where
+  // the compiled code leaves the + to the tree walk (a class that only the run gives).
+  constexpr int64_t Appends = 2000;
+  const std::string Long = "a text longer than a short string";
+  for (const char* Body : {"s := s + 'x'", "s := s + if(b, 'x', 1)", "as := as + array(t)", "as := as + if(b, as2, 1)"}) {
+    for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
+      TScriptHost Host;
+      auto* S = Host.Get<TTavScriptString>("s");
+      auto* As = Host.Get<TTavScriptStringArray>("as");
+      Host.Get<TTavScriptString>("t")->SetValue(Long);
+      Host.Add("as2", new TTavScriptStringArray(true))->ValueRef().Add(Long);
+      const long Allocations = AllocationsOfLoop(Host, Body, Way, Appends);
+      // The growth of the text; for the array, its growth and two copies of the long text per
+      // appended item (array(t) makes one): far below one per item held.
+      EXPECT_LE(Allocations, Body[0] == 's' ? 100 : 2 * Appends + 100)
+          << Body << (Way == rwCompiled ? " compiled" : " walked");
+      if (Body[0] == 's')
+        EXPECT_EQ(S->Value(), "abc" + std::string(Appends + 1, 'x')) << Body;
+      else
+        EXPECT_EQ(As->Value().Count(), 2 + Appends + 1) << Body;
+    }
+  }
+}
+
+TEST_F(ScriptTest, StringElementSettersChangeTheStringInPlace) {
+  // array_set and array_set_count on a long string, thousands of times in one call: no copy of
+  // the string per call.
+  for (const char* Body : {"array_set(t, k % 50, 'x')", "array_set_count(t, 3000 - k % 2)"}) {
+    for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
+      TScriptHost Host;
+      auto* T = Host.Get<TTavScriptString>("t");
+      T->SetValue(std::string(3000, 'a'));
+      EXPECT_LE(AllocationsOfLoop(Host, Body, Way, 2000), 10) << Body << (Way == rwCompiled ? " compiled" : " walked");
+      EXPECT_EQ(T->Value().size(), 3000u) << Body;
+      EXPECT_TRUE(T->Modified()) << Body;
+    }
+  }
+}
+
+TEST_F(ScriptTest, AppendsInPlaceGiveWhatACopyGives) {
+  // The target among the added values, changed while they are evaluated, or added twice by a
+  // call that host code built with three arguments.
+  for (const char* Expr : {"ai := ai + ai", "ai := ai + (ai := array(7))", "as := as + as", "av := av + av",
+                           "s := s + (s := 'q'; s)", "ai := ai + array(4) + ai", "af := af + af + af"})
+    ExpectSameAsTreeWalk(Expr);
+  TScriptHost Host;
+  auto* Ai = Host.Get<TTavScriptInt32Array>("ai");
+  auto* S = Host.Get<TTavScriptString>("s");
+  auto Program = ParseProgram("function a() ai := ai + (ai := array(7)) function b() s := s + (s := 'q'; s)", Host.Vars);
+  Program->CallFunction("a", {});
+  Program->CallFunction("b", {});
+  EXPECT_EQ(test::DescribeVectorOrMatrix(Ai), "[7, 7]");
+  EXPECT_EQ(S->Value(), "qq");
+  for (const bool Compiled : {true, false}) {
+    TTavScriptInt32Array A(true);
+    A.SetOwnedByParent(false);
+    A.ValueRef().AddRange({1, 2});
+    TTavScriptExpressionList AddArgs{&A, &A, &A};
+    TTavScriptExpressionList AssignArgs{&A, new TTavScriptAdd(std::move(AddArgs))};
+    TTavScriptProgram Host3;
+    auto F = std::make_unique<TTavScriptUserFunction>();
+    F->Name = "f";
+    F->Body = new TTavScriptAssignment(std::move(AssignArgs));
+    Host3.Functions().Add(std::move(F));
+    if (Compiled)
+      Host3.CallFunction("f", {});
+    else
+      EvaluateChecked(Host3.Functions()[0]->Body);
+    EXPECT_EQ(test::DescribeVectorOrMatrix(&A), "[1, 2, 1, 2, 1, 2]") << Compiled;
+  }
 }
 
 TEST_F(ScriptTest, CompiledCodeAllocatesOnlyAtItsFirstRun) {

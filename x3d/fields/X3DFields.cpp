@@ -478,9 +478,8 @@ void TX3DFieldOrEvent::IsClauseNamesAssign(const TTavrelStringList* List) {
 
 bool TX3DFieldOrEvent::ParseIsClause(TX3DLexer& Lexer) {
   if (!Lexer.TokenIsKeyword(kwIS)) return false;
-  Lexer.NextToken();
-  Lexer.RequireToken(tokName, "name (for IS clause)");
-  AddIsClauseName(Lexer.TokenName);
+  Lexer.NextTokenAsName("name (for IS clause)");
+  AddIsClauseName(Lexer.TokenX3DName());
   Lexer.NextToken();
   return true;
 }
@@ -488,8 +487,8 @@ bool TX3DFieldOrEvent::ParseIsClause(TX3DLexer& Lexer) {
 void TX3DFieldOrEvent::SaveIsClauses(TX3DWriter& Writer) {
   for (int32_t I = 0; I < IsClauseNamesCount(); ++I) {
     const std::string N = NameForVersion(Writer);
-    if (!N.empty()) Writer.WriteIndent(N + " ");
-    Writer.Writeln("IS " + IsClauseNames()->Strings(I));
+    if (!N.empty()) Writer.WriteIndent(X3DClassicName(N, Writer.Version()) + " ");
+    Writer.Writeln("IS " + X3DClassicName(IsClauseNames()->Strings(I), Writer.Version()));
   }
 }
 
@@ -748,7 +747,7 @@ void TX3DField::FieldSaveToStream(TX3DWriter& Writer, bool SaveWhenDefault, bool
   switch (Writer.Encoding()) {
     case encClassic:
       if (!N.empty()) {
-        Writer.WriteIndent(N);
+        Writer.WriteIndent(X3DClassicName(N, Writer.Version()));
         Writer.Write(" ");
       }
       SaveToStreamValue(Writer);

@@ -109,6 +109,11 @@ bool IsX3DKeyword(std::string_view Name, const TX3DVersion& Version) {
   return Version.Major >= 3 && (Name == "true" || Name == "false");
 }
 
+std::string X3DClassicName(std::string_view Name, const TX3DVersion& Version) {
+  if (IsX3DKeyword(Name, Version)) return std::string(X3DEncodedNamePrefix) + std::string(Name);
+  return EncodeX3DName(Name);
+}
+
 EX3DClassicReadError::EX3DClassicReadError(const TX3DLexer& Lexer, const std::string& Message)
     : EX3DError(Format("Error at line %d column %d: ", Lexer.Stream().Line(), Lexer.Stream().Column()) + Message) {}
 
@@ -781,7 +786,7 @@ void TX3DLexer::ReadString() {
   }
 }
 
-void TX3DLexer::NextTokenAsName() {
+void TX3DLexer::NextTokenAsName(std::string_view Description) {
   const int32_t C = SkipBlanks();
   if (C < 0) {
     Token = tokEnd;
@@ -790,7 +795,10 @@ void TX3DLexer::NextTokenAsName() {
     ReadRun(X3DClassForcedNameEnd, false, &TokenName);
     Token = tokName;
   }
-  RequireToken(tokName);
+  if (Description.empty())
+    RequireToken(tokName);
+  else
+    RequireToken(tokName, Description);
 }
 
 void TX3DLexer::NextTokenAsString() {

@@ -84,6 +84,10 @@ const char* X3DTokenDescription(TX3DToken Token);
 const char* X3DKeywordText(TX3DKeyword Keyword);
 // True when the lexer of Version reads the word Name as a keyword.
 bool IsX3DKeyword(std::string_view Name, const TX3DVersion& Version);
+// Name as the classic encoding of Version writes it, so that its lexer reads it back as this one
+// name (decoded by TokenX3DName): in the name encoding (EncodeX3DName) when it is no valid X3D
+// name, with the encoded-name prefix alone when it is a keyword.
+std::string X3DClassicName(std::string_view Name, const TX3DVersion& Version);
 
 // The base of all X3D reading and processing errors.
 TAVREL_EXCEPTION(EX3DError, Exception);
@@ -160,8 +164,8 @@ class TX3DLexer {
   int ReadShortFloatRun(double* Values, int Max);
   int ReadShortIntegerRun(int64_t* Values, int Max);
   // The next token as a name whatever its characters (up to whitespace or a square or curly
-  // bracket); then requires tokName.
-  void NextTokenAsName();
+  // bracket); then requires tokName (Description names what is expected; empty: a name).
+  void NextTokenAsName(std::string_view Description = {});
   // The next token as a string, quoted or not (up to whitespace); then requires tokString.
   void NextTokenAsString();
 

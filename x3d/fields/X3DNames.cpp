@@ -91,7 +91,7 @@ bool IsValidX3DName(std::string_view Name) {
 }
 
 std::string EncodeX3DName(std::string_view Name) {
-  if (Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix)
+  if (IsEncodedX3DName(Name))
     LogWarningFormatNoCategory("Encoding X3D name \"%s\", it seems like you encode it twice (EncodeX3DName)", Name);
   if (IsValidX3DName(Name)) return std::string(Name);
   return EncodeEscapedName(Name, '$', [](uint32_t CP) {
@@ -102,7 +102,7 @@ std::string EncodeX3DName(std::string_view Name) {
 namespace {
 // The decoding of both forms, whose escapes are enclosed in Escape.
 std::string DecodeEscapedName(std::string_view Name, char Escape) {
-  if (Name.substr(0, X3DEncodedNamePrefix.size()) != X3DEncodedNamePrefix) return std::string(Name);
+  if (!IsEncodedX3DName(Name)) return std::string(Name);
   const std::string_view Rest = Name.substr(X3DEncodedNamePrefix.size());
   std::string Result;
   Result.reserve(Rest.size());
@@ -140,7 +140,7 @@ bool IsAsciiDigit(char C) { return C >= '0' && C <= '9'; }
 
 bool IsPlainXmlElementName(std::string_view Name) {
   if (Name.empty() || !(IsAsciiLetter(Name[0]) || Name[0] == '_' || Name[0] == ':')) return false;
-  if (Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix) return false;
+  if (IsEncodedX3DName(Name)) return false;
   for (char C : Name)
     if (!(IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_' || C == '-' || C == '.' || C == ':')) return false;
   return true;

@@ -21,6 +21,10 @@ std::string EncodeX3DName(std::string_view Name);
 // The inverse of EncodeX3DName; names without the prefix come back unchanged. A broken escape
 // warns and gives the text after the prefix undecoded.
 std::string DecodeX3DName(std::string_view Name);
+// True when Name starts with the prefix of encoded names.
+inline bool IsEncodedX3DName(std::string_view Name) {
+  return Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix;
+}
 
 // The same encoding for a name that stands as an XML element name (the type of a node), where
 // "$" cannot: Name unchanged when it is an XML name of ASCII letters, digits, "_", "-", "." and

@@ -361,7 +361,7 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
     // A plain name is looked up where the lexer holds it.
     std::string Decoded;
     std::string_view Name = Lexer.TokenName;
-    if (Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix) {
+    if (IsEncodedX3DName(Name)) {
       Decoded = DecodeX3DName(Lexer.TokenName);
       Name = Decoded;
     }
@@ -386,14 +386,17 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
   TClassicDepthGuard Depth(Lexer, Reader);
   // The name's slot arrives while the node is made.
   const size_t NameHash = NodeName.empty() ? 0 : Reader.Nodes()->Prefetch(NodeName);
-  // Both lookups are made before the lexer moves on, on the token's own text.
+  // Both lookups are made before the lexer moves on, on the token's own text; a type that the
+  // classic encoding cannot hold as a name (a prototype's, an unknown node's) comes in the name
+  // encoding.
   TX3DPrototypeHooks& Hooks = X3DPrototypeHooks();
-  TX3DPrototypeBase* Prototype =
-      Reader.Prototypes() && Hooks.CreateNode ? Reader.Prototypes()->Bound(Lexer.TokenName) : nullptr;
-  TX3DNodeClass Class = Reader.NodeClassByType(Lexer.TokenName);
+  const std::string Decoded = IsEncodedX3DName(Lexer.TokenName) ? Lexer.TokenX3DName() : std::string();
+  const std::string& TypeName = Decoded.empty() ? Lexer.TokenName : Decoded;
+  TX3DPrototypeBase* Prototype = Reader.Prototypes() && Hooks.CreateNode ? Reader.Prototypes()->Bound(TypeName) : nullptr;
+  TX3DNodeClass Class = Reader.NodeClassByType(TypeName);
   if (Class && !Class->CreateNodeFn) Class = nullptr;
   std::string Type;
-  if (Prototype || !Class) Type = Lexer.TokenName;
+  if (Prototype || !Class) Type = TypeName;
   Lexer.NextToken();
   TX3DNode* Node = nullptr;
   if (Prototype) Node = Hooks.CreateNode(Prototype, NodeName, Reader.BaseUrl());
@@ -403,8 +406,7 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       if (Node->NodeClass() == Class) FieldNames = ClassFieldNames(Class, *Node);
     } else {
-      // A type that the classic encoding cannot hold as a name comes in the name encoding.
-      Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), DecodeX3DName(Type));
+      Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Type);
     }
   }
   try {
@@ -527,12 +529,15 @@ void SkipFieldsDeclaration(TX3DLexer& Lexer) {
 
 bool TX3DNode::ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t Position) {
   if (Lexer.Token == tokName) {
+    // A declared field or event whose name the classic encoding cannot hold comes in the name
+    // encoding.
+    const std::string Decoded = IsEncodedX3DName(Lexer.TokenName) ? Lexer.TokenX3DName() : std::string();
+    const std::string& Name = Decoded.empty() ? Lexer.TokenName : Decoded;
     const int32_t I = Reader.ParentNode == this && Reader.ParentFieldNames
-                          ? FieldIndexWithTable(*this, *Reader.ParentFieldNames, Lexer.TokenName)
-                          : IndexOfField(Lexer.TokenName);
+                          ? FieldIndexWithTable(*this, *Reader.ParentFieldNames, Name)
+                          : IndexOfField(Name);
     TX3DField* F = I >= 0 ? Fields(I) : nullptr;
-    if (F && F->X3DName() != Lexer.TokenName && !ReadsAlternativeName(*F, Lexer.TokenName, Lexer.Version()))
-      F = nullptr;
+    if (F && F->X3DName() != Name && !ReadsAlternativeName(*F, Name, Lexer.Version())) F = nullptr;
     if (F) {
       if (Lexer.Version().Major <= 1 && dynamic_cast<TSFString*>(F))
         Lexer.NextTokenAsString();
@@ -542,7 +547,7 @@ bool TX3DNode::ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t 
       F->SetPositionInParent(Position);
       return true;
     }
-    if (TX3DEvent* E = AnyEvent(Lexer.TokenName, false)) {
+    if (TX3DEvent* E = AnyEvent(Name, false)) {
       Lexer.NextToken();
       E->ParseIsClause(Lexer);
       E->SetPositionInParent(Position);

@@ -84,8 +84,9 @@ void TX3DImport::SaveToStream(TX3DWriter& Writer) {
   const bool WithAlias = !ImportedNodeAlias.empty() && ImportedNodeAlias != ImportedNodeName;
   switch (Writer.Encoding()) {
     case encClassic: {
-      std::string S = "IMPORT " + EncodeX3DName(InlineNodeName) + "." + EncodeX3DName(ImportedNodeName);
-      if (WithAlias) S += " AS " + EncodeX3DName(ImportedNodeAlias);
+      const TX3DVersion& V = Writer.Version();
+      std::string S = "IMPORT " + X3DClassicName(InlineNodeName, V) + "." + X3DClassicName(ImportedNodeName, V);
+      if (WithAlias) S += " AS " + X3DClassicName(ImportedNodeAlias, V);
       Writer.WritelnIndent(S);
       break;
     }
@@ -170,8 +171,8 @@ void TX3DExport::SaveToStream(TX3DWriter& Writer) {
   const bool WithAlias = !ExportedAlias.empty() && ExportedAlias != Name;
   switch (Writer.Encoding()) {
     case encClassic: {
-      std::string S = "EXPORT " + EncodeX3DName(Name);
-      if (WithAlias) S += " AS " + EncodeX3DName(ExportedAlias);
+      std::string S = "EXPORT " + X3DClassicName(Name, Writer.Version());
+      if (WithAlias) S += " AS " + X3DClassicName(ExportedAlias, Writer.Version());
       Writer.WritelnIndent(S);
       break;
     }

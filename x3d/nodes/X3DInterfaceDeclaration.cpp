@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include "base/TavrelLog.h"
+#include "x3d/fields/X3DNames.h"
 #include "x3d/nodes/X3DNodeNames.h"
 
 namespace tavrel {
@@ -83,7 +84,7 @@ void TX3DInterfaceDeclaration::Parse(TX3DLexer& Lexer, TX3DReaderNames& Reader, 
   if (!Class) throw EX3DParserError(Lexer, "Expected field type name (like SFVec2f etc.) but found " + Lexer.TokenName);
   Lexer.NextToken();
   Lexer.RequireToken(tokName, "name (for interface declaration)");
-  const std::string Name = Lexer.TokenName;
+  const std::string Name = Lexer.TokenX3DName();
   TX3DNodeInterface* Parent = FParentNode;
   if (Access == atInputOnly || Access == atOutputOnly)
     SetFieldOrEvent(Class->MakeEvent(Parent, Name, Access == atInputOnly).release());
@@ -123,7 +124,7 @@ void TX3DInterfaceDeclaration::ParseXml(const pugi::xml_node& Element, TX3DReade
   if (!Class) throw EX3DXmlError(Format("Field type \"%s\" unknown", std::string(TypeAttr.value())));
   const pugi::xml_attribute NameAttr = Element.attribute("name");
   if (!NameAttr) throw EX3DXmlError("Missing name in X3D interface declaration");
-  const std::string Name = NameAttr.value();
+  const std::string Name = DecodeX3DName(NameAttr.value());
   TX3DNodeInterface* Parent = FParentNode;
   if (Access == atInputOnly || Access == atOutputOnly)
     SetFieldOrEvent(Class->MakeEvent(Parent, Name, Access == atInputOnly).release());
@@ -206,7 +207,7 @@ void TX3DInterfaceDeclaration::IDeclSaveToStream(TX3DWriter& Writer, bool FieldV
         Writer.SkipNextIndent();
         FFieldOrEvent->SaveIsClauses(Writer);
       } else {
-        Writer.Writeln(Name);
+        Writer.Writeln(X3DClassicName(Name, Writer.Version()));
       }
       break;
     case encXml:

@@ -7,6 +7,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "x3d/fields/X3DNames.h"
 #include "x3d/nodes/X3DNetworkingNodes.h"
 #include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DNodesModule.h"
@@ -93,7 +94,7 @@ void TX3DPrototype::SetNode(TX3DRootNode* Value) {
 void TX3DPrototype::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
   Lexer.NextToken();
   Lexer.RequireToken(tokName, "prototype name");
-  SetX3DName(Lexer.TokenName);
+  SetX3DName(Lexer.TokenX3DName());
   Lexer.NextToken();
   Lexer.RequireToken(tokOpenSquare);
   Lexer.NextToken();
@@ -113,7 +114,7 @@ void TX3DPrototype::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Rea
   BaseUrl = Reader.BaseUrl();
   const pugi::xml_attribute NameAttr = Element.attribute("name");
   if (!NameAttr) throw EX3DXmlError("Missing \"name\" for <ProtoDeclare> element");
-  SetX3DName(NameAttr.value());
+  SetX3DName(DecodeX3DName(NameAttr.value()));
   if (pugi::xml_node Interface = Element.child("ProtoInterface"))
     TX3DPrototypeInterface::ParseInterfaceXml(*this, false, Interface, Reader);
   const pugi::xml_node Body = Element.child("ProtoBody");
@@ -130,7 +131,7 @@ void TX3DPrototype::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Rea
 void TX3DPrototype::SaveToStream(TX3DWriter& Writer) {
   auto& W = dynamic_cast<TX3DWriterNames&>(Writer);
   switch (Writer.Encoding()) {
-    case encClassic: Writer.WriteIndent("PROTO " + X3DName() + " "); break;
+    case encClassic: Writer.WriteIndent("PROTO " + X3DClassicName(X3DName(), Writer.Version()) + " "); break;
     case encXml:
       Writer.WritelnIndent("<ProtoDeclare name=" + X3DStringXml(X3DName()) + ">");
       Writer.IncIndent();
@@ -189,7 +190,7 @@ TX3DExternalPrototype::~TX3DExternalPrototype() { UnloadReferenced(); }
 void TX3DExternalPrototype::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
   Lexer.NextToken();
   Lexer.RequireToken(tokName, "external prototype name");
-  SetX3DName(Lexer.TokenName);
+  SetX3DName(Lexer.TokenX3DName());
   Lexer.NextToken();
   Lexer.RequireToken(tokOpenSquare);
   Lexer.NextToken();
@@ -203,7 +204,7 @@ void TX3DExternalPrototype::ParseXml(const pugi::xml_node& Element, TX3DReaderNa
   BaseUrl = Reader.BaseUrl();
   const pugi::xml_attribute NameAttr = Element.attribute("name");
   if (!NameAttr) throw EX3DXmlError("Missing \"name\" for <ExternProtoDeclare> element");
-  SetX3DName(NameAttr.value());
+  SetX3DName(DecodeX3DName(NameAttr.value()));
   TX3DPrototypeInterface::ParseInterfaceXml(*this, true, Element, Reader);
   const pugi::xml_attribute UrlAttr = Element.attribute("url");
   if (!UrlAttr) throw EX3DXmlError("Missing \"url\" for <ExternProtoDeclare> element");
@@ -215,7 +216,7 @@ void TX3DExternalPrototype::ParseXml(const pugi::xml_node& Element, TX3DReaderNa
 void TX3DExternalPrototype::SaveToStream(TX3DWriter& Writer) {
   switch (Writer.Encoding()) {
     case encClassic:
-      Writer.WriteIndent("EXTERNPROTO " + X3DName() + " ");
+      Writer.WriteIndent("EXTERNPROTO " + X3DClassicName(X3DName(), Writer.Version()) + " ");
       TX3DPrototypeInterface::SaveInterfaceToStream(*this, Writer, true);
       FURLList->FieldSaveToStream(Writer, true, true);
       break;

@@ -250,8 +250,9 @@ void TX3DRoute::SaveToStream(TX3DWriter& Writer) {
   }
   switch (Writer.Encoding()) {
     case encClassic:
-      Writer.WritelnIndent(Format("ROUTE %s.%s TO %s.%s", EncodeX3DName(SN), EncodeX3DName(SE), EncodeX3DName(DN),
-                                  EncodeX3DName(DE)));
+      Writer.WritelnIndent(Format("ROUTE %s.%s TO %s.%s", X3DClassicName(SN, Writer.Version()),
+                                  X3DClassicName(SE, Writer.Version()), X3DClassicName(DN, Writer.Version()),
+                                  X3DClassicName(DE, Writer.Version())));
       break;
     case encXml:
       Writer.WritelnIndent(Format("<ROUTE fromNode=%s fromField=%s toNode=%s toField=%s />",

@@ -46,14 +46,6 @@ std::string ProfileToWrite(const TX3DRootNode* Root, const TX3DVersion& Version)
   return Root->Profile;
 }
 
-// A node type as a classic name: a type that the lexer would not read back as that name (with
-// characters no name holds, or a keyword) in the name encoding.
-std::string ClassicTypeName(const std::string& Type, const TX3DVersion& Version) {
-  if (!IsValidX3DName(Type)) return EncodeX3DName(Type);
-  if (IsX3DKeyword(Type, Version)) return std::string(X3DEncodedNamePrefix) + Type;
-  return Type;
-}
-
 void SetKeepingPrevious(TX3DOrderedMap<std::string>& Map, const std::string& Key, const std::string& Value) {
   if (const std::string* Old = Map.Find(Key); Old && *Old != Value) Map.Put(Key + "-previous", *Old);
   Map.Put(Key, Value);
@@ -336,14 +328,15 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
     std::string Head = FX3DName.empty() ? std::string() : "DEF " + EncodedName + " ";
     std::string Type = X3DType();
     if (Type.empty() && dynamic_cast<TX3DRootNode*>(this)) Type = "Group";
-    Writer.WriteIndent(Head + ClassicTypeName(Type, Writer.Version()) + " {");
+    Writer.WriteIndent(Head + X3DClassicName(Type, Writer.Version()) + " {");
     Writer.WriteLineBreak();
     Writer.IncIndent();
     std::unique_ptr<TX3DFileItemList> Items = SavedItems();
     SortSavedItems(*Items, SaveChildren() && Vrml1ChildrenCount() > 1);
     for (TX3DFileItem* Item : *Items) Item->SaveToStream(Writer);
     for (int32_t I = 0; I < NodeFields.Count(); ++I)
-      Writer.WritelnIndent(NodeFields.Strings(I) + " IS " + ProtoFields.Strings(I));
+      Writer.WritelnIndent(X3DClassicName(NodeFields.Strings(I), Writer.Version()) + " IS " +
+                           X3DClassicName(ProtoFields.Strings(I), Writer.Version()));
     Writer.DecIndent();
     Writer.WriteIndent("}");
     Names->Bind(this, true);

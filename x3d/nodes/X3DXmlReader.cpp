@@ -114,7 +114,7 @@ class TXmlDepthGuard {
 TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
   const pugi::xml_attribute NameAttr = Element.attribute("name");
   if (!NameAttr) throw EX3DXmlError("<ProtoInstance> doesn't specify \"name\" of the prototype");
-  const std::string ProtoName = NameAttr.value();
+  const std::string ProtoName = DecodeX3DName(NameAttr.value());
   TX3DPrototypeBase* Proto = Reader.Prototypes()->Bound(ProtoName);
   if (!Proto) throw EX3DXmlError(Format("<ProtoInstance> specifies unknown prototype name \"%s\"", ProtoName));
   TX3DNode* Node = X3DPrototypeHooks().CreateNode ? X3DPrototypeHooks().CreateNode(Proto, NodeName, Reader.BaseUrl())
@@ -130,17 +130,17 @@ TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& No
           LogWarning("X3D", "X3D XML: missing \"name\" attribute for <fieldValue> element");
           continue;
         }
-        TX3DField* F = Node->Field(FieldName.value());
+        const std::string Name = DecodeX3DName(FieldName.value());
+        TX3DField* F = Node->Field(Name);
         if (!F) {
-          if (Node->AnyEvent(FieldName.value(), false))
+          if (Node->AnyEvent(Name, false))
             LogWarning("X3D", Format("X3D XML: <fieldValue> references an event name \"%s\". This is invalid, as only "
                                      "fields (not events) can have values assigned at prototype instantiation. "
                                      "Consider changing prototype definition to use \"inputOutput\" or "
                                      "\"initializeOnly\" instead.",
-                                     std::string(FieldName.value())));
+                                     Name));
           else
-            LogWarning("X3D", Format("X3D XML: <fieldValue> references unknown field name \"%s\"",
-                                     std::string(FieldName.value())));
+            LogWarning("X3D", Format("X3D XML: <fieldValue> references unknown field name \"%s\"", Name));
           continue;
         }
         struct TParentSlot {
@@ -610,13 +610,14 @@ void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& 
       LogWarning("X3D", "Missing \"protoField\" inside <connect> element");
       continue;
     }
-    TX3DFieldOrEvent* Item = Node->FieldOrEvent(NodeField.value(), false);
+    const std::string NodeFieldName = DecodeX3DName(NodeField.value());
+    TX3DFieldOrEvent* Item = Node->FieldOrEvent(NodeFieldName, false);
     if (!Item) {
       LogWarning("X3D", Format("<connect> element \"nodeField\" doesn't indicate any known field/event name: \"%s\"",
-                               std::string(NodeField.value())));
+                               NodeFieldName));
       continue;
     }
-    Item->AddIsClauseName(ProtoField.value());
+    Item->AddIsClauseName(DecodeX3DName(ProtoField.value()));
     Item->SetPositionInParent(Position);
     ++Position;
   }

@@ -693,6 +693,93 @@ TEST(X3DRoundTrip, SavedFilesReadBackAsTheyWereRead) {
   EXPECT_TRUE(Contains(Keyword, "TavrelEncoded_TRUE {")) << Keyword;
 }
 
+// The material of the first root node, a Shape; nullptr when there is none.
+TMaterialNode* FirstShapesMaterial(TX3DRootNode* Root) {
+  auto* Shape = Root->FdChildren->Count() > 0 ? dynamic_cast<TShapeNode*>(Root->FdChildren->Items(0)) : nullptr;
+  auto* Appearance = Shape ? dynamic_cast<TAppearanceNode*>(Shape->FdAppearance->Value()) : nullptr;
+  return Appearance ? dynamic_cast<TMaterialNode*>(Appearance->FdMaterial->Value()) : nullptr;
+}
+
+// Names of prototypes, of declared fields and events, and in IS clauses that the classic
+// encoding cannot hold (VRML 2.0 names with ":", words that are keywords from X3D on, XML
+// names with blanks) are written in the name encoding there and read back as they were; XML
+// holds them as they are.
+TEST(X3DRoundTrip, NamesOfPrototypesFieldsAndIsClausesInBothEncodings) {
+  const std::string Vrml = "#VRML V2.0 utf8\n";
+  const std::string VrmlProto = Vrml +
+      "PROTO a:P [ exposedField SFColor a:b 1 0 0 field SFFloat inputOutput 0.5 eventIn SFFloat on:off ]\n"
+      "{ Material { diffuseColor IS a:b transparency IS inputOutput set_shininess IS on:off } }\n"
+      "EXTERNPROTO e:Q [ exposedField SFColor c:d ] \"missing.wrl#Q\"\n"
+      "PROTO S [ eventIn SFTime t:t field SFInt32 PROFILE 2 ]\n"
+      "{ Script { eventIn SFTime go:now IS t:t field SFInt32 n:m IS PROFILE exposedField SFBool x:y TRUE } }\n"
+      "Shape { appearance Appearance { material a:P { a:b 0 1 0 inputOutput 0.25 } } }\n"
+      "S { PROFILE 3 }\n";
+  const std::string XmlProto = XmlDoc(
+      "<ProtoDeclare name='P'><ProtoInterface>"
+      "<field accessType='inputOutput' type='SFColor' name='a:b' value='1 0 0'/>"
+      "<field accessType='initializeOnly' type='SFFloat' name='my value' value='0.5'/>"
+      "</ProtoInterface><ProtoBody><Material><IS><connect nodeField='diffuseColor' protoField='a:b'/>"
+      "<connect nodeField='transparency' protoField='my value'/></IS></Material></ProtoBody></ProtoDeclare>"
+      "<Shape><Appearance><ProtoInstance name='P' containerField='material'>"
+      "<fieldValue name='a:b' value='0 0 1'/></ProtoInstance></Appearance></Shape>"
+      "<Script><field accessType='initializeOnly' type='SFInt32' name='n m' value='3'/></Script>");
+  for (const std::string& Text : {Vrml + "PROTO P [ exposedField SFColor a:b 1 0 0 ] "
+                                         "{ Material { diffuseColor IS a:b } }\nP { }\n",
+                                  VrmlProto, XmlDoc("<ProtoDeclare name='P'><ProtoInterface>"
+                                                    "<field accessType='inputOutput' type='SFColor' name='a:b'/>"
+                                                    "</ProtoInterface><ProtoBody><Material/></ProtoBody></ProtoDeclare>"
+                                                    "<Group/>"),
+                                  XmlProto,
+                                  // Node names that are keywords of the classic encoding, in
+                                  // routes and exports.
+                                  XmlDoc("<TimeSensor DEF='TO'/><TimeSensor DEF='IS'/><ROUTE fromNode='TO' "
+                                         "fromField='isActive' toNode='IS' toField='set_enabled'/>"
+                                         "<EXPORT localDEF='TO' AS='AS'/>")}) {
+    SCOPED_TRACE(Text);
+    const std::string Classic = SaveReadSave(Text, false, 0);
+    const bool Keywords = Contains(Text, "DEF='TO'");
+    EXPECT_TRUE(Contains(Classic, Keywords ? "ROUTE TavrelEncoded_TO.isActive TO TavrelEncoded_IS.set_enabled"
+                                           : "TavrelEncoded_a$58$b"))
+        << Classic;
+    if (Keywords) {
+      EXPECT_TRUE(Contains(Classic, "EXPORT TavrelEncoded_TO AS TavrelEncoded_AS")) << Classic;
+    }
+    const std::string X = SaveReadSave(Text, true, 0);
+    EXPECT_TRUE(Contains(X, Keywords ? "fromNode=\"TO\"" : "name=\"a:b\"")) << X;
+  }
+  // The saved names, and the values that reach the nodes through them.
+  const std::string Classic = SaveReadSave(VrmlProto, false, 0);
+  for (const char* Part : {"PROTO TavrelEncoded_a$58$P [", "inputOutput SFColor TavrelEncoded_a$58$b 1 0 0",
+                           "initializeOnly SFFloat TavrelEncoded_inputOutput 0.5",
+                           "inputOnly SFFloat TavrelEncoded_on$58$off", "diffuseColor IS TavrelEncoded_a$58$b",
+                           "EXTERNPROTO TavrelEncoded_e$58$Q [", "inputOnly SFTime TavrelEncoded_go$58$now IS TavrelEncoded_t$58$t",
+                           "initializeOnly SFInt32 TavrelEncoded_n$58$m IS TavrelEncoded_PROFILE",
+                           "TavrelEncoded_a$58$P {", "TavrelEncoded_a$58$b 0 1 0", "TavrelEncoded_PROFILE 3"})
+    EXPECT_TRUE(Contains(Classic, Part)) << Part << "\n" << Classic;
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> Back(ReadText(Classic));
+  EXPECT_EQ(W.Count(), 1u) << W.Last();  // the external prototype's file is missing
+  W.Clear();
+  ASSERT_EQ(Back->FdChildren->Count(), 2);
+  TMaterialNode* Material = FirstShapesMaterial(Back.get());
+  ASSERT_NE(Material, nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Material->FdDiffuseColor->Value(), TVector3(0, 1, 0)));
+  EXPECT_EQ(Material->FdTransparency->Value(), 0.25f);
+  // An IS clause names its field whatever its characters (up to a blank or a bracket).
+  std::unique_ptr<TX3DRootNode> Forced(
+      ReadText("#X3D V3.3 utf8\nPROFILE Interchange\nPROTO P [ inputOutput SFColor TavrelEncoded_a$58$b 1 0 0 ] "
+               "{ Material { diffuseColor IS a:b} }\nShape { appearance Appearance { material P { } } }\n"));
+  ASSERT_EQ(W.Count(), 0u) << W.Last();
+  TMaterialNode* ForcedMaterial = FirstShapesMaterial(Forced.get());
+  ASSERT_NE(ForcedMaterial, nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(ForcedMaterial->FdDiffuseColor->Value(), TVector3(1, 0, 0)));
+  std::unique_ptr<TX3DRootNode> FromXml(ReadText(SaveReadSave(XmlProto, false, 0)));
+  TMaterialNode* XmlMaterial = FirstShapesMaterial(FromXml.get());
+  ASSERT_NE(XmlMaterial, nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(XmlMaterial->FdDiffuseColor->Value(), TVector3(0, 0, 1)));
+  EXPECT_EQ(XmlMaterial->FdTransparency->Value(), 0.5f);
+}
+
 // Control characters other than TAB, LF and CR, which XML cannot hold, are saved as U+FFFD,
 // with one warning for each text that has them.
 TEST(X3DRoundTrip, ControlCharactersBecomeReplacementCharactersInXml) {
