@@ -561,5 +561,67 @@ TEST_F(GameViewMainCommands, LoadingInTheComputersTurn) {
   EXPECT_FALSE(V.Battle()->IsAITurn());
 }
 
+// A click on a chip of the turn strip: a unit of the player's that may act takes its turn, as a
+// click on it on the map would, and the camera goes to it; in the computer's turn the camera
+// goes to it and the turn stays the computer's.
+TEST_F(GameViewMainCommands, AClickOnAChipOfTheTurnStrip) {
+  Data.Write("maps/dvojice.txt",
+             "[patro 0]\n"
+             "####################\n"
+             "#..................#\n"
+             "#....1.1....2.2....#\n"
+             "#..................#\n"
+             "####################\n");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/dvojice.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  TTavrelContainer& C = *V.GetContainer();
+  ASSERT_FALSE(B.IsAITurn());
+  const auto Click = [&C](const TVector2& At) {
+    const bool Handled = C.EventPress(InputMouseButton(At, buttonLeft, 0));
+    C.EventRelease(InputMouseButton(At, buttonLeft, 0));
+    return Handled;
+  };
+  // Where the strip shows the unit's chip.
+  const auto ChipOf = [&V](const TTacticalUnit& U, TVector2& At) {
+    const TFloatRectangle Bar = V.Hud()->TopBar->RenderRectangle();
+    for (float X = Bar.Left; X < Bar.Right(); X += 2) {
+      At = {X, Bar.Bottom + Bar.Height / 2};
+      if (V.Hud()->ChipUnitAt(At) == U.Name) return true;
+    }
+    return false;
+  };
+  TTacticalUnit* Other = nullptr;
+  for (int32_t I = 0; I < B.OrderCount() && !Other; ++I)
+    if (TTacticalUnit* U = B.OrderUnit(I); U != B.CurrentUnit && B.CanTakeTurn(U)) Other = U;
+  ASSERT_NE(Other, nullptr);
+  TVector2 At;
+  ASSERT_TRUE(ChipOf(*Other, At));
+  EXPECT_EQ(V.Hud()->ChipUnitAt({At.X, 1}), "");
+  EXPECT_TRUE(Click(At));
+  EXPECT_EQ(B.Selected, Other);
+  EXPECT_EQ(B.CurrentUnit, Other);
+  // Where the camera goes.
+  const auto Goal = [&V] { return V.Camera()->Focusing ? V.Camera()->FocusTo : V.Camera()->GoalTarget; };
+  const TVector3 Cell = GridToWorld(Other->X, Other->Y, Other->Floor);
+  EXPECT_NEAR(Goal().X, Cell.X, 1e-3f);
+  EXPECT_NEAR(Goal().Z, Cell.Z, 1e-3f);
+
+  // The computer plays the team: the chip of another of its units moves only the camera.
+  EXPECT_TRUE(Press(keySpace));
+  EXPECT_TRUE(Press(FunctionKey(B.CurrentTeam)));
+  ASSERT_TRUE(B.IsAITurn());
+  TTacticalUnit* Acting = B.CurrentUnit;
+  TTacticalUnit* Waiting = nullptr;
+  for (int32_t I = 0; I < B.OrderCount() && !Waiting; ++I)
+    if (TTacticalUnit* U = B.OrderUnit(I); U != Acting && U->Team == Acting->Team && U->IsAlive()) Waiting = U;
+  ASSERT_NE(Waiting, nullptr);
+  ASSERT_TRUE(ChipOf(*Waiting, At));
+  EXPECT_TRUE(Click(At));
+  EXPECT_EQ(B.CurrentUnit, Acting);
+  const TVector3 There = GridToWorld(Waiting->X, Waiting->Y, Waiting->Floor);
+  EXPECT_NEAR(Goal().X, There.X, 1e-3f);
+  EXPECT_NEAR(Goal().Z, There.Z, 1e-3f);
+}
+
 }  // namespace
 }  // namespace quillan
