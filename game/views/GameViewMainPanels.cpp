@@ -208,8 +208,6 @@ void TViewMain::ChipClicked(const std::string& UnitName) {
   TTacticalUnit* U = B.UnitByName(UnitName);
   if (!U || !U->IsAlive() || !B.IsUnitVisible(U)) return;
   if (U->Team == B.ViewTeam && !B.IsAITurn()) B.SelectUnit(U);
-  // A view switch on the way frees the battle.
-  if (!FBattle) return;
   FocusOnUnit(*U);
   RefreshAfterAction();
 }
