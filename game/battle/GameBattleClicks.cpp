@@ -123,11 +123,15 @@ void TBattle::HandleClick(int32_t X, int32_t Y, int32_t Floor) {
       Log("Útok nejde: " + (Reason.empty() ? std::string("cíl není vidět nebo není v dosahu") : Reason) + ".");
       return;
     }
-    const int32_t Mode = ActionMode;
+    // The new round gives the attacker its turn afresh, which clears the choices it attacks with.
+    const int32_t Mode = ActionMode, Belt = BeltIndex, Spell = SpellIndex, Aim = Aimed;
     TTacticalUnit* Attacker = Selected;
     StartCombat(Attacker, Format("%s útočí – začíná boj!", Attacker->DisplayName()));
-    if (!Selected || Selected != CurrentUnit) return;
+    if (!Selected || Selected != Attacker || Selected != CurrentUnit) return;
     ActionMode = Mode;
+    BeltIndex = Belt;
+    SpellIndex = Spell;
+    Aimed = Aim;
     UpdateReachable();
   }
 

@@ -289,7 +289,9 @@ void TBattle::NextUnit(TTacticalUnit* Unit) {
   CurrentUnit = Unit;
   CurrentTeam = Unit->Team;
   OrderIndex = UnitIndexIn(Order, Unit);
-  if (!IsTeamAI(Unit->Team) || IsTeamAI(ViewTeam)) ViewTeam = Unit->Team;
+  // The screen follows the teams that people play; the computer's turns, also when it plays the
+  // player's own team, are watched from the team the player had.
+  if (!IsTeamAI(Unit->Team)) ViewTeam = Unit->Team;
   ActionMode = 0;
   Aimed = 0;
   UpdateVision();

@@ -82,15 +82,27 @@ std::string TBattle::PickPersonName(const std::string& Race, const std::string& 
   if (!R) return std::string();
   const std::vector<std::string>& Names = Gender == "f" && !R->NamesF.empty() ? R->NamesF : R->NamesM;
   if (Names.empty()) return std::string();
+  // Taken by a unit's character, or kept for a character of the prepared team that a later unit
+  // of team 1 is to be.
+  const auto Taken = [this](const std::string& Name) {
+    const auto Holds = [&Name](const TCharacter* C) { return C && C->Name.find(Name) != std::string::npos; };
+    if (std::any_of(Units.begin(), Units.end(), [&Holds](const auto& U) { return Holds(U->Character.get()); }))
+      return true;
+    return PreparedTeam &&
+           std::any_of(PreparedTeam->begin(), PreparedTeam->end(), [&Holds](const auto& C) { return Holds(C.get()); });
+  };
   std::string Name;
   for (int32_t Try = 0; Try < 30; ++Try) {
     Name = Names[static_cast<size_t>(Rng.Below(static_cast<int32_t>(Names.size())))];
-    const bool Taken = std::any_of(Units.begin(), Units.end(), [&Name](const auto& U) {
-      return U->Character && U->Character->Name.find(Name) != std::string::npos;
-    });
-    if (!Taken) break;
+    if (!Taken(Name)) return Name;
   }
-  return Name;
+  // The draws found none: the first free name of the list after the last one drawn, else that
+  // name with the lowest number that makes it a name of its own.
+  const auto Last = static_cast<size_t>(std::find(Names.begin(), Names.end(), Name) - Names.begin());
+  for (size_t I = 1; I <= Names.size(); ++I)
+    if (const std::string& Next = Names[(Last + I) % Names.size()]; !Taken(Next)) return Next;
+  for (int32_t N = 2;; ++N)
+    if (std::string Numbered = Format("%s %d", Name, N); !Taken(Numbered)) return Numbered;
 }
 
 std::unique_ptr<TCharacter> TBattle::GenerateCharacter(TTacticalUnit& Unit, int32_t Ordinal) {
@@ -113,8 +125,12 @@ std::unique_ptr<TCharacter> TBattle::GenerateCharacter(TTacticalUnit& Unit, int3
     const int32_t Count = static_cast<int32_t>(PreparedTeam->size());
     const TCharacter* Template = (*PreparedTeam)[static_cast<size_t>(PositiveMod(int64_t(Ordinal) - 1, Count))].get();
     std::unique_ptr<TCharacter> C = Template ? CloneCharacter(*Template) : std::make_unique<TCharacter>();
+    // Every person of the battle has a name of its own: the mirror in team 2 and a second copy of
+    // a template in team 1 draw one.
+    const bool NameTaken = std::any_of(Units.begin(), Units.end(), [&C](const auto& U) {
+      return U->Character && U->Character->Name == C->Name;
+    });
     if (Unit.Team == 2) {
-      C->Name = Format("%s (%s)", Unit.Name, Template ? Template->Name : std::string());
       const std::vector<std::string> Ids = FindPortraitUrl(C->Race, C->Gender);
       const int32_t N = static_cast<int32_t>(Ids.size());
       if (N >= 2) {
@@ -122,6 +138,9 @@ std::unique_ptr<TCharacter> TBattle::GenerateCharacter(TTacticalUnit& Unit, int3
         const int32_t Current = It == Ids.end() ? 0 : static_cast<int32_t>(It - Ids.begin());
         C->Portrait = Ids[static_cast<size_t>((Rng.Below(N - 1) + 1 + Current) % N)];
       }
+      C->Name = Format("%s (%s)", Unit.Name, PickPersonName(C->Race, C->Gender, Rng));
+    } else if (Ordinal > Count || NameTaken) {
+      C->Name = PickPersonName(C->Race, C->Gender, Rng);
     }
     return C;
   }

@@ -186,6 +186,9 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
     TeamAI[static_cast<size_t>(T)] = static_cast<int32_t>(AI.size()) >= T && AI[static_cast<size_t>(T - 1)] == '1';
   // A save without the player's team: the team that a start gives the player.
   PlayerTeam = TeamInRange(JsonInt(B, "playerTeam", FirstHumanTeam(1)));
+  // Written while the screen followed the computer's turns: the player's team is shown again.
+  const bool Followed = IsTeamAI(ViewTeam) && ViewTeam != PlayerTeam;
+  if (Followed) ViewTeam = PlayerTeam;
 
   if (const TDorvekJson* Explored = JsonArray(B, "explored"); Explored && Vision) {
     const size_t N = std::min(Explored->size(), static_cast<size_t>(Vision->TeamCount()));
@@ -229,6 +232,13 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   if (const TDorvekJson* N = JsonMember(B, "currentUnit"); N && N->is_string())
     CurrentUnit = UnitByName(N->get_ref<const std::string&>());
   if (!CurrentUnit && OrderIndex >= 0 && OrderIndex < OrderCount()) CurrentUnit = Order[static_cast<size_t>(OrderIndex)];
+  // In exploration the team on turn is the shown one, with one of its units.
+  if (Followed && Started && !Combat) {
+    CurrentTeam = ViewTeam;
+    if (CurrentUnit && CurrentUnit->Team != ViewTeam) CurrentUnit = nullptr;
+    for (const auto& U : Units)
+      if (!CurrentUnit && U->Team == ViewTeam && U->CanAct()) CurrentUnit = U.get();
+  }
 
   UpdateVision();
 
@@ -236,6 +246,7 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   TTacticalUnit* Select = nullptr;
   if (const TDorvekJson* N = JsonMember(B, "selected"); N && N->is_string())
     Select = UnitByName(N->get_ref<const std::string&>());
+  if (Followed && Select && Select->Team != ViewTeam) Select = nullptr;
   SelectUnit(Select ? Select : CurrentUnit);
 
   if (CurrentUnit)

@@ -29,6 +29,12 @@ TUnitStats::TUnitStats(TTacticalUnit* AUnit) : Unit(AUnit) {
     NotchesAtStart.Add(Id + "=" + std::to_string(Unit->Character->Notches(Id)));
 }
 
+void TUnitStats::AddKnockOut(const TTacticalUnit* Victim, const std::string& Entry) {
+  if (std::find(FKnockedOut.begin(), FKnockedOut.end(), Victim) != FKnockedOut.end()) return;
+  FKnockedOut.push_back(Victim);
+  KnockOuts.Add(Entry);
+}
+
 float TUnitStats::ShootingRate() const { return StatRate(ShotHits, Shots); }
 float TUnitStats::ThrowingRate() const { return StatRate(ThrowHits, Throws); }
 
@@ -103,7 +109,7 @@ void TBattleStats::RecordAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, 
     if (Distance > A.LongestHit) A.LongestHit = Distance;
   }
   if (Result.TargetDead || Result.TargetIncapacitated)
-    A.KnockOuts.Add(Format("%s – %s (%s)", Target->DisplayName(), Word, Result.WeaponName));
+    A.AddKnockOut(Target, Format("%s – %s (%s)", Target->DisplayName(), Word, Result.WeaponName));
 }
 
 void TBattleStats::RecordExplosion(TTacticalUnit* Attacker, TTacticalUnit* Victim, int32_t Damage, bool PutOut,
@@ -120,7 +126,7 @@ void TBattleStats::RecordExplosion(TTacticalUnit* Attacker, TTacticalUnit* Victi
       A.BestHitText = Format("%s → %s, %s", Attacker->DisplayName(), Victim->DisplayName(), Source);
     }
   }
-  if (PutOut) A.KnockOuts.Add(Format("%s – výbuch (%s)", Victim->DisplayName(), Source));
+  if (PutOut) A.AddKnockOut(Victim, Format("%s – výbuch (%s)", Victim->DisplayName(), Source));
 }
 
 void TBattleStats::RecordThrow(TTacticalUnit* Unit, bool Hit) {

@@ -139,6 +139,9 @@ class THud : public tavrel::TObject {
   void SetButtonImage(THudButton* B, const std::string& Url, bool Fill);
   void SetButtonEnabled(THudButton* B, bool Enabled);
   void ButtonClick(tavrel::TObject* Sender);
+  // The name of the unit whose turn-strip chip is shown at Point (container coordinates); empty
+  // elsewhere.
+  std::string ChipUnitAt(const tavrel::TVector2& Point) const;
 
   // -- state
 
@@ -248,6 +251,7 @@ class THud : public tavrel::TObject {
   // The order strip: its chips in order, the counts of the chips left out before and after them,
   // the active chip (-1: none) and the room of the last fit (-1: fit again).
   std::vector<tavrel::TTavrelUserInterface*> FChips;
+  std::vector<std::string> FChipUnits;  // the unit name of each chip
   tavrel::TTavrelLabel* FMoreBefore = nullptr;
   tavrel::TTavrelLabel* FMoreAfter = nullptr;
   int32_t FActiveChip = -1;

@@ -183,6 +183,7 @@ void THud::AddOrderChip(TBattle& Battle, TTacticalUnit& Unit, bool Reserve) {
   OrderStrip->InsertFront(Chip);
   if (Active) FActiveChip = static_cast<int32_t>(FChips.size());
   FChips.push_back(Chip);
+  FChipUnits.push_back(Unit.Name);
   if (TTavrelImageControl* Icon = MakeIcon(Chip, UiIconUrl(StanceIconName(Unit)), 6, 6, 18, StripOwner))
     if (Reserve) Icon->SetColor(TTavrelColor{1, 1, 1, 0.4f});
   std::string Name = ShortUnitName(Unit, Battle);
@@ -224,6 +225,7 @@ void THud::UpdateOrderStrip(TBattle& Battle) {
   OrderSignature = FScratch;
   ClearChildren(OrderStrip);
   FChips.clear();
+  FChipUnits.clear();
   FActiveChip = -1;
   FStripRoom = -1;
   FMoreBefore = MakeLabel(OrderStrip, "", 13, HudDimText, StripOwner);
@@ -243,6 +245,15 @@ void THud::UpdateOrderStrip(TBattle& Battle) {
   }
   FMoreAfter = MakeLabel(OrderStrip, "", 13, HudDimText, StripOwner);
   FMoreAfter->SetExists(false);
+}
+
+std::string THud::ChipUnitAt(const TVector2& Point) const {
+  for (size_t I = 0; I < FChips.size(); ++I) {
+    const TTavrelUserInterface* Chip = FChips[I];
+    if (Chip->Container() && Chip->ExistsWithAncestors() && Chip->RenderRectangle().Contains(Point))
+      return FChipUnits[I];
+  }
+  return std::string();
 }
 
 void THud::FitOrderStrip() {

@@ -270,6 +270,13 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
   if (TTavrelView::Press(Event)) return true;
   if (Event.IsMouseButton(buttonLeft) && FBattle) {
     if (FLootPanel && FLootPanel->HitTest(Event.Position, GetContainer())) return true;
+    if (FHud) {
+      const std::string Chip = FHud->ChipUnitAt(Event.Position);
+      if (!Chip.empty()) {
+        ChipClicked(Chip);
+        return true;
+      }
+    }
     int32_t X, Y, F;
     if (!PickCell(Event.Position, X, Y, F) || FBattle->IsAITurn()) return true;
     TBattle& B = *FBattle;

@@ -193,6 +193,12 @@ class TViewMain : public tavrel::TTavrelView {
   void RunCommand(const std::string& Name);
   void ToggleActionMode(int32_t Mode);
   void NextUnit();
+  // The turn strip's chip of the unit of that name: a unit of the viewing team is selected as a
+  // click on it would (outside the computer's turns); the camera goes to it, and to any other unit
+  // that the viewing team sees.
+  void ChipClicked(const std::string& UnitName);
+  // The camera on the unit's cell and the shown floor its floor.
+  void FocusOnUnit(const TTacticalUnit& Unit);
   void ResetCamera();
   void FocusSelected();
   void ToggleInventory();

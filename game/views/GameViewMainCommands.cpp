@@ -124,6 +124,9 @@ void TViewMain::ToggleTeamControl(int32_t Team) {
   TBattle& B = *FBattle;
   B.TeamAI[static_cast<size_t>(Team)] = !B.TeamAI[static_cast<size_t>(Team)];
   AddLog(Format("Tým %s nyní řídí %s.", TBattle::TeamName(Team), B.TeamAI[static_cast<size_t>(Team)] ? "AI" : "hráč"));
+  // The computer plays turns of combat: in exploration the team it now plays waits for one.
+  if (B.IsTeamAI(Team) && B.Exploring() && B.Winner == 0 && Team == B.CurrentTeam)
+    AddLog(Format("V průzkumu AI nehraje – tým %s převezme, až začne boj (F9).", TBattle::TeamName(Team)));
   BattleChanged();
   if (FAIController) FAIController->StartTurn();
 }
@@ -308,8 +311,10 @@ bool TViewMain::CommandKeyPress(const TInputPressRelease& E) {
     if (FAIController) FAIController->StepOnce();
     return true;
   }
-  if (B.IsAITurn() && (DigitOfKey(E) != 0 || IsAnyKey(E, {keyEnter, keyK, keyL, keyX, keyB, keyComma, keyPeriod,
-                                                          keyZ, keyR, keyP, keyT, keyM})))
+  // The player's own keys wait for the player's turn; Ctrl+L loads in any turn.
+  if (B.IsAITurn() && !E.IsKeyWithModifiers(keyL, Ctrl) &&
+      (DigitOfKey(E) != 0 ||
+       IsAnyKey(E, {keyEnter, keyK, keyL, keyX, keyB, keyComma, keyPeriod, keyZ, keyR, keyP, keyT, keyM})))
     return true;
   if (E.IsMouseWheel(mwUp) || E.IsMouseWheel(mwDown)) {
     if (FCamera) FCamera->Zoom(E.IsMouseWheel(mwUp) ? 0.85f : 1.1764706f);

@@ -198,11 +198,23 @@ void TViewMain::NextUnit() {
       }
     }
   }
-  if (TTacticalUnit* S = B.Selected) {
-    if (FCamera) FCamera->FocusOn(GridToWorld(S->X, S->Y, S->Floor));
-    if (S->Floor != FShownFloor) ShowFloor(S->Floor);
-  }
+  if (TTacticalUnit* S = B.Selected) FocusOnUnit(*S);
   RefreshAfterAction();
+}
+
+void TViewMain::ChipClicked(const std::string& UnitName) {
+  if (!FBattle) return;
+  TBattle& B = *FBattle;
+  TTacticalUnit* U = B.UnitByName(UnitName);
+  if (!U || !U->IsAlive() || !B.IsUnitVisible(U)) return;
+  if (U->Team == B.ViewTeam && !B.IsAITurn()) B.SelectUnit(U);
+  FocusOnUnit(*U);
+  RefreshAfterAction();
+}
+
+void TViewMain::FocusOnUnit(const TTacticalUnit& Unit) {
+  if (FCamera) FCamera->FocusOn(GridToWorld(Unit.X, Unit.Y, Unit.Floor));
+  if (Unit.Floor != FShownFloor) ShowFloor(Unit.Floor);
 }
 
 void TViewMain::ResetCamera() {

@@ -35,7 +35,9 @@ void TViewMain::BattleChanged() {
   TBattle* B = FBattleRef;
   if (!B || !FMapRef) return;
   TTacticalUnit* Sel = B->Selected;
-  if (Sel) {
+  // The shown floor follows the selected unit where the player sees it: the computer selects its
+  // units, and an unseen one would take the view to its floor.
+  if (Sel && B->IsUnitVisible(Sel)) {
     if (Sel == FLastSelected && !Sel->Walking && Sel->Floor != FLastSelectedFloor && Sel->Floor != FShownFloor)
       ShowFloor(Sel->Floor);
     FLastSelectedFloor = Sel->Floor;

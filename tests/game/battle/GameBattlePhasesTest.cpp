@@ -223,5 +223,37 @@ TEST(GameBattlePhases, AWalkStopsWhenTheCombatStarts) {
   EXPECT_EQ(D.Battle->Turn, Turn);
 }
 
+// The computer plays the player's team (F1): whoever acts, the screen stays with the player's
+// team, so the combat that ends hands the player back the own units, not the enemy's; with two
+// teams of players the screen follows the one whose unit acts.
+TEST(GameBattlePhases, TheViewTeamStaysThePlayersWhileTheComputerPlaysIt) {
+  TBattleDriver D(Row());
+  PlainStart(D);
+  TBattle& B = *D.Battle;
+  D.Run({"F9"});
+  B.TeamAI[1] = true;
+  bool EnemyActed = false;
+  for (int32_t I = 0; I < 8 && B.Combat; ++I) {
+    EnemyActed = EnemyActed || (B.CurrentUnit && B.CurrentUnit->Team == 2);
+    EXPECT_EQ(B.ViewTeam, 1) << B.CurrentUnit->Name;
+    D.Run({"ai", "endturn"});
+  }
+  ASSERT_TRUE(EnemyActed);
+  ASSERT_TRUE(D.Logged("Boj skončil: nikdo nevidí nepřítele. Průzkum – jednotky chodí volně."));
+  EXPECT_EQ(B.ViewTeam, 1);
+  EXPECT_EQ(B.CurrentTeam, 1);
+  EXPECT_EQ(B.Selected, &D.Unit("Modří 1"));
+  EXPECT_EQ(B.CurrentUnit, &D.Unit("Modří 1"));
+
+  TBattleDriver Two(Row());
+  Two.Battle->TeamAI[2] = false;
+  PlainStart(Two);
+  Two.Run({"F9"});
+  ASSERT_EQ(Two.Battle->CurrentUnit, &Two.Unit("Modří 1"));
+  Two.Run({"endturn"});
+  EXPECT_EQ(Two.Battle->CurrentUnit, &Two.Unit("Červení 1"));
+  EXPECT_EQ(Two.Battle->ViewTeam, 2);
+}
+
 }  // namespace
 }  // namespace quillan

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/ProcessTestUtils.h"
+#include "base/TavrelFormat.h"
 #include "game/battle/BattleDriver.h"
 #include "game/battle/GameMapGen.h"
 #include "game/rules/DorvekData.h"
@@ -167,6 +170,25 @@ TEST(GameBattleSetup, TeamTable) {
   }
 }
 
+// The person a unit's character names: the part in parentheses after a unit name, or all of it.
+std::string PersonName(const std::string& Name) {
+  const size_t Open = Name.find(" (");
+  if (Open == std::string::npos || Name.back() != ')') return Name;
+  return Name.substr(Open + 2, Name.size() - Open - 3);
+}
+
+// No two people of the battle share a name.
+void ExpectNamesOfTheirOwn(const TBattle& B) {
+  std::vector<std::string> Seen;
+  for (const auto& U : B.Units) {
+    if (!U->Character || U->IsAnimal) continue;
+    const std::string P = PersonName(U->Character->Name);
+    EXPECT_FALSE(P.empty()) << U->Name;
+    EXPECT_EQ(std::count(Seen.begin(), Seen.end(), P), 0) << U->Name << ": " << U->Character->Name;
+    Seen.push_back(P);
+  }
+}
+
 // The prepared team plays team 1 as it is and mirrors itself in team 2 under other faces.
 TEST(GameBattleSetup, PreparedTeam) {
   TPortraitData Data(HumanPortraits);
@@ -184,9 +206,12 @@ TEST(GameBattleSetup, PreparedTeam) {
   D.Spawn();
   EXPECT_EQ(D.Unit("Modří 1").Character->Name, "Alena");
   EXPECT_EQ(D.Unit("Modří 2").Character->Name, "Bohdan");
-  EXPECT_EQ(D.Unit("Modří 3").Character->Name, "Alena");
+  EXPECT_EQ(D.Unit("Modří 3").Character->Archetype, Prepared[0]->Archetype);
   EXPECT_EQ(D.Unit("Modří 1").Character->Portrait, "clovek_m_2");
-  EXPECT_EQ(D.Unit("Červení 2").Character->Name, "Červení 2 (Bohdan)");
+  // The mirror and the team's second copy of Alena are people of their own names.
+  EXPECT_EQ(D.Unit("Červení 2").Character->Name.rfind("Červení 2 (", 0), 0u);
+  EXPECT_EQ(D.Unit("Červení 2").Character->Archetype, Prepared[1]->Archetype);
+  ExpectNamesOfTheirOwn(*D.Battle);
   for (const char* Name : {"Červení 1", "Červení 2", "Červení 3"}) {
     const std::string& P = D.Unit(Name).Character->Portrait;
     EXPECT_NE(P, "clovek_m_2") << Name;
@@ -289,6 +314,42 @@ TEST(GameBattleSetup, PortraitLookup) {
   EXPECT_TRUE(FindPortraitUrl("elf", "m").empty());
   EXPECT_EQ(PortraitUrl("clovek_m_2"), "tavrel-data:/images/portraits/clovek_m_2.png");
   EXPECT_EQ(PortraitUrl(""), "");
+}
+
+// Every unit of a battle is a person of its own: the prepared team keeps its names and the
+// other teams draw theirs around them, whichever team the map spawns first, also where the
+// first names run short.
+TEST(GameBattleSetup, NoTwoPeopleShareAName) {
+  TPortraitData Data(HumanPortraits);
+  const TRaceDef* Human = test::GameDB().FindRace("clovek");
+  ASSERT_NE(Human, nullptr);
+  ASSERT_FALSE(Human->NamesM.empty());
+  TOwnedList<TCharacter> Prepared;
+  for (size_t I = 0; I < 3; ++I) {
+    TDorvekRandom Rng(HashText(Human->NamesM[I]));
+    Prepared.push_back(test::GameDB().CreateRandomCharacter(Human->NamesM[I], "clovek", "vojak", "pokrocily", Rng));
+    Prepared.back()->Gender = "m";
+  }
+  // Teams 2, 4 and 5 come before team 1 in the spawning order; rows of guards and civilians
+  // outnumber the names of the race.
+  const std::string Crowd(std::min<size_t>(Human->NamesM.size() + Human->NamesF.size() + 2, 60), '4');
+  for (const bool WithTeam : {true, false})
+    for (uint32_t Seed = 1; Seed <= 6; ++Seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << Seed << (WithTeam ? ", prepared team" : ""));
+      TBattleSetup S;
+      S.Map = {"2224455" + std::string(53, '.'), Crowd, "11111" + std::string(55, '.')};
+      S.Seed = Seed;
+      S.Era = 1;
+      TBattleDriver D(S);
+      if (WithTeam) D.Battle->PreparedTeam = &Prepared;
+      D.Spawn();
+      ExpectNamesOfTheirOwn(*D.Battle);
+      if (WithTeam) {
+        for (size_t I = 0; I < Prepared.size(); ++I)
+          EXPECT_EQ(D.Unit(tavrel::Format("Modří %d", static_cast<int32_t>(I) + 1)).Character->Name,
+                    Prepared[I]->Name);
+      }
+    }
 }
 
 }  // namespace

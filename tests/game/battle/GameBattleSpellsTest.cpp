@@ -6,6 +6,7 @@
 
 #include "base/TavrelStringUtils.h"
 #include "game/battle/BattleDriver.h"
+#include "game/battle/GameStats.h"
 #include "game/rules/DorvekCombat.h"
 
 namespace quillan {
@@ -165,6 +166,35 @@ TEST(GameBattleSpells, CastRefusals) {
   std::string Reason;
   EXPECT_TRUE(D.Battle->CheckSpellCast(2, 4, 0, Chance, Reason)) << Reason;
   EXPECT_EQ(Chance, 100);
+}
+
+// An attack ordered from exploration starts the combat and is made at once as the attacker chose
+// it: the spell it chose (not the first it knows), the hit location it aimed at.
+TEST(GameBattleSpells, TheChoicesOfAnAttackFromExplorationOutliveTheStartOfCombat) {
+  TBattleDriver D(test::HandPlayed(SpellMap()));
+  D.BeginPlain();
+  TBattle& B = *D.Battle;
+  MakeCaster(D, {"psychicky_uder", "blesk"});
+  D.Run({"spell blesk"});
+  ASSERT_EQ(B.SelectedSpell()->Id, "blesk");
+  D.Unit("Červení 1").PlaceAt(3, 4, 0);
+  B.UpdateVision();
+  D.Run({"mode 6", "click 3 4"});
+  ASSERT_TRUE(B.Combat);
+  ASSERT_NE(B.SelectedSpell(), nullptr);
+  EXPECT_EQ(B.SelectedSpell()->Id, "blesk");
+  EXPECT_NE(B.LastRulesText.find(test::GameDB().FindSpell("blesk")->Name), std::string::npos) << B.LastRulesText;
+
+  TBattleDriver S(test::HandPlayed(SpellMap()));
+  S.BeginPlain();
+  S.Give("Modří 1", "pistole", 1, SlotRanged);
+  S.Unit("Modří 1").PlaceAt(1, 4, 0);
+  S.Unit("Červení 1").PlaceAt(3, 4, 0);
+  S.Battle->UpdateVision();
+  S.Run({"aim 5", "mode 1", "click 3 4"});
+  ASSERT_TRUE(S.Battle->Combat);
+  EXPECT_EQ(S.Battle->Aimed, 5);
+  EXPECT_EQ(S.Battle->Stats->StatsOf(&S.Unit("Modří 1")).Shots, 1);
 }
 
 }  // namespace

@@ -285,8 +285,9 @@ TEST_F(GameSave, TheLookIsKeptInTheView) {
   }
 }
 
-// The computer takes over the player's team: the screen follows the acting teams, but the
-// player's team stays the one the battle started with, and a save keeps it.
+// The computer takes over the player's team: the screen stays with the player's team while the
+// computer plays, and a save keeps it; a save written while the screen followed the computer's
+// turns shows the player's team again, in exploration with one of its units on turn.
 TEST_F(GameSave, ThePlayersTeamOutlivesTheComputersTakeOver) {
   TAIBattleDriver B(SmallBattle(), 11);
   B.Fight();
@@ -294,15 +295,34 @@ TEST_F(GameSave, ThePlayersTeamOutlivesTheComputersTakeOver) {
   ASSERT_EQ(Battle.PlayerTeam, 1);
   Battle.TeamAI[1] = true;
   B.AI->StartTurn();
-  for (int32_t I = 0; I < 3000 && Battle.ViewTeam != 2 && Battle.Winner == 0; ++I) B.Frames(1);
-  ASSERT_EQ(Battle.ViewTeam, 2);
+  const auto EnemyOnTurn = [&Battle] { return Battle.CurrentUnit && Battle.CurrentUnit->Team == 2; };
+  for (int32_t I = 0; I < 3000 && !EnemyOnTurn() && Battle.Winner == 0; ++I) B.Frames(1);
+  ASSERT_TRUE(EnemyOnTurn());
+  EXPECT_EQ(Battle.ViewTeam, 1);
   EXPECT_EQ(Battle.PlayerTeam, 1);
   const TDorvekJson D = BuildSaveJson(B.D.Map, Battle, B.AI.get(), 0, nullptr);
-  EXPECT_EQ(D["battle"]["viewTeam"], 2);
+  EXPECT_EQ(D["battle"]["viewTeam"], 1);
   EXPECT_EQ(D["battle"]["playerTeam"], 1);
   const TRestoredBattle R = RestoreSavedBattle(D, {});
-  EXPECT_EQ(R.Battle->ViewTeam, 2);
+  EXPECT_EQ(R.Battle->ViewTeam, 1);
   EXPECT_EQ(R.Battle->PlayerTeam, 1);
+
+  TDorvekJson Followed = D;
+  Followed["battle"]["viewTeam"] = 2;
+  EXPECT_EQ(RestoreSavedBattle(Followed, {}).Battle->ViewTeam, 1);
+  Followed["battle"]["combat"] = false;
+  Followed["battle"]["currentTeam"] = 2;
+  Followed["battle"]["currentUnit"] = Battle.CurrentUnit->Name;
+  Followed["battle"]["selected"] = Battle.CurrentUnit->Name;
+  const TRestoredBattle E = RestoreSavedBattle(Followed, {});
+  EXPECT_EQ(E.Battle->ViewTeam, 1);
+  EXPECT_EQ(E.Battle->CurrentTeam, 1);
+  ASSERT_NE(E.Battle->CurrentUnit, nullptr);
+  EXPECT_EQ(E.Battle->CurrentUnit->Team, 1);
+  EXPECT_EQ(E.Battle->Selected, E.Battle->CurrentUnit);
+  // Team 2 played by a person: its screen stays.
+  Followed["battle"]["teamAI"] = "100000000";
+  EXPECT_EQ(RestoreSavedBattle(Followed, {}).Battle->ViewTeam, 2);
 
   // A save of before: the player's team is the first the player controls, else team 1.
   const std::vector<std::pair<const char*, int32_t>> Cases = {{"111111111", 1}, {"101111111", 2}, {"000000000", 1}};

@@ -80,6 +80,25 @@ TEST_F(GameStats, AttacksByKind) {
   EXPECT_EQ(Stats.Units.size(), 2u);
 }
 
+// One entry per enemy put out of the fight: hit again while down, or killed after being knocked
+// out, a victim keeps its first entry; another victim gets its own.
+TEST_F(GameStats, AVictimIsListedOnce) {
+  const TUnitStats& S = Stats.StatsOf(&A);
+  TAttackResult Out = Attack(amMelee, true, 3);
+  Out.TargetIncapacitated = true;
+  Stats.RecordAttack(&A, &B, Out, 1.0f);
+  TAttackResult Dead = Attack(amFirearm, true, 6);
+  Dead.TargetDead = true;
+  Stats.RecordAttack(&A, &B, Dead, 2.0f);
+  Stats.RecordExplosion(&A, &B, 4, true, "Granát");
+  ASSERT_EQ(S.KnockOuts.Count(), 1);
+  EXPECT_EQ(S.KnockOuts[0], "Berta – nablízko (Meč)");
+  TTacticalUnit C{nullptr, nullptr, "C", 2, {1, 1, 1, 1}};
+  Stats.RecordExplosion(&A, &C, 4, true, "Granát");
+  ASSERT_EQ(S.KnockOuts.Count(), 2);
+  EXPECT_EQ(S.KnockOuts[1], "C – výbuch (Granát)");
+}
+
 TEST_F(GameStats, BestHitKeepsTheFirstOfEqualOnes) {
   const TUnitStats& S = Stats.StatsOf(&A);
   Stats.RecordAttack(&A, &B, Attack(amMelee, true, 5), 1.0f);

@@ -393,8 +393,9 @@ TEST_F(GameViewMainCommands, ALoadedBattleKeepsItsTimeOfDay) {
   EXPECT_EQ(CurrentTimeOfDay, TimeOfDayFromSeed(28 * 7919u + 18 * 104729u));
 }
 
-// The computer plays the player's team (F1): the camera follows the units the player's team
-// sees, never an enemy out of its sight, although the screen follows the acting team.
+// The computer plays the player's team (F1): the screen stays with the player's team, so the
+// camera follows only the units it sees and rests on no cell it has not explored, and a unit it
+// does not see shows no card while it acts.
 TEST_F(GameViewMainCommands, TheCameraFollowsOnlyUnitsThePlayerSees) {
   TFrameStepScope Step("0.0333");
   TViewMain& V = StartTwoRooms({"--combat"});
@@ -404,18 +405,60 @@ TEST_F(GameViewMainCommands, TheCameraFollowsOnlyUnitsThePlayerSees) {
   for (int32_t I = 0; I < 3000 && V.AIController()->Active; ++I) Frame();
   ASSERT_TRUE(Press(keyF1));
   ASSERT_TRUE(B.IsTeamAI(1));
-  bool RedActed = false;
+  bool RedActed = false, RedCard = false, Unexplored = false;
   for (int32_t I = 0; I < 3000 && !RedActed; ++I) {
     Frame();
-    if (V.AIController()->ActiveUnit() == &Red) RedActed = true;
+    const int32_t X = static_cast<int32_t>(std::lround(V.Camera()->GoalTarget.X));
+    const int32_t Y = static_cast<int32_t>(std::lround(V.Camera()->GoalTarget.Z));
+    Unexplored = Unexplored || (V.Map()->InBounds(X, Y, 0) && B.CellVisibility(X, Y, 0) == vsHidden);
+    if (V.AIController()->ActiveUnit() == &Red) {
+      RedActed = true;
+      RedCard = V.Hud()->UnitCard->Exists();
+    }
   }
   ASSERT_TRUE(RedActed);
-  EXPECT_EQ(B.ViewTeam, 2);
+  EXPECT_EQ(B.ViewTeam, 1);
   EXPECT_EQ(B.PlayerTeam, 1);
   EXPECT_FALSE(B.IsUnitVisibleToPlayer(&Red));
+  EXPECT_FALSE(RedCard);
+  EXPECT_FALSE(Unexplored);
   for (int32_t I = 0; I < 30; ++I) Frame();
   const TVector3 At = GridToWorld(Red.X, Red.Y, Red.Floor);
   EXPECT_GT(std::hypot(V.Camera()->GoalTarget.X - At.X, V.Camera()->GoalTarget.Z - At.Z), 2.0f);
+}
+
+// The computer's unit that the player does not see takes the view to no other floor; one the
+// player sees does.
+TEST_F(GameViewMainCommands, TheShownFloorFollowsOnlyUnitsThePlayerSees) {
+  TFrameStepScope Step("0.0333");
+  Data.Write("maps/patra.txt",
+             "[patro 0]\n"
+             "########\n"
+             "#1.....#\n"
+             "#......#\n"
+             "########\n"
+             "[patro 1]\n"
+             "########\n"
+             "#......#\n"
+             "#....2.#\n"
+             "########\n");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/patra.txt", "--combat"});
+  TBattle& B = *V.Battle();
+  TTacticalUnit& Red = *B.UnitByName(TBattle::TeamName(2) + " 1");
+  ASSERT_FALSE(B.IsUnitVisible(&Red));
+  bool RedActed = false;
+  for (int32_t I = 0; I < 3000 && !RedActed; ++I) {
+    if (!B.IsAITurn() && B.CurrentUnit) B.EndUnitTurn();
+    Frame();
+    RedActed = RedActed || B.Selected == &Red;
+    EXPECT_EQ(V.ShownFloor(), 0);
+  }
+  ASSERT_TRUE(RedActed);
+  B.SetFogOfWar(false);
+  B.SelectUnit(nullptr);
+  V.BattleChanged();
+  B.SelectUnit(&Red);
+  EXPECT_EQ(V.ShownFloor(), 1);
 }
 
 // A "--map" that does not read: no battle, the menu with the Czech message (with a display the
@@ -465,6 +508,119 @@ TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {
   ASSERT_TRUE(Menu->OnClick);
   Menu->OnClick(Menu);
   EXPECT_EQ(C.FrontView(), ViewMenu);
+}
+
+// F1 in exploration says when the computer takes the team over; F9 starts the combat it plays.
+// When that combat ends the screen, the card and the buttons are the player's team's again, not
+// the enemy's that acted last, and a second F1 gives the team back to the player.
+TEST_F(GameViewMainCommands, TheComputerPlaysThePlayersTeamAndGivesItBack) {
+  TFrameStepScope Step("0.0333");
+  TViewMain& V = StartTwoRooms({});
+  TBattle& B = *V.Battle();
+  ASSERT_TRUE(B.Exploring());
+  TTacticalUnit& Own = *B.UnitByName(TBattle::TeamName(1) + " 1");
+  ASSERT_TRUE(Press(keyF1));
+  EXPECT_TRUE(LogHas("Tým Modří nyní řídí AI."));
+  EXPECT_TRUE(LogHas("V průzkumu AI nehraje – tým Modří převezme, až začne boj (F9)."));
+  ASSERT_TRUE(Press(keyF9));
+  ASSERT_TRUE(B.Combat);
+  bool EnemyActed = false;
+  for (int32_t I = 0; I < 6000 && B.Combat; ++I) {
+    Frame();
+    EnemyActed = EnemyActed || (B.CurrentUnit && B.CurrentUnit->Team == 2);
+  }
+  ASSERT_TRUE(EnemyActed);
+  ASSERT_TRUE(LogHas("Boj skončil: nikdo nevidí nepřítele. Průzkum – jednotky chodí volně."));
+  EXPECT_EQ(B.ViewTeam, 1);
+  EXPECT_EQ(B.Selected, &Own);
+  EXPECT_TRUE(V.Hud()->UnitCard->Exists());
+  EXPECT_EQ(V.Hud()->NameLabel->Caption(), ShortUnitName(Own, B));
+  EXPECT_TRUE(B.IsAITurn());
+  ASSERT_TRUE(Press(keyF1));
+  EXPECT_TRUE(LogHas("Tým Modří nyní řídí hráč."));
+  EXPECT_FALSE(B.IsAITurn());
+  EXPECT_EQ(B.CurrentUnit, &Own);
+  ASSERT_FALSE(V.Hud()->GroupPanels.empty());
+  EXPECT_TRUE(V.Hud()->GroupPanels.front()->Exists());
+}
+
+// Ctrl+L loads in the computer's turn too (with F1 on every turn is the computer's).
+TEST_F(GameViewMainCommands, LoadingInTheComputersTurn) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  ASSERT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  ASSERT_TRUE(SaveGameExists());
+  TBattle* Old = V.Battle();
+  EXPECT_TRUE(Press(keySpace));
+  EXPECT_TRUE(Press(FunctionKey(Old->CurrentTeam)));
+  ASSERT_TRUE(Old->IsAITurn());
+  ASSERT_TRUE(V.AIController()->Active);
+  EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
+  EXPECT_GE(V.LoadingStep(), 0);
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_FALSE(V.Battle()->IsAITurn());
+}
+
+// A click on a chip of the turn strip: a unit of the player's that may act takes its turn, as a
+// click on it on the map would, and the camera goes to it; in the computer's turn the camera
+// goes to it and the turn stays the computer's.
+TEST_F(GameViewMainCommands, AClickOnAChipOfTheTurnStrip) {
+  Data.Write("maps/dvojice.txt",
+             "[patro 0]\n"
+             "####################\n"
+             "#..................#\n"
+             "#....1.1....2.2....#\n"
+             "#..................#\n"
+             "####################\n");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/dvojice.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  TTavrelContainer& C = *V.GetContainer();
+  ASSERT_FALSE(B.IsAITurn());
+  const auto Click = [&C](const TVector2& At) {
+    const bool Handled = C.EventPress(InputMouseButton(At, buttonLeft, 0));
+    C.EventRelease(InputMouseButton(At, buttonLeft, 0));
+    return Handled;
+  };
+  // Where the strip shows the unit's chip.
+  const auto ChipOf = [&V](const TTacticalUnit& U, TVector2& At) {
+    const TFloatRectangle Bar = V.Hud()->TopBar->RenderRectangle();
+    for (float X = Bar.Left; X < Bar.Right(); X += 2) {
+      At = {X, Bar.Bottom + Bar.Height / 2};
+      if (V.Hud()->ChipUnitAt(At) == U.Name) return true;
+    }
+    return false;
+  };
+  TTacticalUnit* Other = nullptr;
+  for (int32_t I = 0; I < B.OrderCount() && !Other; ++I)
+    if (TTacticalUnit* U = B.OrderUnit(I); U != B.CurrentUnit && B.CanTakeTurn(U)) Other = U;
+  ASSERT_NE(Other, nullptr);
+  TVector2 At;
+  ASSERT_TRUE(ChipOf(*Other, At));
+  EXPECT_EQ(V.Hud()->ChipUnitAt({At.X, 1}), "");
+  EXPECT_TRUE(Click(At));
+  EXPECT_EQ(B.Selected, Other);
+  EXPECT_EQ(B.CurrentUnit, Other);
+  // Where the camera goes.
+  const auto Goal = [&V] { return V.Camera()->Focusing ? V.Camera()->FocusTo : V.Camera()->GoalTarget; };
+  const TVector3 Cell = GridToWorld(Other->X, Other->Y, Other->Floor);
+  EXPECT_NEAR(Goal().X, Cell.X, 1e-3f);
+  EXPECT_NEAR(Goal().Z, Cell.Z, 1e-3f);
+
+  // The computer plays the team: the chip of another of its units moves only the camera.
+  EXPECT_TRUE(Press(keySpace));
+  EXPECT_TRUE(Press(FunctionKey(B.CurrentTeam)));
+  ASSERT_TRUE(B.IsAITurn());
+  TTacticalUnit* Acting = B.CurrentUnit;
+  TTacticalUnit* Waiting = nullptr;
+  for (int32_t I = 0; I < B.OrderCount() && !Waiting; ++I)
+    if (TTacticalUnit* U = B.OrderUnit(I); U != Acting && U->Team == Acting->Team && U->IsAlive()) Waiting = U;
+  ASSERT_NE(Waiting, nullptr);
+  ASSERT_TRUE(ChipOf(*Waiting, At));
+  EXPECT_TRUE(Click(At));
+  EXPECT_EQ(B.CurrentUnit, Acting);
+  const TVector3 There = GridToWorld(Waiting->X, Waiting->Y, Waiting->Floor);
+  EXPECT_NEAR(Goal().X, There.X, 1e-3f);
+  EXPECT_NEAR(Goal().Z, There.Z, 1e-3f);
 }
 
 }  // namespace
