@@ -1,6 +1,6 @@
 // The game's screens with the shipped data and engine settings at the windows a player meets (three
 // quarters of a small, a common, a larger and a full-HD screen): no text may run out of its panel or
-// over another. With TAVREL_LAYOUT_OUT naming a folder, the screens at 1200 x 675 are saved there as
+// over another. With TAVREL_LAYOUT_OUT naming a folder, the screens at every size are saved there as
 // pictures to look at.
 #include <gtest/gtest.h>
 
@@ -103,12 +103,17 @@ class GameScreenLayout : public test::TGameStartFixture, public ::testing::WithP
   static void ExpectFits(const test::TLayoutExemptions& Exempt = {}) {
     for (const std::string& F : test::TextLayoutFaults(Container(), Exempt)) ADD_FAILURE() << F;
   }
+  // Every glyph of the screen's small texts (12 window pixels or less) shows.
+  static void ExpectGlyphsShow() {
+    const std::vector<test::glyph_detail::TFace> Faces = test::SmallTextFaces(Container(), 12);
+    for (const std::string& F : test::GlyphsWithoutInk(Container(), Faces)) ADD_FAILURE() << F;
+  }
   void Picture(const std::string& Name) const {
     const char* Out = std::getenv("TAVREL_LAYOUT_OUT");
-    if (!Out || !*Out || GetParam().Width != 1200) return;
+    if (!Out || !*Out) return;
     std::filesystem::create_directories(Out);
     std::unique_ptr<TRGBImage> I(Container().SaveScreen(Container().Rect()));
-    SaveImage(*I, std::string(Out) + "/" + Name + ".png");
+    SaveImage(*I, Format("%s/%s-%d.png", Out, Name, GetParam().Width));
   }
 
   std::optional<test::TParametersScope> Options;
@@ -171,6 +176,7 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
   {
     SCOPED_TRACE("the unit card and the strip");
     ExpectFits(BattleExemptions);
+    ExpectGlyphsShow();
   }
   Picture("battle-hud");
 
@@ -192,7 +198,10 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
     SCOPED_TRACE("the aimed shot");
     ExpectFits(BattleExemptions);
   }
+  // A target that cannot defend itself is hit for sure: the longest captions ("pravá noha 100 %").
+  Enemy->Character->Incapacitated = true;
   Hud.ShowAimedShotPanel(B, Enemy);
+  ASSERT_TRUE(Hud.AimButtons[9]->Caption().ends_with(" 100 %")) << Hud.AimButtons[9]->Caption();
   Frames(1);
   {
     SCOPED_TRACE("the aimed shot at a target");
