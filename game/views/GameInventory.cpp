@@ -666,24 +666,32 @@ void TInventoryPanel::Rebuild(const TBattle& Battle, const TTacticalUnit* Unit) 
   Tooltip->SetExists(false);
   DragItem = -1;
   Dragging = false;
+  // The sheet stays where the player scrolled it to.
+  const auto* OldSheet = dynamic_cast<TTavrelScrollView*>(SheetContent);
+  const float SheetScroll = OldSheet ? OldSheet->GetScroll() : 0;
   delete SheetContent;
   delete EquipContent;
   FreeGhost();
   CommandList->Clear();
 
-  SheetContent = new TTavrelUserInterface(Owner);
-  SheetContent->SetFullSize(true);
-  SheetPanel->InsertFront(SheetContent);
+  auto* SheetView = new TTavrelScrollView(Owner);
+  SheetView->SetFullSize(true);
+  SheetView->ScrollBarWidth = 10;
+  SheetPanel->InsertFront(SheetView);
+  SheetView->ScrollArea()->SetWidth(650);
+  SheetContent = SheetView;
+  SheetArea = SheetView->ScrollArea();
   EquipContent = new TTavrelUserInterface(Owner);
   EquipContent->SetFullSize(true);
   EquipPanel->InsertFront(EquipContent);
 
   BuildSheet(Battle, *Unit);
+  SheetView->SetScroll(std::clamp(SheetScroll, 0.0f, std::max(0.0f, SheetView->GetScrollMax())));
   BuildEquipment(Battle);
 }
 
 void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Unit) {
-  TTavrelUserInterface* P = SheetContent;
+  TTavrelUserInterface* P = SheetArea;
   const TCharacter& C = *Character;
   const TDorvekDB& Db = *DorvekDB();
 
@@ -779,8 +787,10 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
     MakePicture(P, InvIcon(Icon), 8, Y, 18, 18);
     InvPlace(MakeText(P, Name, 13, PanelText, 0), 32, Y);
     InvPlace(MakeText(P, Format("%d", Value), 14, PanelGold, 0), 170, Y);
-    InvPlace(MakeText(P, "=  " + FormatRollParts(Parts), 12, PanelDim, 430), 200, Y);
-    Y += 22;
+    auto* Sum = MakeText(P, "=  " + FormatRollParts(Parts), 12, PanelDim, 430);
+    InvPlace(Sum, 200, Y);
+    // A long sum wraps: the row grows with it.
+    Y += std::max(22.0f, Sum->EffectiveHeight() + 6);
   };
   TSituation Situation;
   InitSituation(Situation);
@@ -882,15 +892,20 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   }
 
   // Statuses.
+  float Bottom = Y;
   if (!C.Statuses.empty()) {
     SectionBand(P, 14, Y, 632, "Stavy");
     Y += 30;
     std::string Text;
     for (const auto& S : C.Statuses) Text += S->DisplayText() + "; ";
     MakePicture(P, InvIcon("stat_stav"), 14, Y, 18, 18);
-    InvPlace(MakeText(P, Text, 12, PanelText, 600), 38, Y);
+    auto* L = MakeText(P, Text, 12, PanelText, 600);
+    InvPlace(L, 38, Y);
+    Bottom = Y + std::max(24.0f, L->EffectiveHeight() + 6);
   }
   SheetEndY = Y;
+  // The rows scroll when they reach below the half.
+  SheetArea->SetHeight(Bottom + 12);
 }
 
 void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
@@ -963,7 +978,16 @@ void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
 
 void TInventoryPanel::SlotBox(TTavrelUserInterface* AParent, float Left, float Top, const TInventoryItem* Item,
                               const std::string& SlotName, int32_t Slot) {
-  InvPlace(MakeText(AParent, SlotName, 12, PanelDim, 0), Left, Top - 16);
+  // The name is centred over its box: the longer ones ("Chránič rukou") reach past it, but neither
+  // into the figure nor into the slot list.
+  auto* Head = new TTavrelUserInterface(AParent);
+  Head->SetWidth(66);
+  Head->SetHeight(16);
+  InvPlace(Head, Left, Top - 16);
+  AParent->InsertFront(Head);
+  auto* Name = MakeText(Head, SlotName, 12, PanelDim, 0);
+  Name->AnchorHorizontal(hpMiddle);
+  Name->AnchorVertical(vpTop);
   auto* Box = MakeBox(AParent, Left, Top, 66, 66, PanelRowFill);
   Box->Border()->SetAllSides(1);
   const bool Has = Item && Item->Def;

@@ -19,6 +19,7 @@
 #include "game/rules/DorvekData.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
@@ -30,6 +31,7 @@
 #include "images/TavrelImageFormats.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
+#include "ui/TavrelUIScrollView.h"
 #include "window/TavrelWindow.h"
 
 namespace quillan {
@@ -217,6 +219,43 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
     ExpectFits(BattleExemptions);
   }
   Picture("battle-feint");
+}
+
+// The character sheet of a unit that knows every spell and has many skills: what does not fit
+// scrolls inside the sheet, nothing runs past its panel or the window.
+TEST_P(GameScreenLayout, TheInventoryOfAManySpelledMageFits) {
+  // The panel lies over the whole HUD.
+  const test::TLayoutExemptions Exempt{test::IsHudTurnMarker, [](const TTavrelUserInterface& C) {
+                                         return &C == ViewMain->InventoryPanel()->Overlay;
+                                       }};
+  TBattle& B = StartBattle();
+  TTacticalUnit* Own = B.CurrentUnit;
+  ASSERT_NE(Own, nullptr);
+  B.SelectUnit(Own);
+  TCharacter& C = *Own->Character;
+  for (const auto& S : DorvekDB()->Spells) C.KnownSpells.push_back(S->Id);
+  for (size_t I = 0; I < DorvekDB()->Skills.size() && I < 24; ++I) C.SetSkillLevel(DorvekDB()->Skills[I]->Id, 3);
+  C.Wounds[3] = 1;
+  B.NotifyChanged();
+  ViewMain->RunCommand("inventory");
+  Frames(3);
+  ASSERT_TRUE(ViewMain->InventoryOpen());
+  {
+    SCOPED_TRACE("the sheet's top");
+    ExpectFits(Exempt);
+    ExpectGlyphsShow();
+  }
+  Picture("inventory");
+  auto* Sheet = dynamic_cast<TTavrelScrollView*>(ViewMain->InventoryPanel()->SheetContent);
+  ASSERT_NE(Sheet, nullptr);
+  EXPECT_GT(Sheet->GetScrollMax(), 0);
+  Sheet->SetScroll(Sheet->GetScrollMax());
+  Frames(2);
+  {
+    SCOPED_TRACE("the sheet's end");
+    ExpectFits(Exempt);
+  }
+  Picture("inventory-end");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GameScreenLayout,

@@ -135,6 +135,15 @@ inline bool Within(const tavrel::TFloatRectangle& Inner, const tavrel::TFloatRec
          Inner.Bottom >= Outer.Bottom - Slack && Inner.Top() <= Outer.Top() + Slack;
 }
 
+// Whether an opaque panel around Over (drawn after Under, which it does not hold) hides Under where
+// the two meet.
+inline bool HiddenUnder(const TItem& Over, const TItem& Under, float Slack) {
+  const tavrel::TFloatRectangle Both = Overlap(Over.Rect, Under.Rect);
+  for (const tavrel::TTavrelUserInterface* P = Over.Control->Parent(); P; P = P->Parent())
+    if (IsOpaque(*P) && !IsAncestor(P, Under.Control) && Within(Both, P->RenderRectangle(), Slack)) return true;
+  return false;
+}
+
 inline std::string Describe(const TItem& T) {
   return tavrel::Format("%s at %.0f,%.0f %.0fx%.0f",
                         T.Caption.empty() ? std::string(T.Control->ClassName()) : "\"" + T.Caption + "\"",
@@ -168,7 +177,8 @@ inline bool InOverlay(const tavrel::TTavrelUserInterface* C, const TLayoutExempt
 //   screen;
 // - an area (a filled rectangle or a picture) that does not hold the text holds it whole or misses
 //   it: a text never runs over an area's edge, nor does an area drawn later cover part of it
-//   (unless one of them floats as an overlay);
+//   (unless one of them floats as an overlay, or an opaque panel around the text hides the area
+//   there);
 // - two texts do not overlap, unless an opaque panel drawn over the first hides it there.
 inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer& Container,
                                                  const TLayoutExemptions& Exempt = {}) {
@@ -203,7 +213,7 @@ inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer&
           Within(T.Rect, A.Rect, Slack))
         continue;
       if (InOverlay(A.Control, Exempt) != InOverlay(T.Control, Exempt)) continue;
-      if (A.Order < T.Order && Outside) continue;
+      if (A.Order < T.Order && (Outside || HiddenUnder(T, A, Slack))) continue;
       Faults.push_back(Describe(T) + (A.Order > T.Order ? " is covered in part by " : " runs over the edge of ") +
                        Describe(A));
     }
@@ -212,11 +222,7 @@ inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer&
     for (size_t J = I + 1; J < Texts.size(); ++J) {
       const TItem &A = Texts[I], &B = Texts[J];
       if (!Meets(A.Rect, B.Rect, Slack) || IsAncestor(A.Control, B.Control) || IsAncestor(B.Control, A.Control)) continue;
-      const tavrel::TFloatRectangle Both = Overlap(A.Rect, B.Rect);
-      bool Hidden = false;
-      for (const tavrel::TTavrelUserInterface* P = B.Control->Parent(); P && !Hidden; P = P->Parent())
-        Hidden = IsOpaque(*P) && !IsAncestor(P, A.Control) && Within(Both, P->RenderRectangle(), Slack);
-      if (!Hidden) Faults.push_back(Describe(A) + " and " + Describe(B) + " overlap");
+      if (!HiddenUnder(B, A, Slack)) Faults.push_back(Describe(A) + " and " + Describe(B) + " overlap");
     }
   return Faults;
 }
