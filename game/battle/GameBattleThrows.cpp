@@ -10,6 +10,7 @@
 #include "base/TavrelFormat.h"
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -194,7 +195,7 @@ void TBattle::ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::s
     THitResult H;
     ApplyDiceDamage(H, *U->Character, DamageDice, DamageType, ArmorApplies, Factor, Random);
     Hit = true;
-    Log(Format("%s: %s zasažen – %s", Source, U->Name, H.Text));
+    Log(Format("%s: %s %s – %s", Source, U->Name, ByGender(U->Character.get(), "zasažen", "zasažena"), H.Text));
     if (Stats)
       Stats->RecordExplosion(Attacker, U, H.Damage, U->Character->Dead || U->Character->Incapacitated, Source);
     if (OnAttack && Attacker && Attacker != U && Attacker->Team != U->Team) OnAttack(Attacker, U);

@@ -18,6 +18,7 @@
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameHudInternal.h"
 #include "glbase/TavrelImagePersistent.h"
@@ -114,6 +115,8 @@ std::string ShortUnitName(const TTacticalUnit& Unit, const TBattle& Battle) {
     // Keep 13 bytes, but never half of a character: step back to the start of the one cut.
     size_t Cut = 13;
     while (Cut > 0 && (static_cast<unsigned char>(R[Cut]) & 0xC0) == 0x80) --Cut;
+    // Nor an opened bracket or a blank before the full stop ("Červení 3 (." reads as a fault).
+    while (Cut > 0 && (R[Cut - 1] == ' ' || R[Cut - 1] == '(')) --Cut;
     R.erase(Cut);
     R += ".";
   }
@@ -482,7 +485,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
         B->Hint = "Nabít [Z] – žádné střelivo";
       } else {
         SetButtonImage(B, A->Def->IconUrl(), true);
-        B->Hint = Format("Nabít %s (%s v batohu %d) [Z]", F->Def->Name, A->Def->Name, A->Count);
+        B->Hint = Format("Nabít %s (%s v batohu %d) [Z]", ItemAccusative(*F->Def), A->Def->Name, A->Count);
       }
       if (F->Jammed) B->Hint = "Odstranit závadu zbraně [Z]";
     }

@@ -186,7 +186,7 @@ TEST(GameAIControl, AWoundedUnitTreatsItselfAtTheStartOfItsTurn) {
 TEST(GameAIControl, DifficultySetsTheDirectorAndLogsItsName) {
   TAIBattleDriver B(AgainstTheComputer(OpenRows(6, 3, {{{1, 1}, '1'}, {{4, 1}, '2'}})));
   B.Prepare(true);
-  EXPECT_TRUE(B.Said("AI připravena: 2 agentů, semínko 7, obtížnost normální."));
+  EXPECT_TRUE(B.Said("AI připravena: 2 agenti, semínko 7, obtížnost normální."));
   struct TCase {
     int32_t Index;
     const char* Line;
