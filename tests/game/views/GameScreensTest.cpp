@@ -137,6 +137,14 @@ class ResultTest : public ScreensTest {
   }
   TTacticalUnit& U(const std::string& Name) { return Driver.Unit(Name); }
   TUnitStats& Stats(const std::string& Name) { return B->Stats->StatsOf(&U(Name)); }
+  // Shots of a unit, each hit a wound, Damage dealt in all.
+  TUnitStats& Shooting(const std::string& Name, int32_t Shots, int32_t Hits, int32_t Damage) {
+    TUnitStats& S = Stats(Name);
+    S.Shots = Shots;
+    S.ShotHits = S.Wounds = Hits;
+    S.DamageDealt = Damage;
+    return S;
+  }
   std::vector<std::string> Show(TResultScreen*& Out) {
     Screen = std::make_unique<TResultScreen>(&Owner, &Parent, *B);
     Out = Screen.get();
@@ -189,21 +197,13 @@ TEST_F(ResultTest, QuietBattleLeavesOutTheBestAndCountsOnlyFighters) {
 TEST_F(ResultTest, AccuracyWoundsAndTheBestFighter) {
   B->SetWinner(1);
   test::WritePicture(Dir.Path(), "images/result/moderna_victory.jpg");
-  TUnitStats& A = Stats("Modří 1");
-  A.Shots = 2;
-  A.ShotHits = 1;
-  A.Wounds = 1;
-  A.DamageDealt = 6;
+  TUnitStats& A = Shooting("Modří 1", 2, 1, 6);
   A.BestHit = 6;
   A.BestHitText = "Modří 1 → Červení 1, trup";
   A.LongestHit = 7.4f;
   A.KnockOuts.Add("Červení 1");
   A.KnockOuts.Add("Červení 2");
-  TUnitStats& E = Stats("Červení 1");
-  E.Shots = 4;
-  E.ShotHits = 2;
-  E.Wounds = 2;
-  E.DamageDealt = 5;
+  Shooting("Červení 1", 4, 2, 5);
   TUnitStats& T2 = Stats("Modří 2");
   T2.Throws = 3;
   T2.ThrowHits = 1;
@@ -240,11 +240,7 @@ TEST_F(ResultTest, AWomansLinesTakeHerGender) {
   for (const char* Name : {"Modří 1", "Modří 2"}) U(Name).Character->Gender = "f";
   U("Modří 1").Health = 0;
   U("Modří 2").Character->Incapacitated = true;
-  TUnitStats& A = Stats("Modří 2");
-  A.Shots = 1;
-  A.ShotHits = 1;
-  A.Wounds = 1;
-  A.DamageDealt = 4;
+  TUnitStats& A = Shooting("Modří 2", 1, 1, 4);
   A.LongestHit = 1.2f;
   A.KnockOuts.Add("Červení 1");
 
