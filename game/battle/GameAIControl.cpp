@@ -419,7 +419,7 @@ void TAIController::PlanStep() {
       State = asFinishAgent;
       return;
     }
-    Log(Format("%s je zahnán do kouta a brání se.", U->Name));
+    Log(Format("%s je %s do kouta a brání se.", U->Name, ByGender(U->Character.get(), "zahnán", "zahnána")));
   }
   AdvanceTowardEnemy(*U, D);
   LastDecision = D;

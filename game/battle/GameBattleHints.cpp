@@ -94,8 +94,9 @@ std::string TBattle::ActionHintText() {
   TTacticalUnit* U = Selected;
   const TCharacter& C = *U->Character;
   const int32_t Pool = C.AbpPool, Rate = CellsPerAbp(U);
-  if (C.Running) return Format("Běží: v tomto kole už jen pohyb (%s za ABP), zbývá %d ABP.", CzechCount(Rate, "pole", "pole", "polí"),
-                                Pool);
+  if (C.Running)
+    return Format("Běží: v tomto kole už jen pohyb (%s za ABP), zbývá %d ABP.",
+                  CzechCount(Rate, "pole", "pole", "polí"), Pool);
   std::string Can, Cannot;
   const auto Add = [](std::string& List, const std::string& Text) {
     if (!List.empty()) List += ", ";

@@ -159,7 +159,8 @@ std::string TBattle::CellDescription(int32_t X, int32_t Y, int32_t Floor) const 
     if (const TMapObject* O = Objects->ObjectAt(X, Y, Floor)) {
       std::string Text = O->CaptionWithHp() + Format(", výška %.1f m, odolnost %d", O->Height(), O->Armor());
       if (O->IsContainer())
-        Text += O->Opened ? ", otevřeno: " + CzechCount(int64_t(O->Items.size()), "předmět", "předměty", "předmětů") : std::string(", zavřeno (interakce otevře)");
+        Text += O->Opened ? ", otevřeno: " + CzechCount(int64_t(O->Items.size()), "předmět", "předměty", "předmětů")
+                          : std::string(", zavřeno (interakce otevře)");
       Part(Text);
     }
     if (const TMapObject* P = Objects->PileAt(X, Y, Floor))

@@ -47,8 +47,8 @@ bool TBattle::NoticeTrap(TTacticalUnit* Unit, TTrap* Trap, bool Searching) {
     Trap->MarkKnown(Unit->Team);
     if (Objects) ++Objects->ChangeCount;
     if (Unit->Team == ViewTeam) {
-      Log(Format("%s si %s pasti: %s (%s [%d,%d]).", Unit->Name, ByGender(Unit->Character.get(), "všiml", "všimla"), TrapName(*Trap), Trap->PlaceName(), Trap->X,
-                 Trap->Y));
+      Log(Format("%s si %s pasti: %s (%s [%d,%d]).", Unit->Name, ByGender(Unit->Character.get(), "všiml", "všimla"),
+                 TrapName(*Trap), Trap->PlaceName(), Trap->X, Trap->Y));
       LogRoll(Format("všimnutí: %d = %s + 2k6 %d proti náročnosti %d", Total, FormatRollParts(Parts), Dice,
                      Trap->DetectDifficulty));
     }

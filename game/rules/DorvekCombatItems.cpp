@@ -84,7 +84,8 @@ void ResolveItemUse(TUseResult& R, TCharacter& User, TInventoryItem* Item, TChar
     const int32_t Rounds = Int("rounds", 10), Amount = Int("amount", 1);
     const std::string Attr = internal::GetText(*Effect, "attr", "sila");
     Target.AddStatus("attr", Rounds, Amount, Attr, Def.Name, 0);
-    R.Text = Format("%s %s %s: %s %s na %s", Target.Name, Drank(), ItemName, Attr, FormatSigned(Amount), ForRounds(Rounds));
+    R.Text =
+        Format("%s %s %s: %s %s na %s", Target.Name, Drank(), ItemName, Attr, FormatSigned(Amount), ForRounds(Rounds));
   } else if (Kind == "fbu" || Kind == "pbu") {
     int32_t& Pool = Kind == "fbu" ? Target.Fbu : Target.Pbu;
     const int32_t Max = Kind == "fbu" ? Target.MaxFbu : Target.MaxPbu;

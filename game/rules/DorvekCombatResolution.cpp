@@ -79,7 +79,8 @@ std::string CriticalFailureEffect(TAttackResult& R, TCharacter& A, TAttackMode M
   if (Die <= 2) {
     if (Item && Mode == amMelee) {
       Item->Slot = SlotPack;
-      return Def.Name + " vypadl z ruky (zvednutí 2 ABP)";
+      return Def.Name + " " + std::string(ByItemGender(Def, "vypadl", "vypadla", "vypadlo", "vypadly")) +
+             " z ruky (zvednutí 2 ABP)";
     }
     return "zbraň vyklouzla";
   }
@@ -260,7 +261,8 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
     H = Margin / Spread;
     H = std::min(H, BurstMaxHits(N)) + (R.Critical ? 1 : 0);
     H = std::min(H, N);
-    AddLine(Log, Format("dávka: přesnost %d / rozptyl %d → %s", Margin, Spread, CzechCount(H, "zásah", "zásahy", "zásahů")));
+    AddLine(Log,
+            Format("dávka: přesnost %d / rozptyl %d → %s", Margin, Spread, CzechCount(H, "zásah", "zásahy", "zásahů")));
   }
   R.HitCount = H;
   const bool Aimed = S.AimedLocation >= 2 && S.AimedLocation <= 12 && Mode != amBurst;

@@ -400,7 +400,8 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
     return Format("%s: oběť přenesla %s", Name, CzechCount(std::max(0, Moved), "život", "životy", "životů"));
   }
   if (K == "turn_undead") {
-    if (!Target.IsUndead) return Name + ": není " + std::string(ByGender(&Target, "nemrtvý", "nemrtvá")) + ", bez účinku";
+    if (!Target.IsUndead)
+      return Name + ": není " + std::string(ByGender(&Target, "nemrtvý", "nemrtvá")) + ", bez účinku";
     Status(Target, "sleep", 3, 0);
     return Format("%s: %s", Name, ByGender(&Target, "nemrtvý odvrácen", "nemrtvá odvrácena"));
   }
@@ -479,7 +480,7 @@ void ResolveSpell(TSpellResult& R, TCharacter& Caster, const TSpellDef* Spell, c
       AddLine(Log, Format("%s: efekt %d (%s + %d) proti reakci %d (%s + %d)", Target.Name, T.EffectTotal,
                           FormatRollParts(Effect), EffectDice, T.ReactionTotal, FormatRollParts(Resist), ResistDice));
       if (T.Resisted) {
-        T.Text = Target.Name + " odolal";
+        T.Text = Target.Name + std::string(ByGender(&Target, " odolal", " odolala"));
         AddLine(Log, T.Text);
         continue;
       }

@@ -155,11 +155,11 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
   if (Heaviest)
     AddLine(Format("Nejtěžší zásah: <font color=\"#ffd166\">%d</font> – %s", Heaviest->BestHit, Heaviest->BestHitText),
             PanelText);
-  if (Longest)
-    AddLine(Format("Nejdelší zásah: %s – %s",
-                   CzechCount(static_cast<int64_t>(std::nearbyint(double(Longest->LongestHit))), "pole", "pole", "polí"),
-                   ResultName(Longest->Unit)),
+  if (Longest) {
+    const int64_t Cells = static_cast<int64_t>(std::nearbyint(double(Longest->LongestHit)));
+    AddLine(Format("Nejdelší zásah: %s – %s", CzechCount(Cells, "pole", "pole", "polí"), ResultName(Longest->Unit)),
             PanelText);
+  }
 
   AddSection("Přesnost");
   if (Shots == 0)
@@ -191,7 +191,8 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
     const TTacticalUnit& U = *R->Unit;
     std::string State;
     if (!U.IsAlive())
-      State = ByGender(U.Character.get(), " <font color=\"#ff8070\">(padl)</font>", " <font color=\"#ff8070\">(padla)</font>");
+      State = ByGender(U.Character.get(), " <font color=\"#ff8070\">(padl)</font>",
+                       " <font color=\"#ff8070\">(padla)</font>");
     else if (ResultIncapacitated(U))
       State = ByGender(U.Character.get(), " <font color=\"#ff8070\">(vyřazen)</font>",
                        " <font color=\"#ff8070\">(vyřazena)</font>");

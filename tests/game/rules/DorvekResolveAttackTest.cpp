@@ -345,6 +345,18 @@ TEST(DorvekResolveAttack, CriticalFailures) {
   }
 }
 
+// A feminine weapon falls from the hand, and misses, in its gender.
+TEST(DorvekResolveAttack, AFeminineWeaponFallsInItsGender) {
+  TDuel F;
+  F.Sword->Slot = SlotPack;
+  TInventoryItem* Axe = Give(F.A, "sekera", SlotMainHand);
+  const TAttackResult R = Resolve(F.A, F.D, amMelee, Situation(), {Dice(2), Dice(7), Die(1)});
+  EXPECT_TRUE(R.CriticalFailure);
+  EXPECT_EQ(R.CriticalFailureText, "Sekera vypadla z ruky (zvednutí 2 ABP)");
+  EXPECT_EQ(R.Summary.rfind("Alena → Bořek: Sekera minula (", 0), 0u) << R.Summary;
+  EXPECT_EQ(Axe->Slot, SlotPack);
+}
+
 TEST(DorvekResolveAttack, BurstHitCounts) {
   // A machine gun on its mount: attack 12, ten rounds a burst, spread 3, at most 4 hits from
   // the margin; Bořek defends with 5 plus his cover.

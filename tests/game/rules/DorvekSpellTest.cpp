@@ -365,6 +365,13 @@ TEST(DorvekSpells, HostileSpellsAndResistance) {
   EXPECT_TRUE(R.Targets[0].Resisted);
   EXPECT_EQ(R.Targets[0].Text, "Cíl odolal");
   EXPECT_EQ(R.Summary, "Mág: Ohnivá střela, zasaženo 0/1");
+  // A woman resists in her words.
+  TCharacter W = MakeFighter("Cíl");
+  W.Gender = "f";
+  Rng.SetSeed(FindSeed({Dice(7), Dice(7), Dice(5)}));
+  ResolveSpell(R, C, &Bolt, {&W}, Rng);
+  ASSERT_TRUE(R.Targets[0].Resisted);
+  EXPECT_EQ(R.Targets[0].Text, "Cíl odolala");
 
   // An invisible caster shows himself with a hostile spell, not with a kind one.
   TCharacter I = Mage(), F = MakeFighter("Přítel");

@@ -762,7 +762,8 @@ TEST(GameHudLog, LineColouring) {
        "Eva " + HudColour("9aa0ad", "minul") + " (" + HudColour("ffd166", "9") + " proti " + HudColour("7fb3ff", "12") + ")"},
       {false, "Eva zasáhla, KRITICKÝ", "Eva zasáhla<b>" + HudColour("ff6b5a", ", KRITICKÝ") + "</b>"},
       {false, "Pistole minula (8 proti 12)",
-       "Pistole " + HudColour("9aa0ad", "minula") + " (" + HudColour("ffd166", "8") + " proti " + HudColour("7fb3ff", "12") + ")"},
+       "Pistole " + HudColour("9aa0ad", "minula") + " (" + HudColour("ffd166", "8") + " proti " +
+           HudColour("7fb3ff", "12") + ")"},
       {false, "Vlk padl – mrtev", "Vlk padl – <b>" + HudColour("ff6b5a", "mrtev") + "</b>"},
       {false, "Eva padla – mrtva", "Eva padla – <b>" + HudColour("ff6b5a", "mrtva") + "</b>"},
       {false, "Rána do břicha, břicho vyřazeno", "Rána do břicha, " + HudColour("ff8c7a", "břicho vyřazeno")},
