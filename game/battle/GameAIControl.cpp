@@ -14,6 +14,7 @@
 #include "game/battle/GameAIBridge.h"
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -151,7 +152,8 @@ void TAIController::SetupAgents() {
   std::string Error;
   if (!LoadBehaviors(Error)) Log("Data chování se nepodařilo načíst: " + Error);
   ApplyDifficulty();
-  Log(Format("AI připravena: %d agentů, semínko %u, obtížnost %s.", Director->Agents().size(), Seed,
+  Log(Format("AI připravena: %s, semínko %u, obtížnost %s.",
+             CzechCount(int64_t(Director->Agents().size()), "agent", "agenti", "agentů"), Seed,
              AIDifficultyNames[static_cast<size_t>(Difficulty)]));
 }
 
@@ -417,7 +419,7 @@ void TAIController::PlanStep() {
       State = asFinishAgent;
       return;
     }
-    Log(Format("%s je zahnán do kouta a brání se.", U->Name));
+    Log(Format("%s je %s do kouta a brání se.", U->Name, ByGender(U->Character.get(), "zahnán", "zahnána")));
   }
   AdvanceTowardEnemy(*U, D);
   LastDecision = D;

@@ -13,6 +13,7 @@
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
 #include "game/rules/DorvekDice.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -184,7 +185,8 @@ void TBattle::ToggleBurst() {
     if (const TItemDef* D = WeaponDefForMode(*Selected->Character, amFirearm); D && D->Burst > 0 && D->Burst < 5)
       Max = D->Burst;
   BurstSize = BurstSize == 0 ? 3 : BurstSize == 3 && Max == 5 ? 5 : 0;
-  Log(BurstSize >= 1 ? Format("Režim střelby: dávka %d ran.", BurstSize) : std::string("Režim střelby: jednotlivé rány."));
+  Log(BurstSize >= 1 ? Format("Režim střelby: dávka %d %s.", BurstSize, CzechPlural(BurstSize, "rány", "ran", "ran"))
+                     : std::string("Režim střelby: jednotlivé rány."));
   NotifyChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "base/TavrelFormat.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameBattleInternal.h"
+#include "game/rules/DorvekGrammar.h"
 #include "math/TavrelVectorGeometry.h"
 
 namespace quillan {
@@ -103,13 +104,13 @@ void TBattle::DamageObject(TMapObject* Object, int32_t Damage, const std::string
     const auto& O = FacingOffsets[static_cast<size_t>(U->CoverDir & 7)];
     if (int64_t(U->X) + O[0] == X && int64_t(U->Y) + O[1] == Y) {
       U->LeaveCover();
-      Log(Format("%s přišel o kryt.", U->Name));
+      Log(Format("%s %s o kryt.", U->Name, ByGender(U->Character.get(), "přišel", "přišla")));
     }
   }
   for (const auto& U : Units)
     if (U->IsAlive() && U->X == X && U->Y == Y && U->Floor == L) {
       U->PlaceAt(X, Y, L);
-      Log(Format("%s spadl ze zničeného nábytku.", U->Name));
+      Log(Format("%s %s ze zničeného nábytku.", U->Name, ByGender(U->Character.get(), "spadl", "spadla")));
     }
   UpdateVision();
   UpdateReachable();

@@ -6,6 +6,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -18,6 +19,8 @@ bool BeltKind(TItemKind K) { return K == ikMelee || K == ikThrown || K == ikAmmo
 bool ArmourSlot(int32_t Slot) { return Slot >= SlotArmor && Slot <= SlotLegs; }
 
 std::string ItemName(const TInventoryItem& Item) { return Item.Def ? Item.Def->Name : std::string(); }
+// The item's name after a verb ("nabíjí Útočnou pušku").
+std::string ItemObject(const TInventoryItem& Item) { return Item.Def ? ItemAccusative(*Item.Def) : std::string(); }
 
 }  // namespace
 
@@ -61,7 +64,7 @@ bool TBattle::ReloadWith(const std::string& AmmoId) {
       return false;
     }
     Weapon->Jammed = false;
-    Log(Format("%s odstranil závadu zbraně (−%d ABP).", U->Name, ClearCost));
+    Log(Format("%s %s závadu zbraně (−%d ABP).", U->Name, ByGender(&C, "odstranil", "odstranila"), ClearCost));
     AfterAction(U, nullptr);
     NotifyChanged();
     return true;
@@ -80,10 +83,11 @@ bool TBattle::ReloadWith(const std::string& AmmoId) {
   U->PlayAction("reload", 0);
   const TDorvekDB* Db = DorvekDB();
   if (const TItemDef* Ammo = Db && !Weapon->LoadedAmmo.empty() ? Db->FindItem(Weapon->LoadedAmmo) : nullptr)
-    Log(Format("%s nabíjí %s: %s, %d nábojů (−%d ABP).", U->DisplayName(), ItemName(*Weapon), Ammo->Name,
-               Weapon->Rounds, Cost));
+    Log(Format("%s nabíjí %s: %s, %s (−%d ABP).", U->DisplayName(), ItemObject(*Weapon), Ammo->Name,
+               CzechCount(Weapon->Rounds, "náboj", "náboje", "nábojů"), Cost));
   else
-    Log(Format("%s nabíjí %s: %d nábojů (−%d ABP).", U->DisplayName(), ItemName(*Weapon), Weapon->Rounds, Cost));
+    Log(Format("%s nabíjí %s: %s (−%d ABP).", U->DisplayName(), ItemObject(*Weapon),
+               CzechCount(Weapon->Rounds, "náboj", "náboje", "nábojů"), Cost));
   // The points stay spent also when nothing was loaded.
   AfterAction(U, nullptr);
   NotifyChanged();
@@ -122,7 +126,7 @@ bool TBattle::SwapWeapon() {
   }
   C.SpendAbp(Cost);
   if (Current) C.CanEquip(Current, SlotBelt, Reason);  // stays in the pack when the belt is full
-  Log(Format("%s bere do ruky %s (−%d ABP).", U->Name, ItemName(*Candidate), Cost));
+  Log(Format("%s bere do ruky %s (−%d ABP).", U->Name, ItemObject(*Candidate), Cost));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;

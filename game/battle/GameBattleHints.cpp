@@ -8,6 +8,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameBattleInternal.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -93,14 +94,16 @@ std::string TBattle::ActionHintText() {
   TTacticalUnit* U = Selected;
   const TCharacter& C = *U->Character;
   const int32_t Pool = C.AbpPool, Rate = CellsPerAbp(U);
-  if (C.Running) return Format("Běží: v tomto kole už jen pohyb (%d polí za ABP), zbývá %d ABP.", Rate, Pool);
+  if (C.Running)
+    return Format("Běží: v tomto kole už jen pohyb (%s za ABP), zbývá %d ABP.",
+                  CzechCount(Rate, "pole", "pole", "polí"), Pool);
   std::string Can, Cannot;
   const auto Add = [](std::string& List, const std::string& Text) {
     if (!List.empty()) List += ", ";
     List += Text;
   };
   if (Pool >= 1 && Rate >= 1)
-    Add(Can, Format("pohyb až %d polí", int64_t(Rate) * Pool));
+    Add(Can, "pohyb až " + CzechCount(int64_t(Rate) * Pool, "pole", "pole", "polí"));
   else
     Add(Cannot, "pohyb");
   const auto Offer = [&](const std::string& Name, int32_t Cost, bool Available) {

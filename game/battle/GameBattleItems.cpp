@@ -8,6 +8,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameBattleInternal.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -242,7 +243,8 @@ bool TBattle::Search() {
   if (Found > 0)
     Log(Format("%s prohledává okolí (−%d ABP): nalezené pasti %d.", U->Name, SearchAbp, Found));
   else
-    Log(Format("%s prohledává okolí (do %d polí, −%d ABP): nic nenašel(a).", U->Name, SearchRange, SearchAbp));
+    Log(Format("%s prohledává okolí (do %d polí, −%d ABP): nic %s.", U->Name, SearchRange, SearchAbp,
+               ByGender(U->Character.get(), "nenašel", "nenašla")));
   UpdateReachable();
   NotifyChanged();
   return true;
@@ -278,7 +280,7 @@ bool TBattle::PickUpItem(TMapObject* Source, TInventoryItem* Item) {
   if (RefuseIfRunning()) return false;
   TCharacter& C = *U->Character;
   C.SpendAbp(PickUpAbp);
-  const std::string Name = Item->Def ? Item->Def->Name : std::string();
+  const std::string Name = Item->Def ? ItemAccusative(*Item->Def) : std::string();
   const int32_t Count = Item->Count;
   std::unique_ptr<TInventoryItem> Taken = Objects->TakeItem(Source, Item);  // an emptied pile goes
   Source = nullptr;
@@ -321,10 +323,11 @@ bool TBattle::DropItem(TInventoryItem* Item, TMapObject* Target) {
   std::unique_ptr<TInventoryItem> Dropped = std::move(*It);
   C.Inventory.erase(It);
   const std::string Name = Dropped->Def ? Dropped->Def->Name : std::string();
+  const std::string Object = Dropped->Def ? ItemAccusative(*Dropped->Def) : std::string();
   TMapObject* Destination = Target ? Target : Objects->GetOrCreatePile(U->X, U->Y, U->Floor, std::string());
   Objects->PutItem(Destination, std::move(Dropped));
   if (Target)
-    Log(Format("%s vkládá %s: %s (−%d ABP).", U->Name, Name, Destination->Caption(), DropAbp));
+    Log(Format("%s vkládá %s: %s (−%d ABP).", U->Name, Object, Destination->Caption(), DropAbp));
   else
     Log(Format("%s pokládá na zem: %s (−%d ABP).", U->Name, Name, DropAbp));
   AfterAction(U, nullptr);

@@ -7,6 +7,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameBattleInternal.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -158,11 +159,13 @@ std::string TBattle::CellDescription(int32_t X, int32_t Y, int32_t Floor) const 
     if (const TMapObject* O = Objects->ObjectAt(X, Y, Floor)) {
       std::string Text = O->CaptionWithHp() + Format(", výška %.1f m, odolnost %d", O->Height(), O->Armor());
       if (O->IsContainer())
-        Text += O->Opened ? Format(", otevřeno: %d předmětů", O->Items.size()) : std::string(", zavřeno (interakce otevře)");
+        Text += O->Opened ? ", otevřeno: " + CzechCount(int64_t(O->Items.size()), "předmět", "předměty", "předmětů")
+                          : std::string(", zavřeno (interakce otevře)");
       Part(Text);
     }
     if (const TMapObject* P = Objects->PileAt(X, Y, Floor))
-      Part(Format("%s: %d předmětů (G / interakce = sebrat)", P->Caption(), P->Items.size()));
+      Part(Format("%s: %s (G / interakce = sebrat)", P->Caption(),
+                  CzechCount(int64_t(P->Items.size()), "předmět", "předměty", "předmětů")));
     if (const TTrap* T = KnownTrapAt(X, Y, Floor))
       Part(Format("PAST: %s (%s), zneškodnění interakcí %d ABP", TrapName(*T), T->PlaceName(), 4));
   }

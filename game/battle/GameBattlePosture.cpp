@@ -5,6 +5,7 @@
 
 #include "base/TavrelFormat.h"
 #include "game/battle/GameBattle.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -17,7 +18,7 @@ bool TBattle::SetStance(int32_t Stance) {
   if (Stance == U->Stance) return false;
   if (Stance < 0 || Stance > 2) return false;
   if (C.Incapacitated) {
-    Log(Format("%s je vyřazen a leží.", U->Name));
+    Log(Format("%s je %s a leží.", U->Name, ByGender(&C, "vyřazen", "vyřazena")));
     return false;
   }
   const int32_t Cost = std::abs(Stance - U->Stance);

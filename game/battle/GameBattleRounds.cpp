@@ -12,6 +12,7 @@
 #include "base/TavrelLog.h"
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -276,8 +277,8 @@ void TBattle::AdvanceTurn() {
     const int32_t Team = TeamOrder[static_cast<size_t>(TeamIndex)];
     Next = FirstReadyUnitOfTeam(Team);
     if (Next && Next->Team == ViewTeam && !IsTeamAI(Team))
-      Log(Format("Tah týmu %s (%d jednotek): pořadí volíš sám – klik na jednotku nebo Tab, Enter ukončí tah jednotky.",
-                 TeamName(Team), OrderUnitsOfTeam(Team)));
+      Log(Format("Tah týmu %s (%s): pořadí volíš sám – klik na jednotku nebo Tab, Enter ukončí tah jednotky.",
+                 TeamName(Team), CzechCount(OrderUnitsOfTeam(Team), "jednotka", "jednotky", "jednotek")));
   }
   NextUnit(Next);
 }

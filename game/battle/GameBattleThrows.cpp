@@ -10,6 +10,7 @@
 #include "base/TavrelFormat.h"
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -130,7 +131,8 @@ bool TBattle::Throw(int32_t X, int32_t Y, int32_t Floor) {
   const int32_t Total = static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) + N, -2147483647, 2147483647));
   int32_t LX = X, LY = Y;
   if (Total > ThrowDifficulty) {
-    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – přesně.", U->Name, D->Name, X, Y, Total, V, N));
+    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – přesně.", U->Name, ItemAccusative(*D), X, Y,
+               Total, V, N));
   } else {
     bool Landed = false;
     for (int32_t Draw = 0; Draw < 9 && !Landed; ++Draw) {
@@ -143,8 +145,8 @@ bool TBattle::Throw(int32_t X, int32_t Y, int32_t Floor) {
       LY = static_cast<int32_t>(AY);
       Landed = true;
     }
-    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – dopad na [%d,%d].", U->Name, D->Name, X, Y,
-               Total, V, N, LX, LY));
+    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – dopad na [%d,%d].", U->Name,
+               ItemAccusative(*D), X, Y, Total, V, N, LX, LY));
   }
   if (C.BattleNotches(D->Category) == 0) C.AddNotches(D->Category, 1);
   Item->Count = std::max(Item->Count, 1) - 1;
@@ -153,7 +155,7 @@ bool TBattle::Throw(int32_t X, int32_t Y, int32_t Floor) {
   U->PlayAction("throw", 0);
   ShowEffect(2, UnitEffectPoint(*U), GridToWorld(LX, LY, Floor), 0, 1);
   if (!D->HasArea()) {
-    Log(D->Name + " dopadl na zem.");
+    Log(D->Name + " " + std::string(ByItemGender(*D, "dopadl", "dopadla", "dopadlo", "dopadly")) + " na zem.");
     DropItemAt(D, 1, LX, LY, Floor);
   } else {
     if (Stats) Stats->RecordThrow(U, LX == X && LY == Y);
@@ -170,12 +172,13 @@ bool TBattle::Throw(int32_t X, int32_t Y, int32_t Floor) {
 void TBattle::ExplodeItemAt(int32_t X, int32_t Y, int32_t Floor, const TItemDef* Definition, TTacticalUnit* Attacker) {
   if (!Definition) return;
   ResolveExplosion(X, Y, Floor, Definition->Name, Definition->AreaRadius(), Definition->AreaDamageDice(),
-                   Definition->AreaDamageType(), Definition->AreaProneHalf(), Definition->AreaArmorApplies(), Attacker);
+                   Definition->AreaDamageType(), Definition->AreaProneHalf(), Definition->AreaArmorApplies(), Attacker,
+                   Definition);
 }
 
 void TBattle::ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::string& Source, float Radius,
                                const std::string& DamageDice, const std::string& DamageType, bool ProneHalf,
-                               bool ArmorApplies, TTacticalUnit* Attacker) {
+                               bool ArmorApplies, TTacticalUnit* Attacker, const TItemDef* SourceItem) {
   const TVector3 Centre = GridToWorld(X, Y, Floor);
   ShowEffect(3, Centre, Centre, 0, 1);
   MakeNoise(X, Y, Floor, 3.0f, Attacker);
@@ -194,13 +197,17 @@ void TBattle::ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::s
     THitResult H;
     ApplyDiceDamage(H, *U->Character, DamageDice, DamageType, ArmorApplies, Factor, Random);
     Hit = true;
-    Log(Format("%s: %s zasažen – %s", Source, U->Name, H.Text));
+    Log(Format("%s: %s %s – %s", Source, U->Name, ByGender(U->Character.get(), "zasažen", "zasažena"), H.Text));
     if (Stats)
       Stats->RecordExplosion(Attacker, U, H.Damage, U->Character->Dead || U->Character->Incapacitated, Source);
     if (OnAttack && Attacker && Attacker != U && Attacker->Team != U->Team) OnAttack(Attacker, U);
     AfterAction(U, Attacker);
   }
-  if (!Hit) Log(Source + ": nikoho nezasáhl.");
+  if (!Hit)
+    Log(Source + ": nikoho " +
+        std::string(SourceItem ? ByItemGender(*SourceItem, "nezasáhl", "nezasáhla", "nezasáhlo", "nezasáhly")
+                               : std::string_view("nezasáhl")) +
+        ".");
 
   if (Objects) {
     std::vector<TMapObject*> Furniture;

@@ -7,6 +7,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameBattleInternal.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -46,8 +47,8 @@ bool TBattle::NoticeTrap(TTacticalUnit* Unit, TTrap* Trap, bool Searching) {
     Trap->MarkKnown(Unit->Team);
     if (Objects) ++Objects->ChangeCount;
     if (Unit->Team == ViewTeam) {
-      Log(Format("%s si všiml(a) pasti: %s (%s [%d,%d]).", Unit->Name, TrapName(*Trap), Trap->PlaceName(), Trap->X,
-                 Trap->Y));
+      Log(Format("%s si %s pasti: %s (%s [%d,%d]).", Unit->Name, ByGender(Unit->Character.get(), "všiml", "všimla"),
+                 TrapName(*Trap), Trap->PlaceName(), Trap->X, Trap->Y));
       LogRoll(Format("všimnutí: %d = %s + 2k6 %d proti náročnosti %d", Total, FormatRollParts(Parts), Dice,
                      Trap->DetectDifficulty));
     }
@@ -110,7 +111,8 @@ void TBattle::TriggerTrap(TTrap* Trap, TTacticalUnit* Victim) {
   Objects->RemoveTrap(Trap);  // frees it
   Trap = nullptr;
 
-  Log(Format("%s spustil(a) past: %s (%s [%d,%d])!", Victim ? Victim->Name : std::string("Někdo"), Name, Place, X, Y));
+  Log(Format("%s %s past: %s (%s [%d,%d])!", Victim ? Victim->Name : std::string("Někdo"),
+             ByGender(Victim ? Victim->Character.get() : nullptr, "spustil", "spustila"), Name, Place, X, Y));
   if (Def && Def->Radius > 0) {
     ResolveExplosion(X, Y, L, Name, Def->Radius, Def->Dice, Def->DamageType, Def->ProneHalf, Def->ArmorApplies,
                      nullptr);
@@ -151,7 +153,8 @@ bool TBattle::DisarmTrap(TTrap* Trap) {
   const std::string Roll =
       Format("zneškodnění: %d = %s + 2k6 %d proti náročnosti %d", Total, FormatRollParts(Parts), Dice, Difficulty);
   if (Done) {
-    Log(Format("%s zneškodnil(a) past: %s (−%d ABP).", U->Name, TrapName(*Trap), DisarmAbp));
+    Log(Format("%s %s past: %s (−%d ABP).", U->Name, ByGender(U->Character.get(), "zneškodnil", "zneškodnila"),
+               TrapName(*Trap), DisarmAbp));
     LogRoll(Roll + " – úspěch");
     Objects->RemoveTrap(Trap);  // frees it; nothing fires
     UpdateReachable();

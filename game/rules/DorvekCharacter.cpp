@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/TavrelFormat.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -30,7 +31,7 @@ int32_t SkillLevelCost(int32_t Level) {
 
 std::string TStatusEffect::DisplayText() const {
   std::string R = Source.empty() ? Kind : Source;
-  if (Rounds > 0) R += tavrel::Format(" (%d kol)", Rounds);
+  if (Rounds > 0) R += " (" + CzechCount(Rounds, "kolo", "kola", "kol") + ")";
   return R;
 }
 
@@ -57,9 +58,9 @@ std::string TInventoryItem::DisplayName() const {
   if (!Def) return "?";
   std::string R = Def->Name;
   if (Count > 1) R += tavrel::Format(" ×%d", Count);
-  if (Def->Kind == ikFirearm) R += tavrel::Format(" [%d nábojů]", Rounds);
-  if (Jammed) R += " (zaseknutá)";
-  if (Damaged) R += " (poškozená)";
+  if (Def->Kind == ikFirearm) R += " [" + CzechCount(Rounds, "náboj", "náboje", "nábojů") + "]";
+  if (Jammed) R += " (" + std::string(ByItemGender(*Def, "zaseknutý", "zaseknutá", "zaseknuté", "zaseknuté")) + ")";
+  if (Damaged) R += " (" + std::string(ByItemGender(*Def, "poškozený", "poškozená", "poškozené", "poškozené")) + ")";
   if (Def->Kind == ikTool) R += tavrel::Format(" [%d]", Charges);
   return R;
 }

@@ -7,6 +7,7 @@
 #include "base/TavrelFormat.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekCombatInternal.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -64,39 +65,45 @@ void ResolveItemUse(TUseResult& R, TCharacter& User, TInventoryItem* Item, TChar
     Item->Charges = LessOne(Item->Charges);
     if (Item->Charges < 1) User.RemoveItem(Item);
     if (User.BattleNotches("leceni") < 1) User.AddNotches("leceni", 1);
-    R.Text = Format("%s ošetřil %s: +%d životů", User.Name, Target.Name, R.Amount);
+    R.Text = Format("%s %s %s: +%s", User.Name, ByGender(&User, "ošetřil", "ošetřila"), Target.Name,
+                    CzechCount(R.Amount, "život", "životy", "životů"));
     return;
   }
 
   const TDorvekJson* Effect = Def.Json ? internal::GetObject(*Def.Json, "effect") : nullptr;
   const std::string Kind = Effect ? internal::GetText(*Effect, "kind", "") : std::string();
   auto Int = [&](const char* Key, int32_t Default) { return Effect ? internal::GetInt(*Effect, Key, Default) : Default; };
-  const std::string& ItemName = Def.Name;
+  const std::string ItemName = ItemAccusative(Def);
+  const auto Used = [&Target] { return ByGender(&Target, "použil", "použila"); };
+  const auto Drank = [&Target] { return ByGender(&Target, "vypil", "vypila"); };
+  const auto ForRounds = [](int32_t Rounds) { return CzechCount(Rounds, "kolo", "kola", "kol"); };
   if (Kind == "heal") {
     R.Amount = HealCharacter(Target, Int("amount", 10));
-    R.Text = Format("%s vypil %s: +%d životů", Target.Name, ItemName, R.Amount);
+    R.Text = Format("%s %s %s: +%s", Target.Name, Drank(), ItemName, CzechCount(R.Amount, "život", "životy", "životů"));
   } else if (Kind == "buff") {
     const int32_t Rounds = Int("rounds", 10), Amount = Int("amount", 1);
     const std::string Attr = internal::GetText(*Effect, "attr", "sila");
-    Target.AddStatus("attr", Rounds, Amount, Attr, ItemName, 0);
-    R.Text = Format("%s vypil %s: %s %s na %d kol", Target.Name, ItemName, Attr, FormatSigned(Amount), Rounds);
+    Target.AddStatus("attr", Rounds, Amount, Attr, Def.Name, 0);
+    R.Text =
+        Format("%s %s %s: %s %s na %s", Target.Name, Drank(), ItemName, Attr, FormatSigned(Amount), ForRounds(Rounds));
   } else if (Kind == "fbu" || Kind == "pbu") {
     int32_t& Pool = Kind == "fbu" ? Target.Fbu : Target.Pbu;
     const int32_t Max = Kind == "fbu" ? Target.MaxFbu : Target.MaxPbu;
     const int32_t Gain = ClampToInt32(std::max<int64_t>(0, std::min<int64_t>(Int("amount", 5), int64_t(Max) - Pool)));
     Pool = ClampToInt32(int64_t(Pool) + Gain);
-    R.Text = Format(Kind == "fbu" ? "%s použil %s: +%d FBU" : "%s použil %s: +%d PBU", Target.Name, ItemName, Gain);
+    R.Text = Format(Kind == "fbu" ? "%s %s %s: +%d FBU" : "%s %s %s: +%d PBU", Target.Name, Used(), ItemName, Gain);
   } else if (Kind == "abp") {
     const int32_t Rounds = Int("rounds", 5), Amount = Int("amount", 1);
-    Target.AddStatus("abp", Rounds, Amount, "", ItemName, 0);
+    Target.AddStatus("abp", Rounds, Amount, "", Def.Name, 0);
     Target.AbpPool = ClampToInt32(int64_t(Target.AbpPool) + Amount);
-    R.Text = Format("%s použil %s: ABP %s na %d kol", Target.Name, ItemName, FormatSigned(Amount), Rounds);
+    R.Text = Format("%s %s %s: ABP %s na %s", Target.Name, Used(), ItemName, FormatSigned(Amount), ForRounds(Rounds));
   } else if (Kind == "all_rolls") {
     const int32_t Rounds = Int("rounds", 5), Amount = Int("amount", 1);
-    Target.AddStatus("all_rolls", Rounds, Amount, "", ItemName, 0);
-    R.Text = Format("%s použil %s: %s ke všem hodům na %d kol", Target.Name, ItemName, FormatSigned(Amount), Rounds);
+    Target.AddStatus("all_rolls", Rounds, Amount, "", Def.Name, 0);
+    R.Text = Format("%s %s %s: %s ke všem hodům na %s", Target.Name, Used(), ItemName, FormatSigned(Amount),
+                    ForRounds(Rounds));
   } else {
-    R.Text = Format("%s použil %s", User.Name, ItemName);
+    R.Text = Format("%s %s %s", User.Name, ByGender(&User, "použil", "použila"), ItemName);
   }
   Item->Count = LessOne(Item->Count);
   if (Item->Count < 1) User.RemoveItem(Item);

@@ -7,6 +7,7 @@
 #include "base/TavrelFormat.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekCombatInternal.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -78,7 +79,8 @@ std::string CriticalFailureEffect(TAttackResult& R, TCharacter& A, TAttackMode M
   if (Die <= 2) {
     if (Item && Mode == amMelee) {
       Item->Slot = SlotPack;
-      return Def.Name + " vypadl z ruky (zvednutí 2 ABP)";
+      return Def.Name + " " + std::string(ByItemGender(Def, "vypadl", "vypadla", "vypadlo", "vypadly")) +
+             " z ruky (zvednutí 2 ABP)";
     }
     return "zbraň vyklouzla";
   }
@@ -167,7 +169,8 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
     R.DefenceTotal = 0;
     R.Hit = true;
     R.Critical = true;
-    AddLine(Log, Format("%s útočí na bezbranného %s: automatický kritický zásah", A.Name, D.Name));
+    AddLine(Log, Format("%s útočí na %s %s: automatický kritický zásah", A.Name,
+                        ByGender(&D, "bezbranného", "bezbrannou"), D.Name));
   } else {
     if (!CanDefend) {
       R.DefenceDice = Rng.Roll2D6();
@@ -204,7 +207,8 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
     if (!R.Hit && CanDefend && R.DefenceDice == 12) {
       R.Riposte = true;
       D.AddStatus("riposte", 2, 4, A.Name, "odkrytý útočník", 0);
-      AddLine(Log, Format("%s kritická obrana: %s se odkryl (+4 k dalšímu útoku)", D.Name, A.Name));
+      AddLine(Log, Format("%s kritická obrana: %s se %s (+4 k dalšímu útoku)", D.Name, A.Name,
+                          ByGender(&A, "odkryl", "odkryla")));
     }
     if (!R.Hit && R.AttackDice == 2) {
       if (S.LuckCancelFumble && A.Luck > 0) {
@@ -224,8 +228,9 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
     const int64_t Margin = int64_t(R.AttackTotal) - R.DefenceTotal;
     if (R.Hit && Margin >= 3 && Held && Held->Def) {
       R.DisarmedItem = Held;
-      AddLine(Log, Format("finta Vyražení zbraně: o %d víc než obrana – %s vypadl z ruky", Margin, Held->Def->Name));
-      R.Summary = Format("%s → %s: VYRAŽENÍ ZBRANĚ – %s vypadl z ruky (%d proti %d)", A.Name, D.Name, Held->Def->Name,
+      const std::string_view Fell = ByItemGender(*Held->Def, "vypadl", "vypadla", "vypadlo", "vypadly");
+      AddLine(Log, Format("finta Vyražení zbraně: o %d víc než obrana – %s %s z ruky", Margin, Held->Def->Name, Fell));
+      R.Summary = Format("%s → %s: VYRAŽENÍ ZBRANĚ – %s %s z ruky (%d proti %d)", A.Name, D.Name, Held->Def->Name, Fell,
                          R.AttackTotal, R.DefenceTotal);
     } else {
       AddLine(Log, Format("finta Vyražení zbraně se nepovedla (potřeba o %d víc než obrana)", 3));
@@ -239,7 +244,8 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
 
   if (!R.Hit) {
     AddLine(Log, "minul");
-    R.Summary = Format("%s → %s: %s minul (%d proti %d)", A.Name, D.Name, Def.Name, R.AttackTotal, R.DefenceTotal);
+    R.Summary = Format("%s → %s: %s %s (%d proti %d)", A.Name, D.Name, Def.Name,
+                       ByItemGender(Def, "minul", "minula", "minulo", "minuly"), R.AttackTotal, R.DefenceTotal);
     if (R.CriticalFailure) R.Summary += ", " + R.CriticalFailureText;
     R.Done = true;
     return;
@@ -255,7 +261,8 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
     H = Margin / Spread;
     H = std::min(H, BurstMaxHits(N)) + (R.Critical ? 1 : 0);
     H = std::min(H, N);
-    AddLine(Log, Format("dávka: přesnost %d / rozptyl %d → %d zásahů", Margin, Spread, H));
+    AddLine(Log,
+            Format("dávka: přesnost %d / rozptyl %d → %s", Margin, Spread, CzechCount(H, "zásah", "zásahy", "zásahů")));
   }
   R.HitCount = H;
   const bool Aimed = S.AimedLocation >= 2 && S.AimedLocation <= 12 && Mode != amBurst;
@@ -291,11 +298,13 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
   if (R.Critical) R.Summary += ", KRITICKÝ";
   R.Summary += Format(", zranění %d", R.TotalDamage);
   for (const THitResult& Hit : R.Hits)
-    if (Hit.Serious) R.Summary += ", " + Hit.LocationName + " vyřazena";
+    if (Hit.Serious)
+      R.Summary += ", " + Hit.LocationName + " " +
+                   std::string(ByLocationGender(Hit.LocationId, "vyřazen", "vyřazena", "vyřazeno"));
   if (R.TargetDead)
-    R.Summary += " – mrtev";
+    R.Summary += ByGender(&D, " – mrtev", " – mrtva");
   else if (R.TargetIncapacitated)
-    R.Summary += " – vyřazen";
+    R.Summary += ByGender(&D, " – vyřazen", " – vyřazena");
   R.Done = true;
 }
 

@@ -7,6 +7,7 @@
 #include "base/TavrelFormat.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekCombatInternal.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -327,7 +328,7 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
   }
   if (K == "root") {
     Status(Target, "root", SpellDuration(), 0, {}, CombatInt("defensePenalty", 0));
-    return Format("%s: zapleten, nemůže se hýbat", Name);
+    return Format("%s: %s, nemůže se hýbat", Name, ByGender(&Target, "zapleten", "zapletena"));
   }
   if (K == "sleep" || K == "petrify" || K == "confusion" || K == "charm_animal") {
     if (K == "charm_animal" && !Target.IsAnimal) return Name + ": není zvíře, bez účinku";
@@ -335,7 +336,7 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
     // A lasting spell puts to sleep for ten rounds.
     if (Rounds < 1) Rounds = 10;
     Status(Target, K == "charm_animal" ? std::string_view("sleep") : std::string_view(K), Rounds, 0);
-    return Format("%s: %s na %d kol", Name, Spell.Name, Rounds);
+    return Format("%s: %s na %s", Name, Spell.Name, CzechCount(Rounds, "kolo", "kola", "kol"));
   }
   if (K == "berserk") {
     Status(Target, "berserk", SpellDuration(), CombatInt("attackBonus", 0), {}, CombatInt("damageBonus", 0));
@@ -344,11 +345,11 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
   if (K == "blind" || K == "blind_area") {
     if (&Target == &Caster) return {};
     Status(Target, "blind", SpellDuration(), CombatInt("penalty", -10));
-    return Format("%s: oslepen", Name);
+    return Format("%s: %s", Name, ByGender(&Target, "oslepen", "oslepena"));
   }
   if (K == "invisible") {
     Status(Target, "invisible", SpellDuration(), 0);
-    return Format("%s: neviditelný", Name);
+    return Format("%s: %s", Name, ByGender(&Target, "neviditelný", "neviditelná"));
   }
   if (K == "aura_damage") {
     Status(Target, "aura_damage", SpellDuration(), CombatInt("radius", 0), Dice + "|" + Type);
@@ -365,14 +366,16 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
   if (K == "reroll_token") {
     const int32_t Amount = CombatInt("amount", 1);
     Target.Luck = ClampToInt32(int64_t(Target.Luck) + Amount);
-    return Format("%s: +%d bod štěstí", Name, Amount);
+    return Format("%s: +%s štěstí", Name, CzechCount(Amount, "bod", "body", "bodů"));
   }
   if (K == "dispel") {
     const size_t Before = Target.Statuses.size();
     Target.Statuses.erase(std::remove_if(Target.Statuses.begin(), Target.Statuses.end(),
                                          [](const auto& S) { return S->Rounds != -1; }),
                           Target.Statuses.end());
-    return Format("%s: odstraněno %d kouzel", Name, static_cast<int32_t>(Before - Target.Statuses.size()));
+    const int64_t Removed = static_cast<int64_t>(Before - Target.Statuses.size());
+    return Format("%s: %s %s", Name, CzechPlural(Removed, "odstraněno", "odstraněna", "odstraněno"),
+                  CzechCount(Removed, "kouzlo", "kouzla", "kouzel"));
   }
   if (K == "drain_fbu") {
     const int32_t V = RoundToInt(double(Rng.RollDice(Dice)) * Multiplier);
@@ -394,12 +397,13 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
       Caster.Hp -= V;
       Moved = HealCharacter(Target, V);
     }
-    return Format("%s: oběť přenesla %d životů", Name, std::max(0, Moved));
+    return Format("%s: oběť přenesla %s", Name, CzechCount(std::max(0, Moved), "život", "životy", "životů"));
   }
   if (K == "turn_undead") {
-    if (!Target.IsUndead) return Name + ": není nemrtvý, bez účinku";
+    if (!Target.IsUndead)
+      return Name + ": není " + std::string(ByGender(&Target, "nemrtvý", "nemrtvá")) + ", bez účinku";
     Status(Target, "sleep", 3, 0);
-    return Format("%s: nemrtvý odvrácen", Name);
+    return Format("%s: %s", Name, ByGender(&Target, "nemrtvý odvrácen", "nemrtvá odvrácena"));
   }
   return Format("%s: %s (bez účinku v PC verzi)", Name, Spell.Name);
 }
@@ -476,7 +480,7 @@ void ResolveSpell(TSpellResult& R, TCharacter& Caster, const TSpellDef* Spell, c
       AddLine(Log, Format("%s: efekt %d (%s + %d) proti reakci %d (%s + %d)", Target.Name, T.EffectTotal,
                           FormatRollParts(Effect), EffectDice, T.ReactionTotal, FormatRollParts(Resist), ResistDice));
       if (T.Resisted) {
-        T.Text = Target.Name + " odolal";
+        T.Text = Target.Name + std::string(ByGender(&Target, " odolal", " odolala"));
         AddLine(Log, T.Text);
         continue;
       }

@@ -7,6 +7,7 @@
 #include "base/TavrelFormat.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekCombatInternal.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -93,7 +94,10 @@ void ApplyWound(THitResult& Hit, TCharacter& C, int32_t Location, int32_t Damage
         TInventoryItem* Held = C.ItemInSlot(L == 6 ? SlotMainHand : SlotOffHand);
         if (Held) {
           Held->Slot = SlotPack;
-          Hit.Text += ", " + (Held->Def ? Held->Def->Name : std::string("?")) + " vypadl z ruky";
+          Hit.Text += ", " + (Held->Def ? Held->Def->Name : std::string("?")) + " " +
+                      std::string(Held->Def ? ByItemGender(*Held->Def, "vypadl", "vypadla", "vypadlo", "vypadly")
+                                            : std::string_view("vypadl")) +
+                      " z ruky";
         }
         break;
       }
@@ -106,7 +110,7 @@ void ApplyWound(THitResult& Hit, TCharacter& C, int32_t Location, int32_t Damage
       --C.Luck;
       C.Hp = 1;
       C.AddStatus("luck_survived", -1, 1, "", "štěstí", 0);
-      Hit.Text += ", přežil díky štěstí s 1 životem";
+      Hit.Text += ByGender(&C, ", přežil díky štěstí s 1 životem", ", přežila díky štěstí s 1 životem");
     }
     C.Incapacitated = true;
     Hit.Text += ", smrtelné zranění – leží";
@@ -115,13 +119,13 @@ void ApplyWound(THitResult& Hit, TCharacter& C, int32_t Location, int32_t Damage
     if (C.Luck < 1 || C.HasStatus("luck_survived")) {
       C.Hp = 0;
       C.Dead = true;
-      Hit.Text += ", MRTEV";
+      Hit.Text += ByGender(&C, ", MRTEV", ", MRTVA");
     } else {
       --C.Luck;
       C.Hp = 1;
       C.Incapacitated = true;
       C.AddStatus("luck_survived", -1, 1, "", "štěstí", 0);
-      Hit.Text += ", přežil díky štěstí s 1 životem";
+      Hit.Text += ByGender(&C, ", přežil díky štěstí s 1 životem", ", přežila díky štěstí s 1 životem");
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "game/rules/DorvekCharacter.h"
+#include "game/rules/DorvekGrammar.h"
 #include "files/TavrelFilesUtils.h"
 #include "game/rules/DorvekInternalUtils.h"
 
@@ -453,10 +454,12 @@ void TDorvekDB::Load(const std::string& Folder) {
     }
   }
   Loaded = true;
-  tavrel::LogWriteFormat("Dorvek", "Načteno %d předmětů, %d kouzel, %d ras, %d dovedností, %d archetypů",
-                         static_cast<int32_t>(Items.size()), static_cast<int32_t>(Spells.size()),
-                         static_cast<int32_t>(Races.size()), static_cast<int32_t>(Skills.size()),
-                         static_cast<int32_t>(Archetypes.size()));
+  const auto N = [](size_t Count) { return static_cast<int64_t>(Count); };
+  tavrel::LogWrite("Dorvek", "Načteno " + CzechCount(N(Items.size()), "předmět", "předměty", "předmětů") + ", " +
+                                 CzechCount(N(Spells.size()), "kouzlo", "kouzla", "kouzel") + ", " +
+                                 CzechCount(N(Races.size()), "rasa", "rasy", "ras") + ", " +
+                                 CzechCount(N(Skills.size()), "dovednost", "dovednosti", "dovedností") + ", " +
+                                 CzechCount(N(Archetypes.size()), "archetyp", "archetypy", "archetypů"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelUnicode.h"
 #include "files/TavrelUriUtils.h"
 #include "game/views/GameHudInternal.h"
 #include "glbase/TavrelImagePersistent.h"
@@ -268,13 +269,18 @@ bool THud::FitCaption(TTavrelLabel* Label, const std::string& Text, float Room) 
   return true;
 }
 
-TTavrelFont* THud::LoadFont(const std::string& Url) {
+TTavrelAbstractFont* THud::LoadFont(const std::string& Url) {
   if (UriExists(Url) != uxFile) return nullptr;
-  auto* F = new TTavrelFont(Owner);
+  // The log's small text is drawn from 7 pixels on small windows to about 30 on large ones: a
+  // face rendered at 20 only and scaled down to a third loses the thin stems ("i", "l", "I"), so
+  // the face is rendered at the sizes that text takes, 20 first.
+  static const std::vector<int32_t> Sizes{20, 7, 8, 9, 10, 11, 12, 13, 14, 16, 24, 28};
+  TUnicodeCharSet Characters;
+  for (uint32_t C = 32; C <= 126; ++C) Characters.Add(C);
+  Characters.Add(HudFontCharacters);
+  auto* F = new TCustomizedFont(Owner);
   try {
-    F->SetOptimalSize(20);
-    F->SetLoadCharacters(HudFontCharacters);
-    F->SetUrl(Url);
+    F->Load(Url, Sizes, true, &Characters);
   } catch (const std::exception&) {
     delete F;
     return nullptr;
@@ -525,8 +531,8 @@ void THud::BuildPanels() {
       LogPanel, [](TTavrelUserInterface*, const TInputPressRelease& E, bool& Handled) {
         if (E.EventType == itMouseWheel) Handled = true;
       });
-  TTavrelFont* Regular = LoadFont("tavrel-data:/fonts/DejaVuSans.ttf");
-  TTavrelFont* Bold = LoadFont("tavrel-data:/fonts/DejaVuSans-Bold.ttf");
+  TTavrelAbstractFont* Regular = LoadFont("tavrel-data:/fonts/DejaVuSans.ttf");
+  TTavrelAbstractFont* Bold = LoadFont("tavrel-data:/fonts/DejaVuSans-Bold.ttf");
   if (Regular) {
     HudFont = new TTavrelFontFamily(Owner);
     HudFont->SetRegular(Regular);

@@ -26,7 +26,7 @@ class TTavrelImageControl;
 class TTavrelHorizontalGroup;
 class TTavrelVerticalGroup;
 class TTavrelScrollView;
-class TTavrelFont;
+class TTavrelAbstractFont;
 class TTavrelFontFamily;
 }  // namespace tavrel
 
@@ -129,7 +129,7 @@ class THud : public tavrel::TObject {
                      float Value, float Maximum);
   static void ClearChildren(tavrel::TTavrelUserInterface* Control);
   // The log face at Url, or null (with a warning) when it cannot be read.
-  tavrel::TTavrelFont* LoadFont(const std::string& Url);
+  tavrel::TTavrelAbstractFont* LoadFont(const std::string& Url);
   THudButton* MakeButton(const std::string& Command, const std::string& Icon, const std::string& Hint, float Width,
                          float Height, float FontSize);
   // Text as the caption of Label, cut at a character and ended with "…" where it is wider than
@@ -209,6 +209,7 @@ class THud : public tavrel::TObject {
   float ScreenWidth = 1600;
   float ScreenHeight = 900;
   float ButtonBarRight = 0;
+  float AimButtonWidth = 108;
   // The log's faces (null when their files could not be read: the log uses the default font).
   tavrel::TTavrelFontFamily* HudFont = nullptr;
   std::string OrderSignature;
@@ -231,6 +232,9 @@ class THud : public tavrel::TObject {
   // The bottom row of the unit card: the position, the wounds (when there are any) and the load.
   void PlaceCardBottomRow();
   void FitHelpPanel();
+  // The aimed-shot buttons as wide as the widest caption a location can get ("pravá noha 100 %"),
+  // at least their 108; the panel grows with them.
+  void FitAimButtons();
   // LogFollows from where the log's scroll is now.
   void NoteLogScroll();
   // The log at its end while it follows; its offset noted.

@@ -42,15 +42,15 @@ std::vector<THudLogRule> HudMakeLogRules(bool Detail) {
     return {
         {Re(", zranění (\\d+)"), ", <b>zranění</b> " + HudLogColour("ff6b5a", "$1")},
         {Re(", (\\d+)/(\\d+) zásahů"), ", " + HudLogColour("ffd166", "$1") + "/$2 zásahů"},
-        {Re(" minul \\((\\d+) proti (\\d+)\\)"),
-         " " + HudLogColour("9aa0ad", "minul") + " (" + HudLogColour("ffd166", "$1") + " proti " +
-             HudLogColour("7fb3ff", "$2") + ")"},
+        {Re(" (minul[aoy]?) \\((\\d+) proti (\\d+)\\)"),
+         " " + HudLogColour("9aa0ad", "$1") + " (" + HudLogColour("ffd166", "$2") + " proti " +
+             HudLogColour("7fb3ff", "$3") + ")"},
         {Re("(, KRITICKÝ)"), "<b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
         {Re(" – (mrtev|mrtva|vyřazen|vyřazena)$"), " – <b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
-        {Re(", ([^,]+ vyřazen[a]?)"), ", " + HudLogColour("ff8c7a", "$1")},
+        {Re(", ([^,]+ vyřazen[ao]?)"), ", " + HudLogColour("ff8c7a", "$1")},
         {Re("^Na řadě: ([^(.]+)"), "Na řadě: <b>$1</b>"},
         {Re("^(Kolo \\d+):"), "<b>$1</b>:"},
-        {Re(": \\+(\\d+) životů"), ": " + HudLogColour("7ee787", "+$1 životů")},
+        {Re(": \\+(\\d+) (životů|životy|život)"), ": " + HudLogColour("7ee787", "+$1 $2")},
         {Re("(neuspěla? při zahájení kola)"), HudLogColour("9aa0ad", "$1")},
     };
   return {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -17,10 +18,12 @@
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameHudInternal.h"
 #include "glbase/TavrelImagePersistent.h"
 #include "math/TavrelBorder.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIGroups.h"
@@ -112,6 +115,8 @@ std::string ShortUnitName(const TTacticalUnit& Unit, const TBattle& Battle) {
     // Keep 13 bytes, but never half of a character: step back to the start of the one cut.
     size_t Cut = 13;
     while (Cut > 0 && (static_cast<unsigned char>(R[Cut]) & 0xC0) == 0x80) --Cut;
+    // Nor an opened bracket or a blank before the full stop ("Červení 3 (." reads as a fault).
+    while (Cut > 0 && (R[Cut - 1] == ' ' || R[Cut - 1] == '(')) --Cut;
     R.erase(Cut);
     R += ".";
   }
@@ -491,7 +496,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
         B->Hint = "Nabít [Z] – žádné střelivo";
       } else {
         SetButtonImage(B, A->Def->IconUrl(), true);
-        B->Hint = Format("Nabít %s (%s v batohu %d) [Z]", F->Def->Name, A->Def->Name, A->Count);
+        B->Hint = Format("Nabít %s (%s v batohu %d) [Z]", ItemAccusative(*F->Def), A->Def->Name, A->Count);
       }
       if (F->Jammed) B->Hint = "Odstranit závadu zbraně [Z]";
     }
@@ -664,6 +669,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
 }
 
 void THud::ShowAimedShotPanel(TBattle& Battle, TTacticalUnit* Target) {
+  FitAimButtons();
   for (int32_t I = 0; I < static_cast<int32_t>(AimButtons.size()); ++I) {
     TTavrelButton* B = AimButtons[static_cast<size_t>(I)];
     if (!B || I == 1) continue;
@@ -688,6 +694,25 @@ void THud::ShowAimedShotPanel(TBattle& Battle, TTacticalUnit* Target) {
                              : std::string("Mířený zásah: trup −2, končetiny −4, hlava / krk / genitálie −6 (snižuje "
                                            "dovednost Míření). Najeď myší na nepřítele a uvidíš šanci pro každou "
                                            "plochu."));
+}
+
+void THud::FitAimButtons() {
+  TTavrelButton* Probe = AimButtons[0];
+  if (!Probe || !Probe->Container()) return;  // measured once the buttons are on a screen
+  TTavrelAbstractFont* F = Probe->GetFont();
+  const float S = Probe->UIScale();
+  if (!F || S <= 0) return;
+  float Widest = F->TextWidth("Nemířený");
+  for (int32_t I = 2; I < static_cast<int32_t>(AimButtons.size()); ++I)
+    Widest = std::max(Widest, F->TextWidth(Format("%s %d %%", HitLocationDisplayName(I), 100)));
+  // Six units of room at either side of the caption.
+  const float Width = std::max(108.0f, std::ceil(Widest / S + 12));
+  if (Width == AimButtonWidth) return;
+  AimButtonWidth = Width;
+  for (TTavrelButton* B : AimButtons)
+    if (B) B->SetWidth(Width);
+  AimPanel->SetWidth(470 + 4 * (Width - 108));
+  AimCaption->SetMaxWidth(450 + 4 * (Width - 108));
 }
 
 }  // namespace quillan

@@ -20,6 +20,7 @@
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 #include "math/TavrelBorder.h"
 #include "ui/TavrelKeysMouse.h"
 #include "ui/TavrelUIButton.h"
@@ -92,7 +93,13 @@ std::string InvLines(std::initializer_list<std::string> Lines) {
 
 void InvAddLine(std::string& Text, const std::string& Line) { Text += InvNewLine + Line; }
 
-const char* const PierceLine = "Ignoruje %d bodů ochrany zbroje.";
+// "Ignoruje 3 body ochrany zbroje."
+std::string PierceLine(int32_t Pierce) {
+  return "Ignoruje " + CzechCount(Pierce, "bod", "body", "bodů") + " ochrany zbroje.";
+}
+
+// "na 1 kolo", "na 3 kola", "na 5 kol"
+std::string InvForRounds(int32_t Rounds) { return "na " + CzechCount(Rounds, "kolo", "kola", "kol"); }
 
 bool StartsWith(std::string_view S, std::string_view Prefix) { return S.substr(0, Prefix.size()) == Prefix; }
 
@@ -124,24 +131,26 @@ std::string PotionEffectText(const TItemDef& Item) {
   const TDorvekJson& E = *It;
   const std::string Kind = InvEffectText(E, "kind", "");
   if (Kind == "heal")
-    return Format("Vyléčí až %d životů (první pomoc: zranění ulehčí o jeden stupeň závažnosti).",
-                     InvEffectInt(E, "amount", 10));
+    return "Vyléčí až " + CzechCount(InvEffectInt(E, "amount", 10), "život", "životy", "životů") +
+           " (první pomoc: zranění ulehčí o jeden stupeň závažnosti).";
   if (Kind == "abp")
-    return Format("+%d ABP hned a na %d kol.", InvEffectInt(E, "amount", 1), InvEffectInt(E, "rounds", 5));
+    return Format("+%d ABP hned a %s.", InvEffectInt(E, "amount", 1), InvForRounds(InvEffectInt(E, "rounds", 5)));
   if (Kind == "all_rolls")
-    return Format("+%d ke všem hodům na %d kol (útok, obrana, dovednosti).", InvEffectInt(E, "amount", 1),
-                     InvEffectInt(E, "rounds", 5));
-  if (Kind == "fbu") return Format("Vrátí až %d bodů fyzické únavy (FBU).", InvEffectInt(E, "amount", 5));
+    return Format("+%d ke všem hodům %s (útok, obrana, dovednosti).", InvEffectInt(E, "amount", 1),
+                  InvForRounds(InvEffectInt(E, "rounds", 5)));
+  if (Kind == "fbu")
+    return "Vrátí až " + CzechCount(InvEffectInt(E, "amount", 5), "bod", "body", "bodů") + " fyzické únavy (FBU).";
   if (Kind == "pbu")
-    return Format("Vrátí až %d bodů psychické únavy (PBU) – na kouzlení.", InvEffectInt(E, "amount", 5));
+    return "Vrátí až " + CzechCount(InvEffectInt(E, "amount", 5), "bod", "body", "bodů") +
+           " psychické únavy (PBU) – na kouzlení.";
   if (Kind == "buff") {
     std::string Attr = InvEffectText(E, "attr", "sila");
     if (Attr == "sila")
       Attr = "Síla";
     else if (Attr == "obratnost")
       Attr = "Obratnost";
-    return Format("%s +%d na %d kol (útok, zranění, únava podle vlastnosti).", Attr,
-                     InvEffectInt(E, "amount", 1), InvEffectInt(E, "rounds", 10));
+    return Format("%s +%d %s (útok, zranění, únava podle vlastnosti).", Attr, InvEffectInt(E, "amount", 1),
+                  InvForRounds(InvEffectInt(E, "rounds", 10)));
   }
   return std::string();
 }
@@ -157,7 +166,7 @@ std::string ItemDetailsText(const TItemDef& I) {
                               I.Abp),
                     Format("Minimální Síla %d   Dovednost: %s   Váha %.1f kg", I.MinStrength, Skill, W)});
       if (I.TwoHanded) InvAddLine(T, "Obouruční zbraň.");
-      if (I.Pierce > 0) InvAddLine(T, Format(PierceLine, I.Pierce));
+      if (I.Pierce > 0) InvAddLine(T, PierceLine(I.Pierce));
       if (I.IgnoresShield) InvAddLine(T, "Obchází štít.");
       if (I.SecondRow) InvAddLine(T, "Útočí z druhé řady.");
       if (I.VsRider > 0) InvAddLine(T, Format("Proti jezdci +%d.", I.VsRider));
@@ -188,13 +197,13 @@ std::string ItemDetailsText(const TItemDef& I) {
         InvAddLine(T, Format("Dávka %d, rozptyl %d (zásahy = přesnost / rozptyl, nejvýš třetina dávky a 5).",
                                 I.Burst, I.Spread));
       if (I.NeverJams) InvAddLine(T, "Nikdy se nezasekne.");
-      if (I.Pierce > 0) InvAddLine(T, Format(PierceLine, I.Pierce));
+      if (I.Pierce > 0) InvAddLine(T, PierceLine(I.Pierce));
       if (I.MountBonus > 0) InvAddLine(T, Format("Z podstavce / opřená útok +%d.", I.MountBonus));
       return T;
     case ikAmmo:
       T = Format("Zranění %d %s   Váha %.1f kg / 100 ks   (bere se po 20 kusech)", I.Damage,
                     DamageTypeName(I.DamageType), static_cast<double>(I.WeightPer100));
-      if (I.Pierce > 0) InvAddLine(T, Format(PierceLine, I.Pierce));
+      if (I.Pierce > 0) InvAddLine(T, PierceLine(I.Pierce));
       if (I.ArmorDouble) InvAddLine(T, "Proti zbroji se ochrana počítá dvojnásobně.");
       return T;
     case ikArmor: {
@@ -336,7 +345,7 @@ std::string SpellDescription(const TSpellDef* Spell) {
   if (S.CastAbp >= 1)
     Cast = Format("%d ABP", S.CastAbp);
   else if (S.CastRounds >= 1)
-    Cast = Format("%d kol", S.CastRounds);
+    Cast = CzechCount(S.CastRounds, "kolo", "kola", "kol");
   else
     Cast = S.CastText;
   R += "Vyvolání " + Cast + " · trvání " + S.Duration + " · dosah " + S.Range + " · oblast " + S.Area;
@@ -666,24 +675,32 @@ void TInventoryPanel::Rebuild(const TBattle& Battle, const TTacticalUnit* Unit) 
   Tooltip->SetExists(false);
   DragItem = -1;
   Dragging = false;
+  // The sheet stays where the player scrolled it to.
+  const auto* OldSheet = dynamic_cast<TTavrelScrollView*>(SheetContent);
+  const float SheetScroll = OldSheet ? OldSheet->GetScroll() : 0;
   delete SheetContent;
   delete EquipContent;
   FreeGhost();
   CommandList->Clear();
 
-  SheetContent = new TTavrelUserInterface(Owner);
-  SheetContent->SetFullSize(true);
-  SheetPanel->InsertFront(SheetContent);
+  auto* SheetView = new TTavrelScrollView(Owner);
+  SheetView->SetFullSize(true);
+  SheetView->ScrollBarWidth = 10;
+  SheetPanel->InsertFront(SheetView);
+  SheetView->ScrollArea()->SetWidth(650);
+  SheetContent = SheetView;
+  SheetArea = SheetView->ScrollArea();
   EquipContent = new TTavrelUserInterface(Owner);
   EquipContent->SetFullSize(true);
   EquipPanel->InsertFront(EquipContent);
 
   BuildSheet(Battle, *Unit);
+  SheetView->SetScroll(std::clamp(SheetScroll, 0.0f, std::max(0.0f, SheetView->GetScrollMax())));
   BuildEquipment(Battle);
 }
 
 void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Unit) {
-  TTavrelUserInterface* P = SheetContent;
+  TTavrelUserInterface* P = SheetArea;
   const TCharacter& C = *Character;
   const TDorvekDB& Db = *DorvekDB();
 
@@ -779,8 +796,10 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
     MakePicture(P, InvIcon(Icon), 8, Y, 18, 18);
     InvPlace(MakeText(P, Name, 13, PanelText, 0), 32, Y);
     InvPlace(MakeText(P, Format("%d", Value), 14, PanelGold, 0), 170, Y);
-    InvPlace(MakeText(P, "=  " + FormatRollParts(Parts), 12, PanelDim, 430), 200, Y);
-    Y += 22;
+    auto* Sum = MakeText(P, "=  " + FormatRollParts(Parts), 12, PanelDim, 430);
+    InvPlace(Sum, 200, Y);
+    // A long sum wraps: the row grows with it.
+    Y += std::max(22.0f, Sum->EffectiveHeight() + 6);
   };
   TSituation Situation;
   InitSituation(Situation);
@@ -882,15 +901,20 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   }
 
   // Statuses.
+  float Bottom = Y;
   if (!C.Statuses.empty()) {
     SectionBand(P, 14, Y, 632, "Stavy");
     Y += 30;
     std::string Text;
     for (const auto& S : C.Statuses) Text += S->DisplayText() + "; ";
     MakePicture(P, InvIcon("stat_stav"), 14, Y, 18, 18);
-    InvPlace(MakeText(P, Text, 12, PanelText, 600), 38, Y);
+    auto* L = MakeText(P, Text, 12, PanelText, 600);
+    InvPlace(L, 38, Y);
+    Bottom = Y + std::max(24.0f, L->EffectiveHeight() + 6);
   }
   SheetEndY = Y;
+  // The rows scroll when they reach below the half.
+  SheetArea->SetHeight(Bottom + 12);
 }
 
 void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
@@ -963,7 +987,16 @@ void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
 
 void TInventoryPanel::SlotBox(TTavrelUserInterface* AParent, float Left, float Top, const TInventoryItem* Item,
                               const std::string& SlotName, int32_t Slot) {
-  InvPlace(MakeText(AParent, SlotName, 12, PanelDim, 0), Left, Top - 16);
+  // The name is centred over its box: the longer ones ("Chránič rukou") reach past it, but neither
+  // into the figure nor into the slot list.
+  auto* Head = new TTavrelUserInterface(AParent);
+  Head->SetWidth(66);
+  Head->SetHeight(16);
+  InvPlace(Head, Left, Top - 16);
+  AParent->InsertFront(Head);
+  auto* Name = MakeText(Head, SlotName, 12, PanelDim, 0);
+  Name->AnchorHorizontal(hpMiddle);
+  Name->AnchorVertical(vpTop);
   auto* Box = MakeBox(AParent, Left, Top, 66, 66, PanelRowFill);
   Box->Border()->SetAllSides(1);
   const bool Has = Item && Item->Def;
@@ -1005,7 +1038,8 @@ float TInventoryPanel::AddItemRow(TTavrelUserInterface* AParent, float Left, flo
                       Def.Magazines.empty() ? 1 : Def.Magazines.front());
     else
       Title += " – prázdný zásobník";
-    if (Item->Jammed) Title += " (ZASEKNUTÁ)";
+    if (Item->Jammed)
+      Title += " (" + std::string(ByItemGender(Def, "ZASEKNUTÝ", "ZASEKNUTÁ", "ZASEKNUTÉ", "ZASEKNUTÉ")) + ")";
   }
   const std::string Summary =
       ItemSummaryText(Def) + Format(" · %.1f kg", static_cast<double>(Item->TotalWeight()));

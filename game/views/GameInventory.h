@@ -107,8 +107,11 @@ class TInventoryPanel : public tavrel::TObject {
   tavrel::TTavrelRectangleControl* Tooltip = nullptr;
   tavrel::TTavrelLabel* TooltipLabel = nullptr;
 
-  // The content controls of the two halves that Rebuild replaces; each owns what lies in it.
+  // The content controls of the two halves that Rebuild replaces; each owns what lies in it. The
+  // sheet's is a scroll view (many skills and spells make a sheet longer than its half), its rows
+  // lie in SheetArea.
   tavrel::TTavrelUserInterface* SheetContent = nullptr;
+  tavrel::TTavrelUserInterface* SheetArea = nullptr;
   tavrel::TTavrelUserInterface* EquipContent = nullptr;
   // The sheet's running position after its last section.
   float SheetEndY = 0;

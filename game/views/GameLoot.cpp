@@ -13,6 +13,7 @@
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameInventory.h"
 #include "math/TavrelBorder.h"
 #include "math/TavrelRectangles.h"
@@ -51,7 +52,8 @@ std::string LootItemTitle(const TInventoryItem& Item) {
   if (Item.Def && Item.Def->Kind == ikFirearm) {
     const TDorvekDB* Db = DorvekDB();
     const bool Known = Item.Rounds > 0 && !Item.LoadedAmmo.empty() && Db && Db->FindItem(Item.LoadedAmmo);
-    T += Known ? Format(" – nabito %d", Item.Rounds) : std::string(" – prázdná");
+    T += Known ? Format(" – nabito %d", Item.Rounds)
+               : " – " + std::string(ByItemGender(*Item.Def, "prázdný", "prázdná", "prázdné", "prázdné"));
   }
   return T;
 }

@@ -11,6 +11,7 @@
 #include "game/battle/GameStats.h"
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCharacter.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameInventory.h"
 #include "game/views/GameLoading.h"
 #include "math/TavrelBorder.h"
@@ -154,15 +155,20 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
   if (Heaviest)
     AddLine(Format("Nejtěžší zásah: <font color=\"#ffd166\">%d</font> – %s", Heaviest->BestHit, Heaviest->BestHitText),
             PanelText);
-  if (Longest)
-    AddLine(Format("Nejdelší zásah: %.0f polí – %s", Longest->LongestHit, ResultName(Longest->Unit)), PanelText);
+  if (Longest) {
+    const int64_t Cells = static_cast<int64_t>(std::nearbyint(double(Longest->LongestHit)));
+    AddLine(Format("Nejdelší zásah: %s – %s", CzechCount(Cells, "pole", "pole", "polí"), ResultName(Longest->Unit)),
+            PanelText);
+  }
 
   AddSection("Přesnost");
   if (Shots == 0)
     AddLine("Střelba: nikdo nestřílel.", ResultDim);
   else
-    AddLine(Format("Střelba: průměr %s (%d zásahů z %d výstřelů)",
-                   FormatPercent(static_cast<float>(ShotHits) / static_cast<float>(Shots)), ShotHits, Shots),
+    AddLine(Format("Střelba: průměr %s (%s z %d %s)",
+                   FormatPercent(static_cast<float>(ShotHits) / static_cast<float>(Shots)),
+                   CzechCount(ShotHits, "zásah", "zásahy", "zásahů"), Shots,
+                   CzechPlural(Shots, "výstřelu", "výstřelů", "výstřelů")),
             PanelText);
   if (Shooter)
     AddLine(Format("Nejlepší střelec: <font color=\"#ffd166\">%s</font> – %s (%d z %d)", ResultName(Shooter->Unit),
@@ -171,8 +177,9 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
   if (Throws == 0)
     AddLine("Hody: nikdo neházel.", ResultDim);
   else
-    AddLine(Format("Hody: průměr %s (%d přesných z %d)",
-                   FormatPercent(static_cast<float>(ThrowHits) / static_cast<float>(Throws)), ThrowHits, Throws),
+    AddLine(Format("Hody: průměr %s (%s z %d)",
+                   FormatPercent(static_cast<float>(ThrowHits) / static_cast<float>(Throws)),
+                   CzechCount(ThrowHits, "přesný", "přesné", "přesných"), Throws),
             PanelText);
   if (Thrower)
     AddLine(Format("Nejlepší házeč: <font color=\"#ffd166\">%s</font> – %s (%d z %d)", ResultName(Thrower->Unit),
@@ -184,9 +191,11 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
     const TTacticalUnit& U = *R->Unit;
     std::string State;
     if (!U.IsAlive())
-      State = " <font color=\"#ff8070\">(padl)</font>";
+      State = ByGender(U.Character.get(), " <font color=\"#ff8070\">(padl)</font>",
+                       " <font color=\"#ff8070\">(padla)</font>");
     else if (ResultIncapacitated(U))
-      State = " <font color=\"#ff8070\">(vyřazen)</font>";
+      State = ByGender(U.Character.get(), " <font color=\"#ff8070\">(vyřazen)</font>",
+                       " <font color=\"#ff8070\">(vyřazena)</font>");
     else
       State = Format(" (životy %d/%d)", U.Health, U.MaxHealth);
     AddLine(Format("<b>%s</b>%s", U.DisplayName(), State), ResultGold);
@@ -201,7 +210,7 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
     if (R->KnockOuts.Count() > 0) {
       std::string Joined;
       for (int32_t I = 0; I < R->KnockOuts.Count(); ++I) Joined += (I > 0 ? "; " : "") + R->KnockOuts[I];
-      AddLine("   vyřadil: " + Joined, PanelText);
+      AddLine(std::string(ByGender(U.Character.get(), "   vyřadil: ", "   vyřadila: ")) + Joined, PanelText);
     }
     const std::string Notches = R->NotchesText();
     if (!Notches.empty())

@@ -15,6 +15,7 @@
 #include "game/battle/GameVision.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelPrimitives.h"
@@ -373,7 +374,7 @@ void TViewMain::UpdatePathPreview() {
       }
       if (!B->Combat) {
         Colour = {0.9f, 0.92f, 0.95f, 1};
-        Caption = Format("%d polí", FPreviewPath->Count());
+        Caption = CzechCount(FPreviewPath->Count(), "pole", "pole", "polí");
       } else if (B->CanAttackAfterMove(Cost)) {
         Colour = {0.35f, 0.95f, 0.4f, 1};
         Caption = Format("%d ABP · pak útok", Cost);

@@ -10,6 +10,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameMapGen.h"
 #include "game/rules/DorvekDice.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameInventory.h"
 #include "game/views/GameLoading.h"
 #include "game/views/GameStartOptions.h"
@@ -666,7 +667,8 @@ void TViewSetup::BuildSkillsPanel() {
       Plus->AnchorVertical(vpMiddle);
       auto* Hint = new TTavrelLabel(O);
       Hint->SetCaption(Level >= Cap ? Format("strop %d", Cap)
-                                    : Format("další úroveň %d zářezů · strop %d", (int64_t(Level) + 1) * 10, Cap));
+                                    : Format("další úroveň %s · strop %d",
+                                             CzechCount((int64_t(Level) + 1) * 10, "zářez", "zářezy", "zářezů"), Cap));
       Hint->SetFontSize(12);
       Hint->SetColor(FPalette.Dim);
       Hint->AnchorHorizontal(hpLeft, 490);

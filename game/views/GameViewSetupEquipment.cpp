@@ -8,6 +8,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelTimeUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameViewSetup.h"
 #include "math/TavrelBorder.h"
@@ -75,17 +76,8 @@ const TTavrelColor EquipHoverAccept{0.6f, 1, 0.7f, 1};
 const TTavrelColor EquipHoverRefuse{0.9f, 0.4f, 0.35f, 1};
 
 // The ending that makes a participle agree with the item's grammatical gender: "Meč vzat",
-// "Pistole vzata", "Kopí vzato", "Šípy vzaty". The rules data's "gender" of an item is "m", "f",
-// "n" or "pl"; an item without it is masculine.
-const char* ItemGenderEnding(const TItemDef& Def) {
-  std::string Gender;
-  if (Def.Json && Def.Json->is_object())
-    if (const auto It = Def.Json->find("gender"); It != Def.Json->end() && It->is_string()) Gender = It->get<std::string>();
-  if (Gender == "f") return "a";
-  if (Gender == "n") return "o";
-  if (Gender == "pl") return "y";
-  return "";
-}
+// "Pistole vzata", "Kopí vzato", "Šípy vzaty".
+std::string ItemGenderEnding(const TItemDef& Def) { return std::string(ByItemGender(Def, "", "a", "o", "y")); }
 
 }  // namespace
 
@@ -320,7 +312,11 @@ void TViewSetup::RefreshDoll() {
     }
     if (I.get() == FSelectedItem) S->Box->SetColor(FPalette.Accent);
   }
-  if (Hidden > 0) SetStatus(Format("V batohu je dalších %d položek mimo zobrazení.", Hidden));
+  if (Hidden > 0)
+    SetStatus(Format(std::string(CzechPlural(Hidden, "V batohu je další %d položka mimo zobrazení.",
+                                             "V batohu jsou další %d položky mimo zobrazení.",
+                                             "V batohu je dalších %d položek mimo zobrazení.")),
+                     Hidden));
 
   const TInventoryItem* Main = M->ItemInSlot(SlotMainHand);
   if (FTwoHandButton && Main && Main->Def && Main->Def->Kind == ikMelee && !Main->Def->TwoHanded) {

@@ -8,6 +8,7 @@
 #include "files/TavrelUriUtils.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameMapGen.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/views/GameLoading.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameViewMain.h"
@@ -666,8 +667,9 @@ void TViewSetup::StartBattle() {
   TStartOptions& O = StartOptions();
   O.GeneratedMap = std::make_unique<TTavrelStringList>();
   O.MapSeed = GenerateMap(O.GenParams, *O.GeneratedMap);
-  LogWrite("Setup", Format("Do boje: %d postav, éra %s, mapa %u", O.Team ? int64_t(O.Team->size()) : int64_t(0),
-                                  EraFolderName(O.Era), O.MapSeed));
+  LogWrite("Setup", Format("Do boje: %s, éra %s, mapa %u",
+                           CzechCount(O.Team ? int64_t(O.Team->size()) : int64_t(0), "postava", "postavy", "postav"),
+                           EraFolderName(O.Era), O.MapSeed));
   if (TTavrelContainer* C = GetContainer(); C && ViewMain) C->SetView(ViewMain);
 }
 

@@ -100,23 +100,29 @@ TEST(GameAIControl, AMeleeOnlySoldierBesideASeenEnemyAttacksInsteadOfMoving) {
 }
 
 TEST(GameAIControl, ACorneredFleeingUnitDefendsItself) {
-  TAIBattleDriver B(AgainstTheComputer({"#####", "#2.1#", "#####"}));
-  B.Fight();
-  B.D.Give("Červení 1", "pistole", 1, SlotRanged);
-  PausedAtThePlan(B);
-  TAIAgent& Agent = B.Agent("Červení 1");
-  Agent.RuleList.clear();  // no scripted call for help
-  Agent.Alert = alFleeing;
-  TAIDecision Flee;
-  Agent.DecideStep(Flee);
-  // Nowhere to flee to, the enemy not adjacent: the agent would wait.
-  ASSERT_TRUE(Flee.Kind == dkHold || Flee.Kind == dkEndTurn) << static_cast<int>(Flee.Kind);
-  B.AI->StepOnce();
-  B.Frames(1);
-  EXPECT_TRUE(B.Said("Červení 1 je zahnán do kouta a brání se.")) << ::testing::PrintToString(B.Lines);
-  EXPECT_EQ(B.AI->LastDecision.Kind, dkAttack);
-  EXPECT_EQ(B.AI->LastDecision.Target, B.D.Unit("Modří 1").Root());
-  EXPECT_NE(B.AI->State, asFinishAgent);
+  // A man and a woman, each in their words.
+  for (const char* Gender : {"m", "f"}) {
+    SCOPED_TRACE(Gender);
+    TAIBattleDriver B(AgainstTheComputer({"#####", "#2.1#", "#####"}));
+    B.Fight();
+    B.D.Give("Červení 1", "pistole", 1, SlotRanged);
+    B.D.Unit("Červení 1").Character->Gender = Gender;
+    PausedAtThePlan(B);
+    TAIAgent& Agent = B.Agent("Červení 1");
+    Agent.RuleList.clear();  // no scripted call for help
+    Agent.Alert = alFleeing;
+    TAIDecision Flee;
+    Agent.DecideStep(Flee);
+    // Nowhere to flee to, the enemy not adjacent: the agent would wait.
+    ASSERT_TRUE(Flee.Kind == dkHold || Flee.Kind == dkEndTurn) << static_cast<int>(Flee.Kind);
+    B.AI->StepOnce();
+    B.Frames(1);
+    const std::string Said = std::string("Červení 1 je ") + (*Gender == 'f' ? "zahnána" : "zahnán") + " do kouta";
+    EXPECT_TRUE(B.Said(Said + " a brání se.")) << ::testing::PrintToString(B.Lines);
+    EXPECT_EQ(B.AI->LastDecision.Kind, dkAttack);
+    EXPECT_EQ(B.AI->LastDecision.Target, B.D.Unit("Modří 1").Root());
+    EXPECT_NE(B.AI->State, asFinishAgent);
+  }
 }
 
 TEST(GameAIControl, AnAdvanceKeepsItsTileNearTheEnemyAndApproachesAFarOne) {
@@ -186,7 +192,7 @@ TEST(GameAIControl, AWoundedUnitTreatsItselfAtTheStartOfItsTurn) {
 TEST(GameAIControl, DifficultySetsTheDirectorAndLogsItsName) {
   TAIBattleDriver B(AgainstTheComputer(OpenRows(6, 3, {{{1, 1}, '1'}, {{4, 1}, '2'}})));
   B.Prepare(true);
-  EXPECT_TRUE(B.Said("AI připravena: 2 agentů, semínko 7, obtížnost normální."));
+  EXPECT_TRUE(B.Said("AI připravena: 2 agenti, semínko 7, obtížnost normální."));
   struct TCase {
     int32_t Index;
     const char* Line;

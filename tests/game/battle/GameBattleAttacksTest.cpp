@@ -233,7 +233,7 @@ TEST(GameBattleAttacks, BraceTheSpear) {
   C.AbpPool = 1;
   EXPECT_EQ(D.Run({"brace"}), Lines{"Modří 1 opírá dřevec proti útočící šelmě (do svého příštího tahu, −1 ABP)."});
   EXPECT_TRUE(C.HasStatus("brace"));
-  EXPECT_EQ(C.FindStatus("brace")->DisplayText(), "opřený dřevec (1 kol)");
+  EXPECT_EQ(C.FindStatus("brace")->DisplayText(), "opřený dřevec (1 kolo)");
   EXPECT_EQ(C.AbpPool, 0);
   EXPECT_EQ(D.Unit("Modří 1").Ap, 0);
   // Not the unit's turn: nothing, silently.
@@ -330,7 +330,7 @@ TEST(GameBattleAttacks, SameFightForASeed) {
   EXPECT_NE(Fought(32), Text);
   EXPECT_NE(Text.find(" → Červení 1 ("), std::string::npos);
   EXPECT_NE(Text.find("Modří 2 hází Ruční granát"), std::string::npos);
-  EXPECT_NE(Text.find(" nabíjí Brokovnice"), std::string::npos);
+  EXPECT_NE(Text.find(" nabíjí Brokovnici"), std::string::npos);
   tavrel::testing::TTempDir Dir;
   const std::string Out = Dir / "fight.txt";
   ASSERT_EQ(tavrel::testing::RunSelf("GameBattleAttacks.SameFightForASeed", {{"TAVREL_BATTLE_FIGHT_OUT", Out}}), 0);

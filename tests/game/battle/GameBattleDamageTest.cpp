@@ -90,8 +90,9 @@ TEST(GameBattleDamage, FurnitureTakesDamageAndFallsApart) {
   ASSERT_EQ(Chest->MaxHp(), 20);
   Chest->Hp = 5;
   Chest->Items.push_back(TInventoryItem::CreateFor(test::GameDB().FindItem("granat"), 2, false));
-  // One unit takes cover behind the chest (it lies north of it), one stands on it.
+  // One unit takes cover behind the chest (it lies north of it), one stands on it; the one behind is a woman.
   TTacticalUnit& Behind = D.Unit("Modří 1");
+  Behind.Character->Gender = "f";
   Behind.PlaceAt(3, 3, 0);
   Behind.TakeCover(4);
   TTacticalUnit& OnTop = D.Unit("Červení 1");
@@ -111,7 +112,7 @@ TEST(GameBattleDamage, FurnitureTakesDamageAndFallsApart) {
   const size_t Destroyed = D.Mark();
   B.DamageObject(Chest, 5, "granát");  // frees it
   EXPECT_EQ(D.Since(Destroyed),
-            (Lines{"Truhla je zničen(a) (granát) – zbyly trosky, kryt zmizel.", "Modří 1 přišel o kryt.",
+            (Lines{"Truhla je zničen(a) (granát) – zbyly trosky, kryt zmizel.", "Modří 1 přišla o kryt.",
                    "Červení 1 spadl ze zničeného nábytku."}));
   EXPECT_GT(B.Objects->ChangeCount, Changes);
   EXPECT_EQ(B.Objects->ObjectAt(3, 2, 0), nullptr);

@@ -21,7 +21,7 @@ TEST(GameBattleEquipment, ReloadAndClearTheJam) {
   Pistol->LoadedAmmo.clear();
   TInventoryItem* Ammo = D.Give("Modří 1", "naboje_9mm", 20);
   C.AbpPool = 3;
-  EXPECT_EQ(D.Run({"reload"}), Lines{"Modří 1 nabíjí Pistole: Náboje 9 mm, 15 nábojů (−1 ABP)."});
+  EXPECT_EQ(D.Run({"reload"}), Lines{"Modří 1 nabíjí Pistoli: Náboje 9 mm, 15 nábojů (−1 ABP)."});
   EXPECT_EQ(Pistol->Rounds, 15);
   EXPECT_EQ(Ammo->Count, 5);
   EXPECT_EQ(C.AbpPool, 2);
@@ -39,6 +39,11 @@ TEST(GameBattleEquipment, ReloadAndClearTheJam) {
   EXPECT_EQ(Pistol->LoadedAmmo, "naboje_9mm_prubojne");
   EXPECT_EQ(Pistol->Rounds, 15);
   EXPECT_EQ(C.FindItemById("naboje_9mm")->Count, 20);
+  // A woman clears it in her words.
+  C.Gender = "f";
+  Pistol->Jammed = true;
+  C.AbpPool = 4;
+  EXPECT_EQ(D.Run({"reload"}), Lines{"Modří 1 odstranila závadu zbraně (−2 ABP)."});
 }
 
 TEST(GameBattleEquipment, SwapTakesTheNextWeapon) {

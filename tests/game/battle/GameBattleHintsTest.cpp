@@ -124,7 +124,7 @@ TEST(GameBattleObjectAttacks, CellDescriptions) {
   Chest->Opened = true;
   B.DropItemAt(test::GameDB().FindItem("granat"), 2, 1, 1, 0);
   EXPECT_EQ(B.CellDescription(1, 1, 0), "Bedna (15/15), výška 0.8 m, odolnost 1, otevřeno: 0 předmětů; Předměty na "
-                                        "zemi: 1 předmětů (G / interakce = sebrat); PAST: Otrávená jehla (bedna), "
+                                        "zemi: 1 předmět (G / interakce = sebrat); PAST: Otrávená jehla (bedna), "
                                         "zneškodnění interakcí 4 ABP");
   EXPECT_EQ(B.CellDescription(5, 0, 0), "Okno se sklem (výhled ve stoje i v kleku, střela sklo rozbije)");
   EXPECT_EQ(B.CellDescription(3, 0, 0), "");
@@ -203,10 +203,10 @@ TEST(GameBattleHints, ActionHints) {
   D.Unit("Modří 1").SyncFromCharacter();
   EXPECT_EQ(B.ActionHintText(),
             "Zbývá 2 ABP (čísla = cena v ABP, otočka do 90° zdarma)\r\n"
-            "Můžeš: pohyb až 4 polí, boj zblízka 4, krytí 1, postoj 1, dveře / bedna 1, prohledat 2\r\n"
+            "Můžeš: pohyb až 4 pole, boj zblízka 4, krytí 1, postoj 1, dveře / bedna 1, prohledat 2\r\n"
             "Nestačí na: hod 5 (lze jen do dvojnásobku zbývajících)");
   C.Running = true;
-  EXPECT_EQ(B.ActionHintText(), "Běží: v tomto kole už jen pohyb (4 polí za ABP), zbývá 2 ABP.");
+  EXPECT_EQ(B.ActionHintText(), "Běží: v tomto kole už jen pohyb (4 pole za ABP), zbývá 2 ABP.");
   C.Running = false;
   // Nothing for a unit that is not on turn.
   B.SelectUnit(&D.Unit("Červení 1"));

@@ -129,7 +129,7 @@ TEST(GameBattleItems, AChestBlownApartOnOpening) {
   const Lines L = S.D.Run({"mode 5", "click 1 0"});
   ASSERT_GE(L.size(), 2u);
   EXPECT_EQ(L[0], "Modří 1 otevírá: Bedna.");
-  EXPECT_EQ(L[1], "Modří 1 spustil(a) past: Výbušnina v bedně (bedna [1,0])!");
+  EXPECT_EQ(L[1], "Modří 1 spustil past: Výbušnina v bedně (bedna [1,0])!");
   EXPECT_EQ(B.Objects->ObjectAt(1, 0, 0), nullptr);
   EXPECT_TRUE(S.Opened.empty());
   ASSERT_NE(B.Objects->PileAt(1, 0, 0), nullptr);
@@ -162,9 +162,9 @@ TEST(GameBattleItems, Doors) {
          D.Unit("Modří 2").PlaceAt(1, 0, 0);
        },
        {"Interakce: ve dveřích někdo stojí."}, tkDoorOpen},
-      {"a known trap", Trap(true), {"Modří 1 zneškodnil(a) past: Kuše ve dveřích (−4 ABP)."}, tkDoorClosed},
+      {"a known trap", Trap(true), {"Modří 1 zneškodnil past: Kuše ve dveřích (−4 ABP)."}, tkDoorClosed},
       {"an unknown trap", Trap(false),
-       {"Modří 1 otevírá dveře [1,0].", "Modří 1 spustil(a) past: Kuše ve dveřích (dveře [1,0])!"}, tkDoorOpen},
+       {"Modří 1 otevírá dveře [1,0].", "Modří 1 spustil past: Kuše ve dveřích (dveře [1,0])!"}, tkDoorOpen},
   };
   for (const TCase& K : Cases) {
     SCOPED_TRACE(K.What);
@@ -195,7 +195,7 @@ TEST(GameBattleItems, SearchReachesThreeCellsWithinSight) {
     TObjectLayer& L = *B.Objects;
     L.AddTrapAt(L.FindTrapDef("medvedi_past"), TrapX, 0, 0)->DetectDifficulty = 1000;
     const int32_t Counter = B.ActionCounter;
-    EXPECT_EQ(D.Run({"search"}), Lines{"Modří 1 prohledává okolí (do 3 polí, −2 ABP): nic nenašel(a)."});
+    EXPECT_EQ(D.Run({"search"}), Lines{"Modří 1 prohledává okolí (do 3 polí, −2 ABP): nic nenašel."});
     EXPECT_EQ(B.ActionCounter - Counter, TrapX == 1 ? 1 : 0);
     EXPECT_EQ(D.Unit("Modří 1").Character->AbpPool, 4);
   }
@@ -243,6 +243,7 @@ TEST(GameBattleItems, TakeDropAndPut) {
   // The last item taken from a pile takes the pile with it.
   U.Character->AbpPool = 6;
   ASSERT_TRUE(B.PickUpItem(Pile, Pile->Items.front().get()));
+  EXPECT_EQ(S.D.Log().back(), "Modří 1 bere Dýku do batohu (−2 ABP, zbývá 4).");
   EXPECT_EQ(B.Objects->PileAt(0, 0, 0), nullptr);
 }
 

@@ -189,7 +189,7 @@ TEST(GameBattleRefusals, AReloadThatLoadsNothingSpendsItsPoints) {
   Own(D).AbpPool = 3;
   const size_t From = D.Mark();
   EXPECT_FALSE(D.Battle->ReloadWith("granat"));
-  EXPECT_EQ(D.Since(From), Lines{"Modří 1 nabíjí Pistole: 0 nábojů (−1 ABP)."});
+  EXPECT_EQ(D.Since(From), Lines{"Modří 1 nabíjí Pistoli: 0 nábojů (−1 ABP)."});
   EXPECT_EQ(Own(D).AbpPool, 2);
   EXPECT_EQ(Pistol->Rounds, 0);
 }

@@ -157,7 +157,7 @@ TEST(GameBattleRounds, EndingTurns) {
               Lines.end());
   EXPECT_EQ(Lines,
             (std::vector<std::string>{"Boj zahájen ručně: váš tým jedná první.", "Kolo 1: pořadí týmů Modří.",
-                                      "Tah týmu Modří (3 jednotek): pořadí volíš sám – klik na jednotku nebo Tab, "
+                                      "Tah týmu Modří (3 jednotky): pořadí volíš sám – klik na jednotku nebo Tab, "
                                       "Enter ukončí tah jednotky.",
                                       "Na řadě: " + D.Unit("Modří 1").DisplayName() + " (Modří, ABP " +
                                           std::to_string(D.Unit("Modří 1").Ap) + ")."}));

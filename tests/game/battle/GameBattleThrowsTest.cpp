@@ -159,6 +159,23 @@ TEST(GameBattleThrows, WhomAnExplosionReaches) {
   EXPECT_EQ(D.Since(Empty), Lines{"Nálož: nikoho nezasáhl."});
 }
 
+// A feminine item is thrown in the accusative and lands, or hits nobody, in its gender.
+TEST(GameBattleThrows, AFeminineItemTakesItsCaseAndGender) {
+  TBattleDriver D(test::HandPlayed({"1.......2", ".........", ".........", ".........", "........."}));
+  D.BeginPlain();
+  TBattle& B = *D.Battle;
+  D.Give("Modří 1", "vrhaci_sekera", 1, SlotBelt);
+  B.ThrowWeapon = true;
+  ASSERT_TRUE(B.Throw(4, 3, 0));
+  const Lines L = D.Log();
+  ASSERT_GE(L.size(), 2u);
+  EXPECT_EQ(L[L.size() - 2].rfind("Modří 1 hází Vrhací sekeru na [4,3]: ", 0), 0u) << L[L.size() - 2];
+  EXPECT_EQ(L.back(), "Vrhací sekera dopadla na zem.");
+  const size_t Empty = D.Mark();
+  B.ExplodeItemAt(2, 4, 0, test::GameDB().FindItem("zapalna_lahev"), nullptr);
+  EXPECT_EQ(D.Since(Empty), Lines{"Zápalná láhev: nikoho nezasáhla."});
+}
+
 TEST(GameBattleThrows, ProneUnitsTakeHalfOnlyWhereTheAreaSaysSo) {
   struct TCase {
     bool ProneHalf;

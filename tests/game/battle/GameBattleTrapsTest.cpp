@@ -56,7 +56,7 @@ TEST(GameBattleTraps, APassiveRollOncePerUnitAndTrapASearchEveryTime) {
   Before = B.ActionCounter;
   D.Run({"click 3 0", "frames 60", "search", "search"});
   EXPECT_EQ(B.ActionCounter, Before + 2);
-  EXPECT_EQ(D.Log().back(), "Modří 1 prohledává okolí (do 3 polí, −2 ABP): nic nenašel(a).");
+  EXPECT_EQ(D.Log().back(), "Modří 1 prohledává okolí (do 3 polí, −2 ABP): nic nenašel.");
 }
 
 // Which traps a walking unit rolls for before its walk: two cells away only with a clear line,
@@ -104,9 +104,9 @@ TEST(GameBattleTraps, ANoticedTrapOnThePathStopsTheWalk) {
   const TCase Cases[] = {
       {"on the path",
        {3, 0, 0},
-       {"Modří 1 si všiml(a) pasti: Medvědí past (podlaha [3,0]).", "Modří 1 se zastavuje před pastí.",
+       {"Modří 1 si všiml pasti: Medvědí past (podlaha [3,0]).", "Modří 1 se zastavuje před pastí.",
         "Modří 1 jde na [1,0]."}},
-      {"off the path", {3, 2, 0}, {"Modří 1 si všiml(a) pasti: Medvědí past (podlaha [3,2]).", "Modří 1 jde na [6,0]."}},
+      {"off the path", {3, 2, 0}, {"Modří 1 si všiml pasti: Medvědí past (podlaha [3,2]).", "Modří 1 jde na [6,0]."}},
   };
   for (const TCase& K : Cases) {
     SCOPED_TRACE(K.What);
@@ -142,7 +142,7 @@ TEST(GameBattleTraps, AnUnknownTrapOnThePathFiresWhenAllHaveStopped) {
   EXPECT_EQ(U.Character->Hp, Hp);
   const Lines L = D.Run({"frames 60"});
   ASSERT_FALSE(L.empty());
-  EXPECT_EQ(L.front(), "Modří 1 spustil(a) past: Medvědí past (podlaha [5,0])!");
+  EXPECT_EQ(L.front(), "Modří 1 spustil past: Medvědí past (podlaha [5,0])!");
   EXPECT_EQ(Count(L, "Medvědí past: Modří 1 – "), 1u);
   EXPECT_FALSE(B.HasTrap(T));
   EXPECT_LT(U.Character->Hp, Hp);
@@ -165,7 +165,7 @@ TEST(GameBattleTraps, APendingTrapSparesAVictimThatLeftItsCell) {
   EXPECT_TRUE(B.HasTrap(T));
   EXPECT_TRUE(T->Armed);
   EXPECT_EQ(B.PendingTrap, nullptr);
-  EXPECT_FALSE(D.Logged("Modří 1 spustil(a) past: Medvědí past (podlaha [5,0])!"));
+  EXPECT_FALSE(D.Logged("Modří 1 spustil past: Medvědí past (podlaha [5,0])!"));
 }
 
 // A comrade disarms the trap a walker is heading for: the walker's pending trap is gone, and
@@ -186,7 +186,7 @@ TEST(GameBattleTraps, APendingTrapDisarmedMeanwhileIsForgotten) {
   }));
   const Lines L = D.Run({"select Modří 2", "mode 5", "click 5 0"});
   ASSERT_FALSE(L.empty());
-  EXPECT_EQ(L.front(), "Modří 2 zneškodnil(a) past: Medvědí past (−4 ABP).");
+  EXPECT_EQ(L.front(), "Modří 2 zneškodnil past: Medvědí past (−4 ABP).");
   EXPECT_FALSE(B.HasTrap(T));
   const int32_t Hp = D.Unit("Modří 1").Character->Hp;
   D.Run({"frames 90"});
@@ -208,7 +208,7 @@ TEST(GameBattleTraps, ATrapWithARadiusExplodes) {
   B.TriggerTrap(T, &D.Unit("Modří 1"));
   const Lines L = D.Since(From);
   ASSERT_FALSE(L.empty());
-  EXPECT_EQ(L.front(), "Modří 1 spustil(a) past: Ohnivá runa (podlaha [2,1])!");
+  EXPECT_EQ(L.front(), "Modří 1 spustil past: Ohnivá runa (podlaha [2,1])!");
   EXPECT_EQ(Count(L, "Ohnivá runa: Modří 1 zasažen – "), 1u);
   EXPECT_EQ(Count(L, "Ohnivá runa: Modří 2 zasažen – "), 1u);
   EXPECT_EQ(Count(L, "Ohnivá runa: Červení 1"), 0u);
@@ -232,11 +232,11 @@ TEST(GameBattleTraps, DisarmOutcomes) {
     std::string Line;      // the first line; empty: none at all
   };
   const TCase Cases[] = {
-      {"success", 6, 0, -1, true, false, "Modří 1 zneškodnil(a) past: Medvědí past (−4 ABP)."},
+      {"success", 6, 0, -1, true, false, "Modří 1 zneškodnil past: Medvědí past (−4 ABP)."},
       {"a roll of 2", 6, 2, -5, true, false, "Modří 1: zneškodnění selhalo a past sklapla!"},
       {"five short", 6, 0, 5, true, false, "Modří 1: zneškodnění selhalo a past sklapla!"},
       {"four short", 6, 0, 4, true, true, "Modří 1: past se zneškodnit nepodařilo, lze to zkusit znovu (−4 ABP)."},
-      {"two points in debt", 2, 0, -1, true, false, "Modří 1 zneškodnil(a) past: Medvědí past (−4 ABP)."},
+      {"two points in debt", 2, 0, -1, true, false, "Modří 1 zneškodnil past: Medvědí past (−4 ABP)."},
       {"one point", 1, 0, -1, false, true, ""},
   };
   for (const TCase& K : Cases) {
@@ -267,6 +267,52 @@ TEST(GameBattleTraps, DisarmOutcomes) {
       EXPECT_EQ(C.AbpPool, K.Pool - 4);
     }
     EXPECT_EQ(B.HasTrap(T) && T->Armed, K.Armed);
+  }
+}
+
+// A woman's lines take her gender: she notices a trap, sets one off, is hit by it, finds nothing
+// and disarms one; the man beside her keeps his words.
+TEST(GameBattleTraps, AWomansLinesTakeHerGender) {
+  test::UseGameObjects();
+  {
+    TBattleDriver D(test::HandPlayed({"1.......", "........", "........", ".......2"}));
+    Explore(D);
+    D.Unit("Modří 1").Character->Gender = "f";
+    AddTrap(D, "medvedi_past", 3, 0, 0, -100);
+    EXPECT_EQ(D.Run({"click 6 0"}), (Lines{"Modří 1 si všimla pasti: Medvědí past (podlaha [3,0]).",
+                                           "Modří 1 se zastavuje před pastí.", "Modří 1 jde na [1,0]."}));
+    D.Run({"frames 90", "search"});
+    EXPECT_EQ(D.Log().back(), "Modří 1 prohledává okolí (do 3 polí, −2 ABP): nic nenašla.");
+  }
+  {
+    TBattleDriver D(test::HandPlayed({"......", "..1...", "...1..", "......", ".....2"}));
+    Explore(D);
+    for (const char* Name : {"Modří 1", "Modří 2"}) D.Unit(Name).Character->MaxHp = D.Unit(Name).Character->Hp = 500;
+    D.Unit("Modří 1").Character->Gender = "f";
+    TTrap* T = AddTrap(D, "ohniva_runa", 2, 1, 0);
+    const size_t From = D.Mark();
+    D.Battle->TriggerTrap(T, &D.Unit("Modří 1"));
+    const Lines L = D.Since(From);
+    ASSERT_FALSE(L.empty());
+    EXPECT_EQ(L.front(), "Modří 1 spustila past: Ohnivá runa (podlaha [2,1])!");
+    EXPECT_EQ(Count(L, "Ohnivá runa: Modří 1 zasažena – "), 1u);
+    EXPECT_EQ(Count(L, "Ohnivá runa: Modří 2 zasažen – "), 1u);
+  }
+  {
+    TBattleDriver D(test::HandPlayed({"1....", ".....", "....2"}));
+    D.Fight();
+    TBattle& B = *D.Battle;
+    D.Unit("Modří 1").Character->Gender = "f";
+    D.Unit("Modří 1").Character->AbpPool = 6;
+    TTrap* T = AddTrap(D, "medvedi_past", 1, 0, 0, 1000, -100);
+    T->MarkKnown(1);
+    ASSERT_TRUE(test::FindSeed(
+        B, [&] { return B.RandomFor("Modří 1", "zneškodnění 1,0,0", B.ActionCounter + 1).Roll2D6() != 2; }));
+    const size_t From = D.Mark();
+    EXPECT_TRUE(B.DisarmTrap(T));
+    const Lines L = D.Since(From);
+    ASSERT_FALSE(L.empty());
+    EXPECT_EQ(L.front(), "Modří 1 zneškodnila past: Medvědí past (−4 ABP).");
   }
 }
 

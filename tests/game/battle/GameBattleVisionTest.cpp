@@ -220,7 +220,7 @@ TEST(GameBattleVision, UnitDetailsText) {
   const TDorvekDB& Db = test::GameDB();
   EXPECT_EQ(D.Battle->UnitDetailsText(U), "FBU 5/30 (vyčerpaná)  PBU 30/30  náklad 0.0/40 kg  štěstí 1/3  zranění: " +
                                               Db.LocationName(Db.HitLocationName(7)) +
-                                              " (těžké)  stavy: spánek (2 kol)  VYŘAZEN");
+                                              " (těžké)  stavy: spánek (2 kola)  VYŘAZEN");
   U.Character.reset();
   EXPECT_EQ(D.Battle->UnitDetailsText(U), "");
 }

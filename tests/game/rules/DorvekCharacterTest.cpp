@@ -122,7 +122,7 @@ TEST(DorvekCharacter, StatusEffects) {
   EXPECT_EQ(C.StatusTotal("abp"), 5);
   EXPECT_EQ(C.AllRollsBonus(), 1);
   EXPECT_EQ(C.FindStatus("abp")->Source, "lektvar");
-  EXPECT_EQ(C.Statuses[0]->DisplayText(), "lektvar (2 kol)");
+  EXPECT_EQ(C.Statuses[0]->DisplayText(), "lektvar (2 kola)");
   EXPECT_EQ(C.Statuses[2]->DisplayText(), "all_rolls");
 
   C.TickStatuses();  // the one-round status goes

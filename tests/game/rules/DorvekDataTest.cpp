@@ -72,7 +72,7 @@ TEST(DorvekDB, FixtureLoadsWithOneLogLine) {
   EXPECT_TRUE(Db.Loaded);
   const std::vector<std::string> Lines = LinesSince("marker before load");
   ASSERT_EQ(Lines.size(), 1u);
-  EXPECT_EQ(Lines[0], "Dorvek: Načteno 28 předmětů, 10 kouzel, 4 ras, 15 dovedností, 8 archetypů\r\n");
+  EXPECT_EQ(Lines[0], "Dorvek: Načteno 28 předmětů, 10 kouzel, 4 rasy, 15 dovedností, 8 archetypů\r\n");
   EXPECT_EQ(Db.Professions.size(), 3u);
   EXPECT_EQ(Db.Tiers.size(), 5u);
   EXPECT_EQ(Db.Documents.size(), 6u);

@@ -2,11 +2,16 @@
 // another exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "game/rules/DorvekTestUtils.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekDice.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -102,6 +107,83 @@ TEST(DorvekGameData, ItemsReferToKnownSkillsAndAmmunition) {
   EXPECT_EQ(Naboje->Kind, ikAmmo);
   ASSERT_NE(Db.UnarmedDefs, nullptr);
   for (const auto& U : *Db.UnarmedDefs) EXPECT_TRUE(U.contains("id") && U.contains("name"));
+}
+
+// The accusative of a feminine name by the pattern of the names of the items: each word up to a
+// preposition turns -á into -ou, -a into -u and -e or -ě into -i ("Útočná puška" → "Útočnou pušku",
+// "Sada na pasti" → "Sadu na pasti"); a word that ends otherwise ("hůl", "zbroj") stays.
+std::string FeminineAccusative(const std::string& Name) {
+  static const std::set<std::string> Prepositions = {"na", "v",   "ve",    "s", "se", "z", "ze", "do",
+                                                     "pro", "proti", "k", "ke", "o",  "u", "bez"};
+  std::string Result;
+  bool Declining = true;
+  size_t Start = 0;
+  while (Start <= Name.size()) {
+    const size_t End = std::min(Name.find(' ', Start), Name.size());
+    std::string Word = Name.substr(Start, End - Start);
+    if (Prepositions.count(Word)) Declining = false;
+    auto EndsWith = [&](std::string_view S) {
+      return Word.size() >= S.size() && Word.compare(Word.size() - S.size(), S.size(), S) == 0;
+    };
+    if (Declining) {
+      if (EndsWith("á")) Word.replace(Word.size() - 2, 2, "ou");
+      else if (EndsWith("ě")) Word.replace(Word.size() - 2, 2, "i");
+      else if (EndsWith("a")) Word.back() = 'u';
+      else if (EndsWith("e")) Word.back() = 'i';
+    }
+    if (!Result.empty()) Result += ' ';
+    Result += Word;
+    Start = End + 1;
+  }
+  return Result;
+}
+
+TEST(DorvekGameData, EveryItemNamesItsGenderAndAFeminineOneItsAccusative) {
+  const TDorvekDB& Db = GameDB();
+  std::vector<const TItemDef*> All;
+  for (const auto& I : Db.Items) All.push_back(I.get());
+  for (const auto& I : Db.UnarmedItems) All.push_back(I.get());
+  ASSERT_GT(Db.UnarmedItems.size(), 0u);
+  int32_t Feminine = 0;
+  for (const TItemDef* I : All) {
+    SCOPED_TRACE(I->Id);
+    ASSERT_NE(I->Json, nullptr);
+    const auto G = I->Json->find("gender");
+    ASSERT_TRUE(G != I->Json->end() && G->is_string());
+    const std::string Gender = G->get<std::string>();
+    EXPECT_TRUE(Gender == "m" || Gender == "f" || Gender == "n" || Gender == "pl") << Gender;
+    EXPECT_EQ(ItemGender(*I), Gender);
+    // Only a feminine name has an accusative of its own; an item's accusative is given only
+    // where it differs from the name.
+    const std::string Expected = Gender == "f" ? FeminineAccusative(I->Name) : I->Name;
+    EXPECT_EQ(ItemAccusative(*I), Expected) << I->Name;
+    if (I->Json->contains("accusative")) {
+      EXPECT_NE(Expected, I->Name) << "an accusative equal to the name";
+    }
+    Feminine += Gender == "f" ? 1 : 0;
+  }
+  EXPECT_GE(Feminine, 30);
+  EXPECT_EQ(FeminineAccusative("Těžká taktická vesta"), "Těžkou taktickou vestu");
+  EXPECT_EQ(FeminineAccusative("Sada na pasti"), "Sadu na pasti");
+  EXPECT_EQ(FeminineAccusative("Šavle"), "Šavli");
+  EXPECT_EQ(FeminineAccusative("Zápalná láhev"), "Zápalnou láhev");
+}
+
+TEST(DorvekGameData, EveryHitLocationHasAKnownGender) {
+  const TDorvekDB& Db = GameDB();
+  std::map<std::string, std::string> Said;
+  for (int32_t Roll = 2; Roll <= 12; ++Roll) {
+    const std::string Id = Db.HitLocationName(Roll);
+    const std::string Gender = Db.RuleText("locationGenders." + Id, "f");
+    EXPECT_TRUE(Gender == "m" || Gender == "f" || Gender == "n") << Id << ": " << Gender;
+    Said[Db.LocationName(Id)] = ByLocationGender(Id, "m", "f", "n");
+  }
+  // The names' genders, as Czech has them.
+  const std::map<std::string, std::string> Expected = {
+      {"hlava", "f"},      {"krk", "m"},        {"hruď", "f"},       {"pravá noha", "f"},
+      {"pravá ruka", "f"}, {"břicho", "n"},     {"levá ruka", "f"},  {"levá noha", "f"},
+      {"levý bok", "m"},   {"pravý bok", "m"},  {"obličej", "m"}};
+  EXPECT_EQ(Said, Expected);
 }
 
 TEST(DorvekGameData, RulesAndSpells) {

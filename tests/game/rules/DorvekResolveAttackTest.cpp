@@ -95,7 +95,7 @@ TEST(DorvekResolveAttack, CriticalHitDoublesTheDamage) {
   EXPECT_EQ(R.Log, Lines(12, 7) +
                        "zásah břicho: zranění 14 = Meč 3 + ½ dovednost 1 + 1k6 − zbroj 0 ×2 (kritický) → břicho 14 "
                        "(střední), −2 ke všem hodům\n");
-  EXPECT_EQ(R.Summary, "Alena → Bořek: Meč, KRITICKÝ, zranění 14, břicho vyřazena");
+  EXPECT_EQ(R.Summary, "Alena → Bořek: Meč, KRITICKÝ, zranění 14, břicho vyřazeno");
   ASSERT_EQ(R.Hits.size(), 1u);
   EXPECT_EQ(R.Hits[0].DamageRoll, 7);
   EXPECT_EQ(R.Hits[0].Severity, 2);
@@ -110,7 +110,7 @@ TEST(DorvekResolveAttack, CriticalHitDoublesTheDamage) {
   G.D.Hp = 3;
   const TAttackResult K = Resolve(G.A, G.D, amMelee, Situation(), {Dice(12), Dice(7), Dice(7), Die(3)});
   EXPECT_EQ(K.Hits[0].Text, "břicho 14 (střední), −2 ke všem hodům, MRTEV");
-  EXPECT_EQ(K.Summary, "Alena → Bořek: Meč, KRITICKÝ, zranění 14, břicho vyřazena – mrtev");
+  EXPECT_EQ(K.Summary, "Alena → Bořek: Meč, KRITICKÝ, zranění 14, břicho vyřazeno – mrtev");
   EXPECT_TRUE(K.TargetDead);
   EXPECT_EQ(G.D.Hp, 0);
 
@@ -131,7 +131,7 @@ TEST(DorvekResolveAttack, HelplessAndUndefendedTargets) {
             "Alena útočí na bezbranného Bořek: automatický kritický zásah\n"
             "zásah břicho: zranění 12 = Meč 3 + ½ dovednost 1 + 1k6 − zbroj 0 ×2 (kritický) → břicho 12 (střední), "
             "−2 ke všem hodům\n");
-  EXPECT_EQ(R.Summary, "Alena → Bořek: Meč, KRITICKÝ, zranění 12, břicho vyřazena");
+  EXPECT_EQ(R.Summary, "Alena → Bořek: Meč, KRITICKÝ, zranění 12, břicho vyřazeno");
   EXPECT_EQ(R.DefenceTotal, 0);
   EXPECT_FALSE(R.Defended);
   EXPECT_EQ(F.D.AbpPool, 10);
@@ -211,6 +211,30 @@ TEST(DorvekResolveAttack, CriticalDefenceExposesTheAttacker) {
   const TAttackResult Back = Resolve(F.D, F.A, amMelee, Situation(), {Dice(11), Dice(2), AnyDice(), AnyDie()});
   EXPECT_TRUE(Back.Hit);
   EXPECT_FALSE(F.D.HasStatus("riposte"));
+}
+
+// A woman defending: the log and the summary take her gender, the hit location its own.
+TEST(DorvekResolveAttack, AWomansWordsTakeHerGender) {
+  TDuel F;
+  F.D.Name = "Bára";
+  F.D.Gender = "f";
+  F.D.Hp = 3;
+  TSituation S = Situation();
+  S.Helpless = true;
+  const TAttackResult R = Resolve(F.A, F.D, amMelee, S, {AnyDice(), Dice(7), Die(2)});
+  EXPECT_EQ(R.Log.rfind("Alena útočí na bezbrannou Bára: automatický kritický zásah\n", 0), 0u) << R.Log;
+  ASSERT_EQ(R.Hits.size(), 1u);
+  EXPECT_EQ(R.Hits[0].Text, "břicho 12 (střední), −2 ke všem hodům, MRTVA");
+  EXPECT_EQ(R.Summary, "Alena → Bára: Meč, KRITICKÝ, zranění 12, břicho vyřazeno – mrtva");
+
+  // Struck in the neck: the neck is male.
+  TDuel G;
+  G.D.Gender = "f";
+  G.D.Hp = 3;
+  const TAttackResult K = Resolve(G.A, G.D, amMelee, S, {AnyDice(), Dice(3), Die(2)});
+  ASSERT_EQ(K.Hits.size(), 1u);
+  EXPECT_EQ(K.Hits[0].LocationId, "krk");
+  EXPECT_NE(K.Summary.find(", krk vyřazen – mrtva"), std::string::npos) << K.Summary;
 }
 
 TEST(DorvekResolveAttack, CriticalFailures) {
@@ -301,8 +325,10 @@ TEST(DorvekResolveAttack, CriticalFailures) {
     EXPECT_FALSE(R.Hit);
     EXPECT_TRUE(R.CriticalFailure);
     EXPECT_EQ(R.CriticalFailureText, Row.Text);
-    EXPECT_EQ(R.Summary, tavrel::Format("Alena → Bořek: %s minul (%d proti %d), %s", R.WeaponName, R.AttackTotal,
-                                        R.DefenceTotal, Row.Text));
+    // The verb takes the gender of the weapon.
+    const bool FemaleWeapon = R.WeaponName == "Pěst" || R.WeaponName == "Pistole";
+    EXPECT_EQ(R.Summary, tavrel::Format("Alena → Bořek: %s %s (%d proti %d), %s", R.WeaponName,
+                                        FemaleWeapon ? "minula" : "minul", R.AttackTotal, R.DefenceTotal, Row.Text));
     // Her attack by weapon (value and parts), rolling 2 against his defence rolling 7.
     static const std::map<std::string, std::pair<int32_t, const char*>> Attacks = {
         {"Meč", {10, "½ Síla 5 + Meč 2 + dovednost 3"}},       {"Pěst", {5, "½ Síla 5"}},
@@ -317,6 +343,18 @@ TEST(DorvekResolveAttack, CriticalFailures) {
                          "kritický neúspěch: " + Row.Text + "\nminul\n");
     Row.Check(F, R);
   }
+}
+
+// A feminine weapon falls from the hand, and misses, in its gender.
+TEST(DorvekResolveAttack, AFeminineWeaponFallsInItsGender) {
+  TDuel F;
+  F.Sword->Slot = SlotPack;
+  TInventoryItem* Axe = Give(F.A, "sekera", SlotMainHand);
+  const TAttackResult R = Resolve(F.A, F.D, amMelee, Situation(), {Dice(2), Dice(7), Die(1)});
+  EXPECT_TRUE(R.CriticalFailure);
+  EXPECT_EQ(R.CriticalFailureText, "Sekera vypadla z ruky (zvednutí 2 ABP)");
+  EXPECT_EQ(R.Summary.rfind("Alena → Bořek: Sekera minula (", 0), 0u) << R.Summary;
+  EXPECT_EQ(Axe->Slot, SlotPack);
 }
 
 TEST(DorvekResolveAttack, BurstHitCounts) {
@@ -367,7 +405,8 @@ TEST(DorvekResolveAttack, BurstHitCounts) {
     if (Row.Critical) Summary += ", KRITICKÝ";
     EXPECT_EQ(R.Summary, Summary + tavrel::Format(", zranění %d", Total));
     const int32_t Margin = std::max(0, R.AttackTotal - R.DefenceTotal);
-    EXPECT_NE(R.Log.find(tavrel::Format("dávka: přesnost %d / rozptyl 3 → %d zásahů\n", Margin, Row.Hits)),
+    const char* HitWord = Row.Hits == 1 ? "zásah" : Row.Hits >= 2 && Row.Hits <= 4 ? "zásahy" : "zásahů";
+    EXPECT_NE(R.Log.find(tavrel::Format("dávka: přesnost %d / rozptyl 3 → %d %s\n", Margin, Row.Hits, HitWord)),
               std::string::npos);
   }
 
@@ -381,12 +420,12 @@ TEST(DorvekResolveAttack, BurstHitCounts) {
   EXPECT_EQ(R.Log,
             "Alena: útok 19 = ½ Obratnost 5 + Kulomet 1 + dovednost 4 + podstavec 2 + 2k6 7\n"
             "Bořek: obrana 12 = ½ Obratnost 4 + ½ dovednost 1 + 2k6 7\n"
-            "dávka: přesnost 7 / rozptyl 3 → 2 zásahů\n"
+            "dávka: přesnost 7 / rozptyl 3 → 2 zásahy\n"
             "zásah břicho: zranění 10 = Náboje 7,62 mm 6 + Kulomet 1 + ½ dovednost 2 + 1k6 − zbroj 0 → břicho 10 "
             "(střední), −2 ke všem hodům\n"
             "zásah hruď: zranění 15 = Náboje 7,62 mm 6 + Kulomet 1 + ½ dovednost 2 + 1k6 − zbroj 0 → hruď 15 (těžké), "
             "−2 ke všem hodům\n");
-  EXPECT_EQ(R.Summary, "Alena → Bořek: Kulomet, 2/10 zásahů, zranění 25, břicho vyřazena, hruď vyřazena");
+  EXPECT_EQ(R.Summary, "Alena → Bořek: Kulomet, 2/10 zásahů, zranění 25, břicho vyřazeno, hruď vyřazena");
   EXPECT_EQ(F.D.Hp, 5);
 
   // Burst skill narrows the spread.

@@ -103,14 +103,14 @@ TEST(DorvekSpells, EveryEffectKind) {
        [&](TCharacter&, TCharacter& T) { Status(T, "holy_armor", -1, 10); }},
       {"root", "koreny", false, None, {}, "Cíl: zapleten, nemůže se hýbat", 0,
        [&](TCharacter&, TCharacter& T) { Status(T, "root", 3, 0, "", -3); }},
-      {"sleep", "uspani", false, None, {Die(4)}, "Cíl: Uspání na 4 kol", 0,
+      {"sleep", "uspani", false, None, {Die(4)}, "Cíl: Uspání na 4 kola", 0,
        [&](TCharacter&, TCharacter& T) {
          Status(T, "sleep", 4, 0);
          EXPECT_FALSE(T.CanAct());
        }},
-      {"petrify", "zkameneni", false, None, {Die(2)}, "Cíl: Zkamenění na 2 kol", 0,
+      {"petrify", "zkameneni", false, None, {Die(2)}, "Cíl: Zkamenění na 2 kola", 0,
        [&](TCharacter&, TCharacter& T) { Status(T, "petrify", 2, 0); }},
-      {"confusion", "zmateni", false, None, {}, "Cíl: Zmatení na 2 kol", 0,
+      {"confusion", "zmateni", false, None, {}, "Cíl: Zmatení na 2 kola", 0,
        [&](TCharacter&, TCharacter& T) { Status(T, "confusion", 2, 0); }},
       {"charm_animal", "pritel_zvirat", false, [](TCharacter&, TCharacter& T) { T.IsAnimal = true; }, {},
        "Cíl: Přítel zvířat na 10 kol", 0, [&](TCharacter&, TCharacter& T) { Status(T, "sleep", 10, 0); }},
@@ -140,7 +140,7 @@ TEST(DorvekSpells, EveryEffectKind) {
          T.AddStatus("luck_survived", -1, 1, "", "štěstí");
          T.AddStatus("blind", 2, -6, "", "Oslepení");
        },
-       {}, "Cíl: odstraněno 2 kouzel", 0,
+       {}, "Cíl: odstraněna 2 kouzla", 0,
        [](TCharacter&, TCharacter& T) {
          ASSERT_EQ(T.Statuses.size(), 1u);
          EXPECT_EQ(T.Statuses[0]->Kind, "luck_survived");
@@ -365,6 +365,13 @@ TEST(DorvekSpells, HostileSpellsAndResistance) {
   EXPECT_TRUE(R.Targets[0].Resisted);
   EXPECT_EQ(R.Targets[0].Text, "Cíl odolal");
   EXPECT_EQ(R.Summary, "Mág: Ohnivá střela, zasaženo 0/1");
+  // A woman resists in her words.
+  TCharacter W = MakeFighter("Cíl");
+  W.Gender = "f";
+  Rng.SetSeed(FindSeed({Dice(7), Dice(7), Dice(5)}));
+  ResolveSpell(R, C, &Bolt, {&W}, Rng);
+  ASSERT_TRUE(R.Targets[0].Resisted);
+  EXPECT_EQ(R.Targets[0].Text, "Cíl odolala");
 
   // An invisible caster shows himself with a hostile spell, not with a kind one.
   TCharacter I = Mage(), F = MakeFighter("Přítel");
@@ -507,7 +514,7 @@ TEST(DorvekItemUse, EveryPotionKindAndTool) {
        [](TCharacter&, TCharacter& T) { EXPECT_EQ(T.Fbu, 20); }},
       {"pbu", &GameItem("lektvar_mysli"), SlotBelt, 1, [](TCharacter& T) { T.Pbu = 15; },
        "Cíl použil Lektvar jasné mysli: +5 PBU", 2, 0, [](TCharacter&, TCharacter& T) { EXPECT_EQ(T.Pbu, 20); }},
-      {"abp", &GameItem("lektvar_rychlosti"), SlotBelt, 1, None, "Cíl použil Lektvar rychlosti: ABP +2 na 3 kol", 1, 0,
+      {"abp", &GameItem("lektvar_rychlosti"), SlotBelt, 1, None, "Cíl použil Lektvar rychlosti: ABP +2 na 3 kola", 1, 0,
        [](TCharacter&, TCharacter& T) {
          EXPECT_EQ(T.AbpPool, 12);
          EXPECT_EQ(T.StatusTotal("abp"), 2);
@@ -521,7 +528,7 @@ TEST(DorvekItemUse, EveryPotionKindAndTool) {
       {"unknown effect", &Strange, SlotBelt, 1, None, "Lékař použil Zvláštní lektvar", 1, 0,
        [](TCharacter&, TCharacter& T) { EXPECT_TRUE(T.Statuses.empty()); }},
       // First aid: skill, profession and at least 1 of the kit, limited to a quarter of 30.
-      {"bandages", &GameItem("obvazy"), SlotPack, 1, [](TCharacter& T) { T.Hp = 10; }, "Lékař ošetřil Cíl: +1 životů",
+      {"bandages", &GameItem("obvazy"), SlotPack, 1, [](TCharacter& T) { T.Hp = 10; }, "Lékař ošetřil Cíl: +1 život",
        5, 1,
        [](TCharacter& U, TCharacter& T) {
          EXPECT_EQ(T.Hp, 11);

@@ -438,6 +438,11 @@ TEST_F(HudTest, ShortNames) {
   TTacticalUnit& Foe = Unit("Červení 1");
   Own.Character->Name = "Eva";
   EXPECT_EQ(ShortUnitName(Own, *B), "Eva");
+  // An own unit keeps its whole name up to the cut, which ends on no bracket or blank.
+  Own.Character->Name = "Červení 3 (Klára)";
+  EXPECT_EQ(ShortUnitName(Own, *B), "Červení 3.");
+  Own.Character->Name = "Abcdefghijkl (x)";
+  EXPECT_EQ(ShortUnitName(Own, *B), "Abcdefghijkl.");
   const struct {
     const char* Name;
     const char* Shown;
@@ -541,8 +546,8 @@ TEST_F(HudTest, ShotReloadAndStanceButtons) {
       {"jammed, 1 ABP", true, 5, 0, 1, "on|2|0", "Odstranit závadu zbraně [Z]"},
       {"jammed, nothing left", true, 5, 0, 0, "off|2|0", "Odstranit závadu zbraně [Z]"},
       {"empty, no ammunition", false, 0, 0, 6, "off|%d|0", "Nabít [Z] – žádné střelivo"},
-      {"half full", false, 2, 20, 6, "on|%d|20", "Nabít Lovecká puška (Náboje 7,62 mm v batohu 20) [Z]"},
-      {"full", false, 5, 20, 6, "off|%d|20", "Nabít Lovecká puška (Náboje 7,62 mm v batohu 20) [Z]"},
+      {"half full", false, 2, 20, 6, "on|%d|20", "Nabít Loveckou pušku (Náboje 7,62 mm v batohu 20) [Z]"},
+      {"full", false, 5, 20, 6, "off|%d|20", "Nabít Loveckou pušku (Náboje 7,62 mm v batohu 20) [Z]"},
   };
   for (const auto& K : Reloads) {
     SCOPED_TRACE(K.What);
@@ -756,11 +761,18 @@ TEST(GameHudLog, LineColouring) {
       {false, "Eva minul (9 proti 12)",
        "Eva " + HudColour("9aa0ad", "minul") + " (" + HudColour("ffd166", "9") + " proti " + HudColour("7fb3ff", "12") + ")"},
       {false, "Eva zasáhla, KRITICKÝ", "Eva zasáhla<b>" + HudColour("ff6b5a", ", KRITICKÝ") + "</b>"},
+      {false, "Pistole minula (8 proti 12)",
+       "Pistole " + HudColour("9aa0ad", "minula") + " (" + HudColour("ffd166", "8") + " proti " +
+           HudColour("7fb3ff", "12") + ")"},
       {false, "Vlk padl – mrtev", "Vlk padl – <b>" + HudColour("ff6b5a", "mrtev") + "</b>"},
+      {false, "Eva padla – mrtva", "Eva padla – <b>" + HudColour("ff6b5a", "mrtva") + "</b>"},
+      {false, "Rána do břicha, břicho vyřazeno", "Rána do břicha, " + HudColour("ff8c7a", "břicho vyřazeno")},
       {false, "Rána do hlavy, Vlk vyřazen", "Rána do hlavy, " + HudColour("ff8c7a", "Vlk vyřazen")},
       {false, "Na řadě: Eva Nová (Modří). Zbývá 5 ABP.", "Na řadě: <b>Eva Nová </b>(Modří). Zbývá 5 ABP."},
       {false, "Kolo 3: Modří", "<b>Kolo 3</b>: Modří"},
       {false, "Obvaz: +4 životů", "Obvaz: " + HudColour("7ee787", "+4 životů")},
+      {false, "Obvaz: +1 život", "Obvaz: " + HudColour("7ee787", "+1 život")},
+      {false, "Obvaz: +2 životy", "Obvaz: " + HudColour("7ee787", "+2 životy")},
       {false, "Eva neuspěla při zahájení kola", "Eva " + HudColour("9aa0ad", "neuspěla při zahájení kola")},
       {false, "Kolo 2 bez dvojtečky, nic", "Kolo 2 bez dvojtečky, nic"},
       {false, "<b>Vlk</b> & spol. > 2", "&lt;b&gt;Vlk&lt;/b&gt; &amp; spol. &gt; 2"},

@@ -143,15 +143,15 @@ float LoadFillWidth(const tavrel::TTavrelUserInterface* Sheet) {
 
 TEST_F(InventoryPanelTest, LoadBarFullAtTheHeavyLimitAndOneWideWhenWeightless) {
   Rebuild();
-  EXPECT_EQ(LoadFillWidth(Panel->SheetContent), 1);
+  EXPECT_EQ(LoadFillWidth(Panel->SheetArea), 1);
   // 60 helmets of 1.5 kg carry exactly the heavy load of Síla 10.
   Add("helma", SlotPack, 60);
   ASSERT_FLOAT_EQ(Char().CarriedWeight(), Char().HeavyLoadLimit());
   Rebuild();
-  EXPECT_EQ(LoadFillWidth(Panel->SheetContent), 180);
+  EXPECT_EQ(LoadFillWidth(Panel->SheetArea), 180);
   Add("kyrys");
   Rebuild();
-  EXPECT_EQ(LoadFillWidth(Panel->SheetContent), 180);
+  EXPECT_EQ(LoadFillWidth(Panel->SheetArea), 180);
 }
 
 TEST_F(InventoryPanelTest, ThreeSkillsTakeTwoRowsAndTheThirdIsOnTheLeft) {

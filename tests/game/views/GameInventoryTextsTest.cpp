@@ -59,7 +59,7 @@ TEST_F(GameInventoryTexts, ItemCardAndSummaryOfEveryKind) {
       {"sekera",
        "Útok +2   Obrana −1   Zranění 4 sečné   Dosah 1 m   Útok za 3 ABP\r\n"
        "Minimální Síla 6   Dovednost: Sekery   Váha 2.5 kg\r\n"
-       "Obouruční zbraň.\r\nIgnoruje 1 bodů ochrany zbroje.\r\nObchází štít.\r\nÚtočí z druhé řady.\r\n"
+       "Obouruční zbraň.\r\nIgnoruje 1 bod ochrany zbroje.\r\nObchází štít.\r\nÚtočí z druhé řady.\r\n"
        "Proti jezdci +2.\r\nZachycuje zbraň soupeře.\r\nObouruč: útok 3 / obrana 0 / zranění 6.",
        "útok +2 · obrana −1 · zranění 4 S · 3 ABP"},
       // The skill category is not in the database: the card names the category id.
@@ -82,7 +82,7 @@ TEST_F(GameInventoryTexts, ItemCardAndSummaryOfEveryKind) {
        "Útok +1   Zranění střeliva −1   Dostřel 25 m   Výstřel 1 ABP, nabití 2 ABP\r\n"
        "Minimální Síla 0   Dovednost: Palné zbraně   Zásobník 1   Váha 0.9 kg\r\n"
        "Dávka 3, rozptyl 2 (zásahy = přesnost / rozptyl, nejvýš třetina dávky a 5).\r\n"
-       "Nikdy se nezasekne.\r\nIgnoruje 2 bodů ochrany zbroje.\r\nZ podstavce / opřená útok +1.",
+       "Nikdy se nezasekne.\r\nIgnoruje 2 body ochrany zbroje.\r\nZ podstavce / opřená útok +1.",
        "útok +1 · zranění −1 · dostřel 25 m · 1/2 ABP"},
       {"puska",
        "Útok +0   Zranění střeliva +0   Dostřel 0 m   Výstřel 2 ABP, nabití 1 ABP\r\n"
@@ -90,7 +90,7 @@ TEST_F(GameInventoryTexts, ItemCardAndSummaryOfEveryKind) {
        "útok +0 · zranění +0 · dostřel 0 m · 2/1 ABP"},
       {"naboje",
        "Zranění 5 bodné   Váha 1.5 kg / 100 ks   (bere se po 20 kusech)\r\n"
-       "Ignoruje 1 bodů ochrany zbroje.\r\nProti zbroji se ochrana počítá dvojnásobně.",
+       "Ignoruje 1 bod ochrany zbroje.\r\nProti zbroji se ochrana počítá dvojnásobně.",
        "zranění 5 B"},
       {"kyrys",
        "Ochrana bodné 3 / sečné 4 / drtivé 2   Postih k Obratnosti -1\r\n"
@@ -123,7 +123,7 @@ TEST_F(GameInventoryTexts, PotionEffectsWithTheirDefaults) {
   const std::pair<const char*, const char*> Cases[] = {
       {"lektvar_hojivy", "Vyléčí až 10 životů (první pomoc: zranění ulehčí o jeden stupeň závažnosti)."},
       {"lektvar_abp", "+2 ABP hned a na 5 kol."},
-      {"lektvar_vseho", "+1 ke všem hodům na 3 kol (útok, obrana, dovednosti)."},
+      {"lektvar_vseho", "+1 ke všem hodům na 3 kola (útok, obrana, dovednosti)."},
       {"lektvar_fbu", "Vrátí až 5 bodů fyzické únavy (FBU)."},
       {"lektvar_pbu", "Vrátí až 7 bodů psychické únavy (PBU) – na kouzlení."},
       {"lektvar_sily", "Síla +1 na 10 kol (útok, zranění, únava podle vlastnosti)."},
@@ -207,7 +207,7 @@ TEST_F(GameInventoryTexts, SpellDescriptions) {
        "Rituál (síla 1, náročnost 9)\r\nVyvolání jedna hodina · trvání den · dosah dotyk · oblast kruh\r\n"
        "V bitvě: bez účinku (kouzlo mimo boj)."},
       {"vyleceni",
-       "Vyléčení (síla 3, náročnost 4)\r\nVyvolání 2 kol · trvání trvalé · dosah dotyk · oblast jeden cíl\r\n"
+       "Vyléčení (síla 3, náročnost 4)\r\nVyvolání 2 kola · trvání trvalé · dosah dotyk · oblast jeden cíl\r\n"
        "V bitvě: léčí cíl."},
       {"pancir", "Pancíř (síla 1, náročnost 0)\r\nVyvolání 2 ABP · trvání  · dosah  · oblast \r\nV bitvě: shield."},
   };

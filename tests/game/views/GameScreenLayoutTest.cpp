@@ -1,6 +1,6 @@
 // The game's screens with the shipped data and engine settings at the windows a player meets (three
 // quarters of a small, a common, a larger and a full-HD screen): no text may run out of its panel or
-// over another. With TAVREL_LAYOUT_OUT naming a folder, the screens at 1200 x 675 are saved there as
+// over another. With TAVREL_LAYOUT_OUT naming a folder, the screens at every size are saved there as
 // pictures to look at.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "game/rules/DorvekData.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
@@ -30,6 +31,7 @@
 #include "images/TavrelImageFormats.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
+#include "ui/TavrelUIScrollView.h"
 #include "window/TavrelWindow.h"
 
 namespace quillan {
@@ -103,12 +105,17 @@ class GameScreenLayout : public test::TGameStartFixture, public ::testing::WithP
   static void ExpectFits(const test::TLayoutExemptions& Exempt = {}) {
     for (const std::string& F : test::TextLayoutFaults(Container(), Exempt)) ADD_FAILURE() << F;
   }
+  // Every glyph of the screen's small texts (12 window pixels or less) shows.
+  static void ExpectGlyphsShow() {
+    const std::vector<test::glyph_detail::TFace> Faces = test::SmallTextFaces(Container(), 12);
+    for (const std::string& F : test::GlyphsWithoutInk(Container(), Faces)) ADD_FAILURE() << F;
+  }
   void Picture(const std::string& Name) const {
     const char* Out = std::getenv("TAVREL_LAYOUT_OUT");
-    if (!Out || !*Out || GetParam().Width != 1200) return;
+    if (!Out || !*Out) return;
     std::filesystem::create_directories(Out);
     std::unique_ptr<TRGBImage> I(Container().SaveScreen(Container().Rect()));
-    SaveImage(*I, std::string(Out) + "/" + Name + ".png");
+    SaveImage(*I, Format("%s/%s-%d.png", Out, Name, GetParam().Width));
   }
 
   std::optional<test::TParametersScope> Options;
@@ -171,6 +178,7 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
   {
     SCOPED_TRACE("the unit card and the strip");
     ExpectFits(BattleExemptions);
+    ExpectGlyphsShow();
   }
   Picture("battle-hud");
 
@@ -192,7 +200,10 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
     SCOPED_TRACE("the aimed shot");
     ExpectFits(BattleExemptions);
   }
+  // A target that cannot defend itself is hit for sure: the longest captions ("pravá noha 100 %").
+  Enemy->Character->Incapacitated = true;
   Hud.ShowAimedShotPanel(B, Enemy);
+  ASSERT_TRUE(Hud.AimButtons[9]->Caption().ends_with(" 100 %")) << Hud.AimButtons[9]->Caption();
   Frames(1);
   {
     SCOPED_TRACE("the aimed shot at a target");
@@ -208,6 +219,43 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
     ExpectFits(BattleExemptions);
   }
   Picture("battle-feint");
+}
+
+// The character sheet of a unit that knows every spell and has many skills: what does not fit
+// scrolls inside the sheet, nothing runs past its panel or the window.
+TEST_P(GameScreenLayout, TheInventoryOfAManySpelledMageFits) {
+  // The panel lies over the whole HUD.
+  const test::TLayoutExemptions Exempt{test::IsHudTurnMarker, [](const TTavrelUserInterface& C) {
+                                         return &C == ViewMain->InventoryPanel()->Overlay;
+                                       }};
+  TBattle& B = StartBattle();
+  TTacticalUnit* Own = B.CurrentUnit;
+  ASSERT_NE(Own, nullptr);
+  B.SelectUnit(Own);
+  TCharacter& C = *Own->Character;
+  for (const auto& S : DorvekDB()->Spells) C.KnownSpells.push_back(S->Id);
+  for (size_t I = 0; I < DorvekDB()->Skills.size() && I < 24; ++I) C.SetSkillLevel(DorvekDB()->Skills[I]->Id, 3);
+  C.Wounds[3] = 1;
+  B.NotifyChanged();
+  ViewMain->RunCommand("inventory");
+  Frames(3);
+  ASSERT_TRUE(ViewMain->InventoryOpen());
+  {
+    SCOPED_TRACE("the sheet's top");
+    ExpectFits(Exempt);
+    ExpectGlyphsShow();
+  }
+  Picture("inventory");
+  auto* Sheet = dynamic_cast<TTavrelScrollView*>(ViewMain->InventoryPanel()->SheetContent);
+  ASSERT_NE(Sheet, nullptr);
+  EXPECT_GT(Sheet->GetScrollMax(), 0);
+  Sheet->SetScroll(Sheet->GetScrollMax());
+  Frames(2);
+  {
+    SCOPED_TRACE("the sheet's end");
+    ExpectFits(Exempt);
+  }
+  Picture("inventory-end");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GameScreenLayout,

@@ -137,6 +137,14 @@ class ResultTest : public ScreensTest {
   }
   TTacticalUnit& U(const std::string& Name) { return Driver.Unit(Name); }
   TUnitStats& Stats(const std::string& Name) { return B->Stats->StatsOf(&U(Name)); }
+  // Shots of a unit, each hit a wound, Damage dealt in all.
+  TUnitStats& Shooting(const std::string& Name, int32_t Shots, int32_t Hits, int32_t Damage) {
+    TUnitStats& S = Stats(Name);
+    S.Shots = Shots;
+    S.ShotHits = S.Wounds = Hits;
+    S.DamageDealt = Damage;
+    return S;
+  }
   std::vector<std::string> Show(TResultScreen*& Out) {
     Screen = std::make_unique<TResultScreen>(&Owner, &Parent, *B);
     Out = Screen.get();
@@ -189,21 +197,13 @@ TEST_F(ResultTest, QuietBattleLeavesOutTheBestAndCountsOnlyFighters) {
 TEST_F(ResultTest, AccuracyWoundsAndTheBestFighter) {
   B->SetWinner(1);
   test::WritePicture(Dir.Path(), "images/result/moderna_victory.jpg");
-  TUnitStats& A = Stats("Modří 1");
-  A.Shots = 2;
-  A.ShotHits = 1;
-  A.Wounds = 1;
-  A.DamageDealt = 6;
+  TUnitStats& A = Shooting("Modří 1", 2, 1, 6);
   A.BestHit = 6;
   A.BestHitText = "Modří 1 → Červení 1, trup";
   A.LongestHit = 7.4f;
   A.KnockOuts.Add("Červení 1");
   A.KnockOuts.Add("Červení 2");
-  TUnitStats& E = Stats("Červení 1");
-  E.Shots = 4;
-  E.ShotHits = 2;
-  E.Wounds = 2;
-  E.DamageDealt = 5;
+  Shooting("Červení 1", 4, 2, 5);
   TUnitStats& T2 = Stats("Modří 2");
   T2.Throws = 3;
   T2.ThrowHits = 1;
@@ -217,10 +217,10 @@ TEST_F(ResultTest, AccuracyWoundsAndTheBestFighter) {
   EXPECT_TRUE(HasText(T, "Zásahů se zraněním 3, průměrné zranění 3.7"));
   EXPECT_TRUE(HasText(T, "Nejtěžší zásah: <font color=\"#ffd166\">6</font> – Modří 1 → Červení 1, trup"));
   EXPECT_TRUE(HasText(T, "Nejdelší zásah: 7 polí – Modří 1"));
-  EXPECT_TRUE(HasText(T, "Střelba: průměr 50 % (3 zásahů z 6 výstřelů)"));
+  EXPECT_TRUE(HasText(T, "Střelba: průměr 50 % (3 zásahy z 6 výstřelů)"));
   // 2 of 4 beats 1 of 2 at the same rate.
   EXPECT_TRUE(HasText(T, "Nejlepší střelec: <font color=\"#ffd166\">Červení 1</font> – 50 % (2 z 4)"));
-  EXPECT_TRUE(HasText(T, "Hody: průměr 33 % (1 přesných z 3)"));
+  EXPECT_TRUE(HasText(T, "Hody: průměr 33 % (1 přesný z 3)"));
   EXPECT_TRUE(HasText(T, "Nejlepší házeč: <font color=\"#ffd166\">Modří 2</font> – 33 % (1 z 3)"));
   EXPECT_TRUE(HasText(T, "<b>Modří 2</b> (životy 20/20)"));
   // Throws without shots: no shooting percentage.
@@ -231,6 +231,25 @@ TEST_F(ResultTest, AccuracyWoundsAndTheBestFighter) {
   EXPECT_FALSE(HasTextStarting(T, "<b>Červení 1</b>"));
   EXPECT_TRUE(HasText(T, "NEJLEPŠÍ V BITVĚ"));
   EXPECT_TRUE(HasText(T, "<font color=\"#ffd166\">Modří 1</font> – vyřazení 2, zásahy 1, zranění 6, ošetření 0"));
+}
+
+// Women's states and knock-outs take their gender; a longest hit of one cell and one hit of one
+// shot take the singular.
+TEST_F(ResultTest, AWomansLinesTakeHerGender) {
+  B->SetWinner(1);
+  for (const char* Name : {"Modří 1", "Modří 2"}) U(Name).Character->Gender = "f";
+  U("Modří 1").Health = 0;
+  U("Modří 2").Character->Incapacitated = true;
+  TUnitStats& A = Shooting("Modří 2", 1, 1, 4);
+  A.LongestHit = 1.2f;
+  A.KnockOuts.Add("Červení 1");
+
+  const std::vector<std::string> T = Show();
+  EXPECT_TRUE(HasText(T, "<b>Modří 1</b> <font color=\"#ff8070\">(padla)</font>"));
+  EXPECT_TRUE(HasText(T, "<b>Modří 2</b> <font color=\"#ff8070\">(vyřazena)</font>"));
+  EXPECT_TRUE(HasText(T, "   vyřadila: Červení 1"));
+  EXPECT_TRUE(HasText(T, "Nejdelší zásah: 1 pole – Modří 2"));
+  EXPECT_TRUE(HasText(T, "Střelba: průměr 100 % (1 zásah z 1 výstřelu)"));
 }
 
 // The computer played the player's team to its end (F1): the screen followed the winners' team,

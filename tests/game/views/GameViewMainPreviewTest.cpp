@@ -87,7 +87,7 @@ TEST_F(GameViewMainPreview, PathsAndTextsInExploration) {
   ASSERT_TRUE(PathShown());
   const int32_t Cells = V.PreviewPath().Count();
   EXPECT_EQ(Cells, 2);
-  EXPECT_EQ(V.PathLabel()->Caption(), Format("%d polí", Cells));
+  EXPECT_EQ(V.PathLabel()->Caption(), "2 pole");
   ExpectColour(V.PathLabel()->Color(), {0.9f, 0.92f, 0.95f, 1});
   ExpectColour(V.PathMarker()->Color(), {0.9f, 0.92f, 0.95f, 1});
   EXPECT_EQ(SegmentsShown(), Cells);

@@ -626,7 +626,8 @@ TEST_F(GameViewSetup, TheDollShowsStacksRoundsTheLoadAndHiddenPackItems) {
   V.RefreshDoll();
   int32_t InPack = 0;
   for (const auto& I : M.Inventory) InPack += I->Slot == SlotPack ? 1 : 0;
-  EXPECT_EQ(V.Status(), Format("V batohu je dalších %d položek mimo zobrazení.", InPack - 12));
+  ASSERT_EQ(InPack, 15);
+  EXPECT_EQ(V.Status(), "V batohu jsou další 3 položky mimo zobrazení.");
   EXPECT_NE(V.FindSlotBox(SlotPack, 11)->Item, nullptr);
 }
 

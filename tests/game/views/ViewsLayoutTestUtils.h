@@ -2,15 +2,20 @@
 // button's caption, as drawn (in window pixels), must lie inside each panel around it and inside
 // the screen, and must run neither into another text beside it nor over the edge of a panel, bar
 // or picture. A text that a panel drawn over it hides whole is no fault; a text that a scrolling
-// list clips away is not looked at.
+// list clips away is not looked at. And small text is drawn the way a player sees it: every glyph
+// shows (a thin stem must not vanish when an atlas is scaled down).
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelUnicode.h"
+#include "images/TavrelImages.h"
 #include "math/TavrelRectangles.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalRichText.h"
@@ -130,6 +135,15 @@ inline bool Within(const tavrel::TFloatRectangle& Inner, const tavrel::TFloatRec
          Inner.Bottom >= Outer.Bottom - Slack && Inner.Top() <= Outer.Top() + Slack;
 }
 
+// Whether an opaque panel around Over (drawn after Under, which it does not hold) hides Under where
+// the two meet.
+inline bool HiddenUnder(const TItem& Over, const TItem& Under, float Slack) {
+  const tavrel::TFloatRectangle Both = Overlap(Over.Rect, Under.Rect);
+  for (const tavrel::TTavrelUserInterface* P = Over.Control->Parent(); P; P = P->Parent())
+    if (IsOpaque(*P) && !IsAncestor(P, Under.Control) && Within(Both, P->RenderRectangle(), Slack)) return true;
+  return false;
+}
+
 inline std::string Describe(const TItem& T) {
   return tavrel::Format("%s at %.0f,%.0f %.0fx%.0f",
                         T.Caption.empty() ? std::string(T.Control->ClassName()) : "\"" + T.Caption + "\"",
@@ -159,10 +173,12 @@ inline bool InOverlay(const tavrel::TTavrelUserInterface* C, const TLayoutExempt
 }  // namespace layout_detail
 
 // The faults of the texts of the container's controls, one line each; empty when every text fits:
-// - a text lies inside every panel around it and inside the screen;
+// - a text lies inside every panel around it (a caption inside its own button) and inside the
+//   screen;
 // - an area (a filled rectangle or a picture) that does not hold the text holds it whole or misses
 //   it: a text never runs over an area's edge, nor does an area drawn later cover part of it
-//   (unless one of them floats as an overlay);
+//   (unless one of them floats as an overlay, or an opaque panel around the text hides the area
+//   there);
 // - two texts do not overlap, unless an opaque panel drawn over the first hides it there.
 inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer& Container,
                                                  const TLayoutExemptions& Exempt = {}) {
@@ -182,6 +198,9 @@ inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer&
   for (const TItem& T : Texts) {
     const bool Outside = Exempt.OutsidePanel && Exempt.OutsidePanel(*T.Control);
     if (!Outside) {
+      if (dynamic_cast<const tavrel::TTavrelButton*>(T.Control) &&
+          !Within(T.Rect, T.Control->RenderRectangle(), Slack))
+        Faults.push_back(Describe(T) + " runs out of its button");
       for (const tavrel::TTavrelUserInterface* P = T.Control->Parent(); P; P = P->Parent())
         if (IsPanel(*P) && !Within(T.Rect, P->RenderRectangle(), Slack)) {
           Faults.push_back(Describe(T) + " runs out of " + Describe(TItem{P, P->RenderRectangle(), "", 0}));
@@ -194,7 +213,7 @@ inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer&
           Within(T.Rect, A.Rect, Slack))
         continue;
       if (InOverlay(A.Control, Exempt) != InOverlay(T.Control, Exempt)) continue;
-      if (A.Order < T.Order && Outside) continue;
+      if (A.Order < T.Order && (Outside || HiddenUnder(T, A, Slack))) continue;
       Faults.push_back(Describe(T) + (A.Order > T.Order ? " is covered in part by " : " runs over the edge of ") +
                        Describe(A));
     }
@@ -203,12 +222,198 @@ inline std::vector<std::string> TextLayoutFaults(const tavrel::TTavrelContainer&
     for (size_t J = I + 1; J < Texts.size(); ++J) {
       const TItem &A = Texts[I], &B = Texts[J];
       if (!Meets(A.Rect, B.Rect, Slack) || IsAncestor(A.Control, B.Control) || IsAncestor(B.Control, A.Control)) continue;
-      const tavrel::TFloatRectangle Both = Overlap(A.Rect, B.Rect);
-      bool Hidden = false;
-      for (const tavrel::TTavrelUserInterface* P = B.Control->Parent(); P && !Hidden; P = P->Parent())
-        Hidden = IsOpaque(*P) && !IsAncestor(P, A.Control) && Within(Both, P->RenderRectangle(), Slack);
-      if (!Hidden) Faults.push_back(Describe(A) + " and " + Describe(B) + " overlap");
+      if (!HiddenUnder(B, A, Slack)) Faults.push_back(Describe(A) + " and " + Describe(B) + " overlap");
     }
+  return Faults;
+}
+
+// -- the glyphs of small text
+
+namespace glyph_detail {
+
+// One face at one size, as the screen's texts draw with it.
+struct TFace {
+  tavrel::TTavrelAbstractFont* Source;  // the font a text control takes (before its own size)
+  bool Bold;
+  float Size;              // in window pixels
+  std::string Characters;  // distinct, in order of appearance
+};
+
+// A line starts on a whole pixel and its glyphs follow at fractions of one: a glyph is drawn
+// after none to three spaces, at four such fractions, and once at three times its size as the
+// measure of the ink that its shape holds.
+constexpr int32_t Phases = 4;
+
+struct TCell {
+  const TFace* Face;
+  std::string Glyph;
+  float X[Phases];     // where each small copy's line starts
+  float Start[Phases];  // where its glyph starts, after the spaces
+  float Y;
+  float BigX, BigY;
+};
+
+// Prints as a text control prints: through a family of its own that sizes the source's members.
+class TFacePrinter {
+ public:
+  TFacePrinter(const TFace& Face, float Size) {
+    if (const auto* Family = dynamic_cast<tavrel::TTavrelFontFamily*>(Face.Source)) {
+      W.SetRegular(Family->Regular());
+      W.SetBold(Family->Bold());
+    } else {
+      W.SetRegular(Face.Source);
+    }
+    W.UseBold = Face.Bold;
+    W.SetSize(Size);
+  }
+  ~TFacePrinter() {
+    W.SetRegular(nullptr);
+    W.SetBold(nullptr);
+  }
+  tavrel::TTavrelFontFamily W{nullptr};
+};
+
+// Prints the cells white on the black panel under it.
+class TGlyphSheet : public tavrel::TTavrelUserInterface {
+ public:
+  using tavrel::TTavrelUserInterface::TTavrelUserInterface;
+  std::vector<TCell> Cells;
+  void Render() override {
+    const tavrel::TTavrelColor White{1, 1, 1, 1};
+    for (const TCell& C : Cells) {
+      TFacePrinter Small(*C.Face, C.Face->Size);
+      for (int32_t K = 0; K < Phases; ++K) Small.W.Print(C.X[K], C.Y, White, std::string(size_t(K), ' ') + C.Glyph);
+      TFacePrinter(*C.Face, 3 * C.Face->Size).W.Print(C.BigX, C.BigY, White, C.Glyph);
+    }
+  }
+};
+
+// The brightness drawn in the box (window pixels, origin bottom left), 1 for a white pixel.
+inline double Ink(const tavrel::TRGBImage& Image, float Left, float Bottom, float Width, float Height) {
+  double Sum = 0;
+  const int32_t X0 = std::max(0, static_cast<int32_t>(Left)), Y0 = std::max(0, static_cast<int32_t>(Bottom));
+  const int32_t X1 = std::min(static_cast<int32_t>(Image.Width()), static_cast<int32_t>(Left + Width) + 1);
+  const int32_t Y1 = std::min(static_cast<int32_t>(Image.Height()), static_cast<int32_t>(Bottom + Height) + 1);
+  for (int32_t Y = Y0; Y < Y1; ++Y)
+    for (int32_t X = X0; X < X1; ++X) Sum += Image.PixelPtr(uint32_t(X), uint32_t(Y))->X / 255.0;
+  return Sum;
+}
+
+}  // namespace glyph_detail
+
+// The faces with which the container's texts draw at Size window pixels or less, and the
+// characters they draw with each (a label's rich text may draw in both weights of its family).
+inline std::vector<glyph_detail::TFace> SmallTextFaces(const tavrel::TTavrelContainer& Container, float Size) {
+  using namespace tavrel;
+  std::vector<glyph_detail::TFace> Faces;
+  const auto Add = [&Faces](TTavrelAbstractFont* Source, bool Bold, float S, const std::string& Text) {
+    auto It = std::find_if(Faces.begin(), Faces.end(), [&](const glyph_detail::TFace& F) {
+      return F.Source == Source && F.Bold == Bold && std::abs(F.Size - S) < 0.01f;
+    });
+    if (It == Faces.end()) It = Faces.insert(Faces.end(), glyph_detail::TFace{Source, Bold, S, std::string()});
+    for (size_t I = 0; I < Text.size();) {
+      const size_t N = std::max<size_t>(1, static_cast<size_t>(Utf8CharacterLength(Text.c_str() + I)));
+      const std::string Glyph = Text.substr(I, N);
+      if (Glyph != " " && It->Characters.find(Glyph) == std::string::npos) It->Characters += Glyph;
+      I += N;
+    }
+  };
+  const std::function<void(const TTavrelUserInterface&)> Walk = [&](const TTavrelUserInterface& C) {
+    if (!C.Exists()) return;
+    std::string Caption;
+    if (const auto* L = dynamic_cast<const TTavrelLabel*>(&C)) Caption = L->Caption();
+    if (const auto* B = dynamic_cast<const TTavrelButton*>(&C)) Caption = B->Caption();
+    const auto* T = dynamic_cast<const TTavrelUserInterfaceFont*>(&C);
+    if (T && !Caption.empty()) {
+      const float S = T->GetFont()->GetSize();
+      TTavrelAbstractFont* Source =
+          T->CustomFont() && T->CustomFont()->FontLoaded() ? T->CustomFont() : Container.DefaultFont();
+      if (Source && S <= Size) {
+        const auto* Label = dynamic_cast<const TTavrelLabel*>(&C);
+        const bool Html = Label && Label->Html();
+        // What a rich text draws: its text without the markup (and "&lt;" for "<").
+        std::string Plain;
+        for (bool InTag = false; const char Ch : Caption) {
+          if (Ch == '<' && Html) InTag = true;
+          if (!InTag) Plain += Ch;
+          if (Ch == '>') InTag = false;
+        }
+        Add(Source, false, S, Plain);
+        if (Html && Caption.find("<b>") != std::string::npos) Add(Source, true, S, Plain);
+      }
+    }
+    for (const TTavrelUserInterface* Child : C) Walk(*Child);
+  };
+  for (const TTavrelUserInterface* C : const_cast<TTavrelContainer&>(Container).Controls()) Walk(*C);
+  return Faces;
+}
+
+// The glyphs that a face draws, at some fraction of a pixel, with less than half of the ink of
+// their shape (by the area, what the same glyph holds drawn three times as large), one line each;
+// empty when every glyph shows wherever it stands in a line. The glyphs are drawn onto a black
+// sheet laid over the screen for a frame, as many sheets as they take.
+inline std::vector<std::string> GlyphsWithoutInk(tavrel::TTavrelContainer& Container,
+                                                 const std::vector<glyph_detail::TFace>& Faces) {
+  using namespace tavrel;
+  using namespace glyph_detail;
+  std::vector<std::string> Faults;
+  const float W = static_cast<float>(Container.Width()), H = static_cast<float>(Container.Height());
+  std::vector<TCell> Cells;
+  for (const TFace& F : Faces)
+    for (size_t I = 0; I < F.Characters.size();) {
+      const size_t N = std::max<size_t>(1, static_cast<size_t>(Utf8CharacterLength(F.Characters.c_str() + I)));
+      Cells.push_back(TCell{&F, F.Characters.substr(I, N), {}, {}, 0, 0, 0});
+      I += N;
+    }
+  for (size_t First = 0; First < Cells.size();) {
+    // One sheet: a slot of 2.5 sizes for each small copy, then one of 5 for the large glyph.
+    float X = 4, Y = H, RowHeight = 0;
+    size_t Last = First;
+    for (; Last < Cells.size(); ++Last) {
+      TCell& C = Cells[Last];
+      const float S = C.Face->Size, CellWidth = (2.5f * Phases + 5) * S, CellHeight = 5.5f * S;
+      if (X + CellWidth > W) {
+        X = 4;
+        Y -= RowHeight;
+        RowHeight = 0;
+      }
+      if (Y - CellHeight < 0) break;
+      RowHeight = std::max(RowHeight, CellHeight);
+      TFacePrinter Small(*C.Face, S);
+      for (int32_t K = 0; K < Phases; ++K) {
+        C.X[K] = std::floor(X + (0.5f + 2.5f * float(K)) * S);
+        C.Start[K] = C.X[K] + Small.W.TextWidth(std::string(size_t(K), ' '));
+        C.X[K] -= std::floor(C.Start[K] - C.X[K]);  // the spaces' whole pixels given back
+        C.Start[K] = C.X[K] + Small.W.TextWidth(std::string(size_t(K), ' '));
+      }
+      C.Y = std::floor(Y - 1.4f * S);
+      C.BigX = X + (2.5f * Phases + 1) * S;
+      C.BigY = Y - 4.2f * S;
+      X += CellWidth;
+    }
+    if (Last == First) break;  // a cell larger than the screen
+    auto* Panel = new TTavrelRectangleControl(nullptr);
+    Panel->SetColor(TTavrelColor{0, 0, 0, 1});
+    Panel->SetFullSize(true);
+    auto* Sheet = new TGlyphSheet(Panel);
+    Sheet->Cells.assign(Cells.begin() + static_cast<ptrdiff_t>(First), Cells.begin() + static_cast<ptrdiff_t>(Last));
+    Panel->InsertFront(Sheet);
+    Container.Controls().InsertFront(Panel);
+    const std::unique_ptr<TRGBImage> Image(Container.SaveScreen(Container.Rect()));
+    delete Panel;
+    for (size_t I = First; I < Last; ++I) {
+      const TCell& C = Cells[I];
+      const float S = C.Face->Size;
+      const double Big = Ink(*Image, C.BigX - 1.2f * S, C.BigY - 1.5f * S, 5.1f * S, 5.7f * S) / 9;
+      double Least = Big;
+      for (int32_t K = 0; K < Phases; ++K)
+        Least = std::min(Least, Ink(*Image, C.Start[K] - 0.4f * S, C.Y - 0.5f * S, 1.7f * S, 1.9f * S));
+      if (Big > 0.5 && Least < 0.5 * Big)
+        Faults.push_back(Format("\"%s\" (%s) at %.1f px draws %.0f %% of its ink", C.Glyph,
+                                C.Face->Bold ? "bold" : "regular", double(S), 100 * Least / Big));
+    }
+    First = Last;
+  }
   return Faults;
 }
 
