@@ -168,6 +168,7 @@ void TViewMain::StartBattle() {
       const std::string Url = SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile;
       try {
         FMap->LoadFromFile(Url);
+        CheckBattleMap(*FMap);
       } catch (const std::exception& E) {
         // No battle: the next update takes the player back to the menu with the message (or
         // ends a run that was to end by itself). A "--map" that failed is not taken again.
