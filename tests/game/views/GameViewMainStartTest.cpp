@@ -15,6 +15,7 @@
 #include "game/battle/GameGrid.h"
 #include "game/views/GameObjectsView.h"
 #include "game/views/ViewsBattleViewTestUtils.h"
+#include "game/views/ViewsMapTestUtils.h"
 #include "transform/TavrelRootTransform.h"
 #include "viewport/TavrelViewport.h"
 
@@ -22,20 +23,6 @@ namespace quillan {
 namespace {
 
 using namespace tavrel;
-
-// Bytes of a fixed generator, with the digits after the first Units ones made floor.
-std::string NoiseMap(size_t Size, int32_t Units) {
-  std::string Text(Size, '\0');
-  uint32_t State = 2463534242u;
-  for (char& C : Text) {
-    State ^= State << 13;
-    State ^= State >> 17;
-    State ^= State << 5;
-    C = static_cast<char>(State >> 24);
-    if (C >= '1' && C <= '9' && Units-- <= 0) C = '.';
-  }
-  return Text;
-}
 
 // The most children of one transform in the tree, and the number of transforms.
 void WalkTransforms(const TTavrelTransform& T, int32_t& MostChildren, int32_t& Count) {
@@ -48,7 +35,7 @@ void WalkTransforms(const TTavrelTransform& T, int32_t& MostChildren, int32_t& C
 using GameViewMainStart = test::TBattleViewFixture;
 
 TEST_F(GameViewMainStart, ANoiseMapStartsInWorkOfItsCellsAndUnits) {
-  Data.Write("maps/sum.txt", NoiseMap(2048, 6));
+  Data.Write("maps/sum.txt", test::NoiseMapText(2048, 6));
   const int32_t ListenersBefore = ApplicationProperties()->OnGLContextCloseNotify().Count();
   test::TParametersScope Scope({});
   for (const char* O : {"--map", "tavrel-data:/maps/sum.txt"}) Parameters().Add(O);
