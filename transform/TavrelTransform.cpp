@@ -272,9 +272,10 @@ struct TContextCloseRegistry {
   std::vector<TContextCloseGroup*> Empty;
 };
 
+// Never freed: it outlives every transform, also those that other statics free at the exit.
 TContextCloseRegistry& ContextCloseRegistry() {
-  static TContextCloseRegistry Registry;
-  return Registry;
+  static auto* const Registry = new TContextCloseRegistry();
+  return *Registry;
 }
 
 void TContextCloseGroup::Close(TObject*) {
