@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
@@ -240,6 +243,105 @@ TPropertyGroups TTavrelTransform::PropertyGroups(const std::string& PropertyName
 }
 
 // ---------------------------------------------------------------------------------------------
+// Context-close registration
+
+namespace {
+
+// The transforms that wait for the rendering context to close. One entry of the application's
+// context-close listeners (a group) stands for the transforms registered one after another while
+// it was the last entry, and calls them from the last registered to the first. So the listeners
+// are called in the order they would be with one entry per transform, and a transform leaves in
+// constant time however many are registered: a world of tens of thousands of transforms is freed
+// in linear time, in any order.
+class TContextCloseGroup : public TObject {
+ public:
+  // nullptr: a transform that left.
+  std::vector<TTavrelTransform*> Members;
+  size_t Live = 0;
+  int Calling = 0;
+  TNotifyEvent Event() { return TNotifyEvent(this, &TContextCloseGroup::Close); }
+  void Close(TObject* Sender);
+};
+
+struct TContextCloseRegistry {
+  // Each registered transform: its group and its index in the group's members.
+  std::unordered_map<const TTavrelTransform*, std::pair<TContextCloseGroup*, size_t>> Where;
+  std::vector<std::unique_ptr<TContextCloseGroup>> Groups;
+  // Groups whose transforms all left: they leave the listeners at the next registration, never
+  // while the listeners may be being called.
+  std::vector<TContextCloseGroup*> Empty;
+};
+
+// Never freed: it outlives every transform, also those that other statics free at the exit.
+TContextCloseRegistry& ContextCloseRegistry() {
+  static auto* const Registry = new TContextCloseRegistry();
+  return *Registry;
+}
+
+void TContextCloseGroup::Close(TObject*) {
+  // Members that join meanwhile are not called now, those that leave are skipped.
+  ++Calling;
+  for (size_t I = Members.size(); I-- > 0;)
+    if (I < Members.size() && Members[I]) Members[I]->GLContextClose();
+  --Calling;
+  if (Live == 0) ContextCloseRegistry().Empty.push_back(this);
+}
+
+void DropEmptyContextCloseGroups(TContextCloseRegistry& R, TNotifyEventList* List) {
+  for (TContextCloseGroup* G : R.Empty) {
+    const auto It = std::find_if(R.Groups.begin(), R.Groups.end(), [G](const auto& P) { return P.get() == G; });
+    if (It == R.Groups.end() || G->Live > 0 || G->Calling > 0) continue;
+    if (List)
+      for (int I = List->Count() - 1; I >= 0; --I)
+        if (List->Items(I) == G->Event()) {
+          List->Delete(I);
+          break;
+        }
+    R.Groups.erase(It);
+  }
+  R.Empty.clear();
+}
+
+void JoinContextClose(TTavrelTransform* T) {
+  TContextCloseRegistry& R = ContextCloseRegistry();
+  TNotifyEventList& List = ApplicationProperties()->OnGLContextCloseNotify();
+  DropEmptyContextCloseGroups(R, &List);
+  TContextCloseGroup* G = R.Groups.empty() ? nullptr : R.Groups.back().get();
+  if (!G || List.Count() == 0 || !(List.Items(List.Count() - 1) == G->Event())) {
+    R.Groups.push_back(std::make_unique<TContextCloseGroup>());
+    G = R.Groups.back().get();
+    List.Add(G->Event());
+  }
+  R.Where[T] = {G, G->Members.size()};
+  G->Members.push_back(T);
+  ++G->Live;
+}
+
+void LeaveContextClose(const TTavrelTransform* T) {
+  TContextCloseRegistry& R = ContextCloseRegistry();
+  const auto It = R.Where.find(T);
+  if (It == R.Where.end()) return;
+  TContextCloseGroup* G = It->second.first;
+  G->Members[It->second.second] = nullptr;
+  R.Where.erase(It);
+  if (--G->Live == 0) {
+    if (G->Calling == 0) R.Empty.push_back(G);
+    return;
+  }
+  // Mostly freed: the members that stay move together.
+  if (G->Calling > 0 || G->Members.size() < 64 || G->Live * 2 > G->Members.size()) return;
+  size_t J = 0;
+  for (TTavrelTransform* M : G->Members)
+    if (M) {
+      R.Where[M].second = J;
+      G->Members[J++] = M;
+    }
+  G->Members.resize(J);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Destruction
 
 TTavrelTransform::~TTavrelTransform() {
@@ -280,8 +382,7 @@ void TTavrelTransform::TransformTeardown() {
   }
   if (FContextCloseRegistered) {
     FContextCloseRegistered = false;
-    if (TTavrelApplicationProperties* A = ApplicationProperties(false))
-      A->OnGLContextCloseNotify().Remove(TNotifyEvent(this, &TTavrelTransform::GLContextCloseEvent));
+    LeaveContextClose(this);
   }
   GLContextClose();
 }
@@ -565,7 +666,7 @@ void TTavrelTransform::PrepareResources(TPrepareResourcesOptions Options, TPrepa
     if (TTavrelTransform* Child = FList->Items(I)) Child->PrepareResources(Options, Params);
   if (!FContextCloseRegistered) {
     FContextCloseRegistered = true;
-    ApplicationProperties()->OnGLContextCloseNotify().Add(TNotifyEvent(this, &TTavrelTransform::GLContextCloseEvent));
+    JoinContextClose(this);
   }
 }
 

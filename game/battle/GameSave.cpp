@@ -66,6 +66,8 @@ void LoadSavedMap(const TDorvekJson& Document, TGridMap& Map) {
   } catch (const EGridMapError& E) {
     Damaged(E.what());
   }
+  // A battle needs a map to stand on.
+  if (Map.Cells.empty()) Damaged("mapa nemá žádné pole");
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ void SaveGameToFile(const std::string& Url, const TGridMap& Map, const TBattle& 
 // was kept), which leaves Look as it is.
 bool SavedLookFromJson(const TDorvekJson& Document, TSavedLook& Look);
 // Reads and checks a saved game before anything is built from it: ESavedGameError for a document
-// that is no object, of another format, incomplete or damaged (team numbers outside 1..9, a unit
-// outside the saved map, a number beyond the range of a double, text that is no JSON or is cut off,
-// with its line and column).
+// that is no object, of another format, incomplete or damaged (a map without a cell, team numbers
+// outside 1..9, a unit outside the saved map, a number beyond the range of a double, text that is no
+// JSON or is cut off, with its line and column).
 TDorvekJson LoadSaveFile(const std::string& Url);
 // Reads the saved game at Url and restores it once without a view (nothing of a running battle is
 // touched), so that a save that cannot be restored is found before the player's game is given

@@ -85,7 +85,15 @@ void TMiniMap::SetBottomOffset(float Offset) {
 
 void TMiniMap::Redraw(const TBattle& Battle, int32_t ShownFloor, int32_t MarkX, int32_t MarkY) {
   const TGridMap* Map = Battle.Grid;
-  if (!Map || !Panel || !Picture || Map->Width <= 0 || Map->Height <= 0 || Map->Floors <= 0) return;
+  if (!Panel || !Picture) return;
+  if (!Map || Map->Width <= 0 || Map->Height <= 0 || Map->Floors <= 0) {
+    // Nothing to show: the picture of an earlier map goes, and a click finds no cell.
+    Picture->SetImage(nullptr);
+    Pixels.reset();
+    Width = Height = 0;
+    Panel->SetExists(false);
+    return;
+  }
   if (!Pixels || Map->Width != Width || Map->Height != Height) {
     Width = Map->Width;
     Height = Map->Height;

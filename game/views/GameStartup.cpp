@@ -196,16 +196,19 @@ bool RunEndsByItself() {
 }
 
 std::string MapReadProblem(const std::string& Url, const std::exception& Error) {
-  bool Exists = false;
+  TUrlExistence Exists = uxMissing;
   try {
-    Exists = UrlIsExistingFile(Url);
+    Exists = UriExists(Url);
   } catch (const std::exception&) {
   }
-  if (!Exists)
-    return Format("Mapu „%s“ nelze načíst: soubor neexistuje (--map čeká cestu k souboru mapy, třeba "
-                  "data/maps/map02.txt).",
-                  Url);
+  if (Exists == uxMissing || Exists == uxDirectory)
+    return Format("Mapu „%s“ nelze načíst: %s (--map čeká cestu k souboru mapy, třeba data/maps/map02.txt).", Url,
+                  Exists == uxDirectory ? "je to složka, ne soubor" : "soubor neexistuje");
   return Format("Mapu „%s“ nelze načíst: %s", Url, Error.what());
+}
+
+void CheckBattleMap(const TGridMap& Map) {
+  if (Map.Cells.empty()) throw EGridMapError("soubor neobsahuje žádné pole mapy (je prázdný, nebo má jen komentáře).");
 }
 
 std::string StartMapProblem() {
@@ -219,6 +222,7 @@ std::string StartMapProblem() {
     Lines.SetText(ReadUrlToString(Url));
     TGridMap Map;
     Map.LoadFromLines(Lines);
+    CheckBattleMap(Map);
   } catch (const std::exception& E) {
     return MapReadProblem(Url, E);
   }

@@ -9,6 +9,10 @@
 
 #include "game/battle/GameMapGen.h"
 
+namespace quillan {
+class TGridMap;
+}
+
 namespace tavrel {
 class TTavrelWindow;
 }
@@ -47,8 +51,11 @@ void RequestTimerResolution();
 bool RunEndsByItself();
 
 // The player's message of a battle map that cannot be read, from the error of reading it ("Mapu
-// „URL“ nelze načíst: ..."); a missing file says what "--map" wants.
+// „URL“ nelze načíst: ..."); a missing file and a folder say what "--map" wants.
 std::string MapReadProblem(const std::string& Url, const std::exception& Error);
+// A map without a cell (an empty file, or one of comments only, reads as 0 x 0) starts no battle:
+// EGridMapError with the reason for MapReadProblem.
+void CheckBattleMap(const TGridMap& Map);
 // The message of the "--map" map (its last occurrence, as the battle view takes it) when it cannot
 // be read; empty when there is none or it reads.
 std::string StartMapProblem();

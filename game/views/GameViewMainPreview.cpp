@@ -103,7 +103,8 @@ bool TViewMain::AIScoreColour(int32_t X, int32_t Y, int32_t Floor, TTavrelColor&
 
 void TViewMain::UpdateOverlays() {
   if (FThrowLabel) FThrowLabel->SetExists(false);
-  if (!FBattleRef || !FMapRef || FCellBoxes.size() != CellCount() || FHighlighted.size() != CellCount()) {
+  if (!FBattleRef || !FMapRef || CellCount() == 0 || FCellBoxes.size() != CellCount() ||
+      FHighlighted.size() != CellCount()) {
     UpdatePathPreview();
     return;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,33 @@ class TBattleViewport : public TTavrelViewport {
 };
 
 bool IsDoorKind(TTerrainKind K) { return K == tkDoorClosed || K == tkDoorOpen; }
+
+// The cells of a floor hang in squares of 16 x 16 cells under the floor's root (each square a
+// transform without a placement of its own), so that no transform holds thousands of children:
+// adding or freeing a child walks its parent's lists, and one parent of all n cells would make a
+// map build and free in n * n steps.
+class TCellGroups {
+ public:
+  static constexpr int32_t Side = 16;
+  TCellGroups(TComponent* Owner, TTavrelTransform* Root, int32_t Width, int32_t Height)
+      : FOwner(Owner), FRoot(Root), FColumns((Width + Side - 1) / Side),
+        FGroups(static_cast<size_t>(FColumns) * static_cast<size_t>((Height + Side - 1) / Side), nullptr) {}
+  TTavrelTransform* For(int32_t X, int32_t Y) {
+    TTavrelTransform*& G =
+        FGroups[static_cast<size_t>(Y / Side) * static_cast<size_t>(FColumns) + static_cast<size_t>(X / Side)];
+    if (!G) {
+      G = new TTavrelTransform(FOwner);
+      FRoot->Add(G);
+    }
+    return G;
+  }
+
+ private:
+  TComponent* FOwner;
+  TTavrelTransform* FRoot;
+  int32_t FColumns;
+  std::vector<TTavrelTransform*> FGroups;
+};
 
 }  // namespace
 
@@ -140,6 +168,7 @@ void TViewMain::StartBattle() {
       const std::string Url = SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile;
       try {
         FMap->LoadFromFile(Url);
+        CheckBattleMap(*FMap);
       } catch (const std::exception& E) {
         // No battle: the next update takes the player back to the menu with the message (or
         // ends a run that was to end by itself). A "--map" that failed is not taken again.
@@ -223,8 +252,10 @@ void TViewMain::InstallAICallbacks() {
 
 // The map-object visuals and the fog sheets, once the units stand.
 void TViewMain::MakePresentation() {
-  FObjectVisuals = std::make_unique<TObjectVisuals>(FBattleOwner, FMapRef, FBattleRef, FTerrainModels.get(),
-                                                    FFloorRoots, WallColour);
+  // The object visuals are freed and made anew while the battle runs: an owner of their own
+  // keeps the removal of one from reaching every cell of the terrain.
+  FObjectVisuals = std::make_unique<TObjectVisuals>(new TComponent(FBattleOwner), FMapRef, FBattleRef,
+                                                    FTerrainModels.get(), FFloorRoots, WallColour);
   FFogOverlay = std::make_unique<TFogOverlay>(FBattleOwner, FMapRef, FFloorRoots, FViewport->BackgroundColor());
   FHighlighted.assign(CellCount(), 0);
 }
@@ -348,7 +379,8 @@ void TViewMain::BuildCellVisuals() {
     BuildCellModels();
     return;
   }
-  for (int32_t F = 0; F < M.Floors; ++F)
+  for (int32_t F = 0; F < M.Floors; ++F) {
+    TCellGroups Groups(FBattleOwner, FFloorRoots[static_cast<size_t>(F)], M.Width, M.Height);
     for (int32_t Y = 0; Y < M.Height; ++Y)
       for (int32_t X = 0; X < M.Width; ++X) {
         const TTerrainKind Kind = M.Cell(X, Y, F).Kind;
@@ -381,7 +413,7 @@ void TViewMain::BuildCellVisuals() {
           default:
             break;
         }
-        TTavrelTransform* Root = FFloorRoots[static_cast<size_t>(F)];
+        TTavrelTransform* Root = Groups.For(X, Y);
         const float Base2 = 2.0f * static_cast<float>(F);
         FCellBoxes[I] = AddBox(Root, Size, {static_cast<float>(X), Base2 + Height, static_cast<float>(Y)}, Colour);
         FCellColors[I] = Colour;
@@ -399,6 +431,7 @@ void TViewMain::BuildCellVisuals() {
           FDoorOpen[I] = AddBox(Root, {0.25f, 1.7f, 0.25f}, {X - 0.35f, Base2 + 0.8f, Y - 0.35f}, Wood);
         }
       }
+  }
   UpdateDoors();
 }
 
@@ -435,6 +468,7 @@ void TViewMain::BuildCellModels() {
         Queue.push_back(NY * M.Width + NX);
       }
     }
+    TCellGroups Groups(FBattleOwner, FFloorRoots[static_cast<size_t>(F)], M.Width, M.Height);
     for (int32_t Y = 0; Y < M.Height; ++Y)
       for (int32_t X = 0; X < M.Width; ++X) {
         const TTerrainKind Kind = M.Cell(X, Y, F).Kind;
@@ -442,7 +476,7 @@ void TViewMain::BuildCellModels() {
         const auto I = static_cast<size_t>(CellIndexOf(X, Y, F));
         auto* Cell = new TTavrelTransform(FBattleOwner);
         Cell->SetTranslation({static_cast<float>(X), 2.0f * static_cast<float>(F), static_cast<float>(Y)});
-        FFloorRoots[static_cast<size_t>(F)]->Add(Cell);
+        Groups.For(X, Y)->Add(Cell);
         FCellModels[I] = Cell;
         const auto AddPiece = [this, Cell](TTerrainPiece Piece, bool Rotated) -> TTavrelTransform* {
           TTavrelScene* Scene = FTerrainModels->ModelFor(Piece, 0);
@@ -510,6 +544,10 @@ void TViewMain::BeginLoading() {
   FLoadingScreen = new TLoadingScreen(FBattleOwner, this, FBattleRef ? FBattleRef->Era : StartOptions().Era);
   FLoadingStep = 0;
   FLoadingScreen->SetProgress(0, "Načítají se postavy…");
+  // The loading screen covers the whole view: the world is not drawn beneath it. Every loading
+  // step is a frame, one per unit and world object, and drawing a map of n cells in each of them
+  // made the start of a battle cost units times cells.
+  if (FViewport) FViewport->SetExists(false);
 }
 
 void TViewMain::BuildUnitModel(TTacticalUnit& Unit) {
@@ -544,6 +582,7 @@ void TViewMain::LoadingStepRun() {
   } else {
     FLoadingStep = -1;
     FLoadingScreen->Hide();
+    if (FViewport) FViewport->SetExists(true);
     BattleChanged();
     FCamera->StopFocus();
     if (!FScreenshotResult.empty()) {

@@ -3,6 +3,7 @@
 // message and a non-zero exit code instead of waiting for ever.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -44,22 +45,37 @@ TEST(QuillanProgramCommandLine, HelpAndVersionEndWithExitCodeZeroWithAndWithoutA
 TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithACzechMessage) {
   const std::string Hint = " nelze načíst: soubor neexistuje (--map čeká cestu k souboru mapy, třeba "
                            "data/maps/map02.txt).";
+  const std::string NoCell = " nelze načíst: soubor neobsahuje žádné pole mapy (je prázdný, nebo má jen komentáře).";
+  const bool HaveXvfb = ::access(XvfbRun, X_OK) == 0;
   const struct {
     std::vector<std::string> Arguments;
     std::string Message;
+    bool Display = false;
   } Cases[] = {
       {{"--map", "/nonexistent/mapa.txt"}, "Mapu „/nonexistent/mapa.txt“" + Hint},
       {{"--map", "map02"}, "Mapu „map02“" + Hint},
       // A run that ends by itself would wait for a battle that never comes.
       {{"--map", "map02", "--screenshot", "shot.png"}, "Mapu „map02“" + Hint},
       {{"--map", "tavrel-data:/maps/map02.txt", "--map", "map02", "--dump-save", "save.json"}, "Mapu „map02“" + Hint},
+      // A map without a cell (read as 0 x 0) starts no battle, with a display or without one.
+      {{"--map", "prazdna.txt"}, "Mapu „prazdna.txt“" + NoCell},
+      {{"--map", "komentare.txt", "--screenshot", "shot.png"}, "Mapu „komentare.txt“" + NoCell},
+      {{"--map", "prazdna.txt", "--screenshot", "shot.png"}, "Mapu „prazdna.txt“" + NoCell, true},
+      {{"--map", "slozka"}, "Mapu „slozka“ nelze načíst: je to složka, ne soubor (--map čeká cestu k souboru mapy, "
+                            "třeba data/maps/map02.txt)."},
   };
   for (const auto& C : Cases) {
+    if (C.Display && !HaveXvfb) continue;
     TTempDir Dir;
-    const TProgramRun R = RunQuillan(Dir.Path(), C.Arguments, {}, 60);
+    WriteFile(Dir / "prazdna.txt", "");
+    WriteFile(Dir / "komentare.txt", "; jen komentáře\n# a nic víc\n");
+    ASSERT_EQ(::mkdir((Dir / "slozka").c_str(), 0755), 0);
+    const TProgramRun R = RunQuillan(Dir.Path(), C.Arguments, NoBus, 60,
+                                     C.Display ? std::vector<std::string>{XvfbRun, "-a"} : std::vector<std::string>{});
     EXPECT_EQ(R.ExitCode, 1) << C.Arguments[1] << "\n" << R.Output;
     EXPECT_NE(R.Output.find(C.Message), std::string::npos) << C.Arguments[1] << "\n" << R.Output;
   }
+  if (!HaveXvfb) GTEST_SKIP() << "No " << XvfbRun << ": the run with a display was left out";
 }
 
 }  // namespace

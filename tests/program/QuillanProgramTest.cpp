@@ -158,6 +158,20 @@ TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
   EXPECT_NE(std::find(Battle.begin(), Battle.end(), "Boj zahájen ručně: váš tým jedná první."), Battle.end());
 }
 
+// A saved game whose map has no cell is damaged: "--load" says so and starts the default map, as
+// for any save that cannot be read.
+TEST_F(QuillanProgram, ASavedGameOnAMapWithoutCellsStartsTheDefaultMap) {
+  tavrel::testing::WriteFile(Dir / "save.json", R"({"format": 1, "map": ["; nic"], "units": [], "battle": {}})");
+  const TProgramRun R = RunQuillan(Dir.Path(), {"--load", "save.json", "--screenshot", "s.png", "--geometry", "320x180"},
+                                   {{"QUILLAN_RANDOM_SEED", "7"}}, 600);
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_NE(R.Output.find("Save: Načtení selhalo: Uložená hra je poškozená: mapa nemá žádné pole\r\n"),
+            std::string::npos)
+      << R.Output;
+  EXPECT_NE(R.Output.find("Map: Načtena mapa tavrel-data:/maps/map02.txt (28x18, pater: 2)"), std::string::npos);
+  EXPECT_NE(R.Output.find("Screenshot: Uložen do s.png"), std::string::npos);
+}
+
 // Computer teams play to a winner while the demo waits; its Ctrl+Q ends the program. Two runs
 // with the same seeds, side by side, tell the same battle. Each idle step gives up after two
 // minutes of game time and ends at once when there is a winner; Ctrl+Q has to come before the

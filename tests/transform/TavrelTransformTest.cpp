@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -483,6 +485,61 @@ TEST_F(TransformTest, ContextCloseReachesPreparedTransforms) {
   delete T;
   // Both left the list: closing again calls nobody.
   ApplicationProperties()->NotifyGLContextClose();
+}
+
+// Prepared transforms are closed from the last prepared to the first, each in its place among the
+// other context-close listeners, and leave in any order; transforms prepared one after another
+// take one entry of the listeners, however many they are (so that a world of thousands leaves them
+// in linear time).
+TEST_F(TransformTest, ContextCloseKeepsTheOrderOfListenersAndTransformsLeaveInAnyOrder) {
+  std::vector<std::string> Calls;
+  class TNamed : public TTavrelTransform {
+   public:
+    TNamed(std::vector<std::string>& Calls, std::string Id) : TTavrelTransform(nullptr), FCalls(Calls), FId(std::move(Id)) {}
+    void GLContextClose() override { FCalls.push_back(FId); }
+
+   private:
+    std::vector<std::string>& FCalls;
+    std::string FId;
+  };
+  struct TParams : TPrepareParams {
+  } Params;
+  TNotifyEventList& List = ApplicationProperties()->OnGLContextCloseNotify();
+  std::vector<std::unique_ptr<TNamed>> T;
+  const auto Prepare = [&](const std::string& Id) {
+    T.push_back(std::make_unique<TNamed>(Calls, Id));
+    T.back()->PrepareResources(TPrepareResourcesOptions{prRenderSelf}, Params);
+  };
+  const auto Close = [&] {
+    Calls.clear();
+    ApplicationProperties()->NotifyGLContextOpen();
+    ApplicationProperties()->NotifyGLContextClose();
+    return Calls;
+  };
+  int Token = 0;
+  const TNotifyEvent Other = TNotifyEvent::FromCallable(&Token, [&Calls](TObject*) { Calls.push_back("other"); });
+  Prepare("A");
+  const int Start = List.Count();
+  Prepare("B");
+  EXPECT_EQ(List.Count(), Start);
+  List.Add(Other);
+  Prepare("C");
+  Prepare("D");
+  EXPECT_EQ(List.Count(), Start + 2);
+  EXPECT_EQ(Close(), (std::vector<std::string>{"D", "C", "other", "B", "A"}));
+  T[0].reset();
+  T[3].reset();
+  EXPECT_EQ(Close(), (std::vector<std::string>{"C", "other", "B"}));
+  // A thousand in a row, freed first to last, then the rest.
+  const size_t Many = T.size();
+  const int BeforeMany = List.Count();
+  for (int I = 0; I < 1000; ++I) Prepare("n");
+  EXPECT_LE(List.Count(), BeforeMany + 1);
+  for (size_t I = Many; I < T.size(); ++I) T[I].reset();
+  EXPECT_EQ(Close(), (std::vector<std::string>{"C", "other", "B"}));
+  T.clear();
+  List.Remove(Other);
+  EXPECT_TRUE(Close().empty());
 }
 
 }  // namespace

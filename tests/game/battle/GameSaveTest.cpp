@@ -172,6 +172,12 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
            std::to_string(1 + std::count(GoodText.begin(), GoodText.begin() + 300, '\n')) + ")"},
       {"{\n  \"format\": 1,\n  \"map\": [x]\n}", Damaged + "zápis není platný JSON (řádek 3, sloupec 11)"},
       {"{\"format\": 1}}", Damaged + "zápis není platný JSON (řádek 1, sloupec 14)"},
+      // No battle stands on a map without a cell: no lines, lines of comments, "map" of another type.
+      {Changed([](TDorvekJson& D) { D["map"] = TDorvekJson::array(); D["units"] = TDorvekJson::array(); }),
+       Damaged + "mapa nemá žádné pole"},
+      {Changed([](TDorvekJson& D) { D["map"] = {"; nic", "[patro 0]", "[patro 1]"}; D["units"] = TDorvekJson::array(); }),
+       Damaged + "mapa nemá žádné pole"},
+      {Changed([](TDorvekJson& D) { D["map"] = 7; D["units"] = TDorvekJson::array(); }), Damaged + "mapa nemá žádné pole"},
   };
   for (const auto& [Text, Message] : Cases) {
     try {
@@ -186,8 +192,6 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
     D["battle"]["winner"] = 0;
     D["battle"]["currentTeam"] = "12";
     D["units"][0]["team"] = "x";
-    D["map"] = 7;  // no lines: an empty map, and no unit ...
-    D["units"] = TDorvekJson::array();
     D["extra"] = true;
   })));
 }

@@ -166,6 +166,23 @@ TEST_F(MiniMapTest, ClicksReportTheCellOrAreSwallowed) {
   EXPECT_FALSE(Map->Panel->Press(tavrel::InputMouseButton(P.Center(), tavrel::buttonRight, 0)));
 }
 
+TEST_F(MiniMapTest, AMapWithoutCellsHidesThePanelAndTakesNoClick) {
+  Battle({"1..2"});
+  std::vector<std::pair<int32_t, int32_t>> Cells;
+  Map->OnCellClick = TMiniMapCellEvent::FromCallable(this, [&Cells](int32_t X, int32_t Y) { Cells.push_back({X, Y}); });
+  Map->Redraw(*B, 0, -1, -1);
+  const tavrel::TFloatRectangle P = Map->Picture->RenderRectangle();
+  TGridMap Empty;
+  Empty.LoadFromLines(tavrel::TTavrelStringList());
+  ASSERT_EQ(Empty.Width, 0);
+  TBattle Nothing(&Empty);
+  Map->Redraw(Nothing, 0, 0, 0);
+  EXPECT_FALSE(Map->Panel->Exists());
+  EXPECT_EQ(Map->Pixels, nullptr);
+  EXPECT_FALSE(Map->Panel->Press(tavrel::InputMouseButton(P.Center(), tavrel::buttonLeft, 0)));
+  EXPECT_TRUE(Cells.empty());
+}
+
 TEST_F(MiniMapTest, ControlsFreedFirstAreForgotten) {
   Battle({"1..2"});
   Map->Redraw(*B, 0, -1, -1);

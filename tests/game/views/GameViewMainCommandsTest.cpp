@@ -483,6 +483,45 @@ TEST_F(GameViewMainCommands, AMapThatCannotBeReadLeadsToTheMenuWithTheMessage) {
   EXPECT_EQ(Menu.InfoLabel()->Caption().rfind("Ve hře: ", 0), 0u) << Menu.InfoLabel()->Caption();
 }
 
+// A map file of comments only reads as 0 x 0: no battle (none would have a cell to stand on), the
+// menu with the message.
+TEST_F(GameViewMainCommands, AMapWithoutCellsLeadsToTheMenuWithTheMessage) {
+  Data.Write("maps/komentare.txt", "; jen komentáře\n# a nic víc\n");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/komentare.txt"});
+  EXPECT_EQ(V.Battle(), nullptr);
+  Frame();
+  ASSERT_EQ(V.GetContainer()->FrontView(), ViewMenu);
+  EXPECT_EQ(dynamic_cast<TViewMenu&>(*ViewMenu).InfoLabel()->Caption(),
+            "Mapu „tavrel-data:/maps/komentare.txt“ nelze načíst: soubor neobsahuje žádné pole mapy (je prázdný, "
+            "nebo má jen komentáře).");
+}
+
+// A map with cells but not one unit is a battle: every command and key finds nobody and does no
+// harm, in exploration and in combat.
+TEST_F(GameViewMainCommands, EveryCommandOnAMapWithoutUnits) {
+  TFrameStepScope Step("0.0333");
+  Data.Write("maps/prazdno.txt", "#####\n#...#\n#.^.#\n#####\n[patro 1]\n_____\n_..._\n");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/prazdno.txt"});
+  ASSERT_NE(V.Battle(), nullptr);
+  ASSERT_TRUE(V.Battle()->Units.empty());
+  const char* Commands[] = {"fov", "fog", "levelup", "leveldown", "tiltup", "tiltdown", "center", "help", "help",
+                            "inventory", "loot", "skip", "party", "feint", "feint:brace", "feint:twin", "shoot",
+                            "melee", "throw", "throwweapon", "item", "interact", "spell", "cover", "kneel", "prone",
+                            "stand", "endturn", "endteam", "aim", "aim:7", "run", "burst", "reload", "swap", "search",
+                            "belt", "spellsel", "turnleft", "turnright", "luck", "save", "load", "combat"};
+  for (int32_t Round = 0; Round < 2; ++Round) {
+    for (const char* C : Commands) {
+      V.RunCommand(C);
+      Frame();
+    }
+    for (const tavrel::TKey K : {keyF1, keyF2, keyF6, keyF7, keyF9, keyF12, keyTab, keyEnter, keySpace, keyN, keyB})
+      Press(K);
+    for (int32_t I = 0; I < 10; ++I) Frame();
+  }
+  EXPECT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(V.GetContainer()->FrontView(), ViewMain);
+}
+
 TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {
   TFrameStepScope Step("0.5");
   TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
