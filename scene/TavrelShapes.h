@@ -533,6 +533,13 @@ class TShape : public TShapeTree {
   TAbstractGeometryNode* ProxyGeometry();
   TX3DGraphTraverseState* ProxyState();
   void FreeProxy();
+  // When the nodes the proxy was made from (the geometry, the nodes it holds and theirs) were
+  // written since, also by a write that told nobody: the proxy is a change of the geometry away
+  // (ApplyChanges with chGeometry, telling no redraw), and the next Geometry or State makes it
+  // anew. What draws or collects a shape asks this first.
+  void FreeWrittenProxy() {
+    if (FGeometryCache != FOriginalGeometry || FStateCache != FOriginalState) FreeWrittenProxyIfMade();
+  }
   // The proxy state when one was made (nullptr when none, or not resolved yet).
   TX3DGraphTraverseState* ProxyStateIfMade() const {
     return FStateCache != FOriginalState ? FStateCache : nullptr;
@@ -622,6 +629,9 @@ class TShape : public TShapeTree {
 
  private:
   void ResolveProxy();
+  // A proxy was made and the nodes it was made from were written since.
+  bool ProxyWritten() const;
+  void FreeWrittenProxyIfMade();
   void AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void FreeOctreeTriangles();
@@ -645,6 +655,8 @@ class TShape : public TShapeTree {
   TX3DGraphTraverseState* FOriginalState;
   TAbstractGeometryNode* FGeometryCache = nullptr;
   TX3DGraphTraverseState* FStateCache = nullptr;
+  // The change counters of the nodes the proxy was made from, when it was made (empty without one).
+  std::vector<uint64_t> FProxySourceWords;
   TX3DNode* FGeometryParentNode = nullptr;
   TX3DNode* FGeometryGrandParentNode = nullptr;
   TX3DNode* FGeometryGrandGrandParentNode = nullptr;
