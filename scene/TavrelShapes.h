@@ -655,8 +655,6 @@ class TShape : public TShapeTree {
   TX3DGraphTraverseState* FOriginalState;
   TAbstractGeometryNode* FGeometryCache = nullptr;
   TX3DGraphTraverseState* FStateCache = nullptr;
-  // The change counters of the nodes the proxy was made from, when it was made (empty without one).
-  std::vector<uint64_t> FProxySourceWords;
   TX3DNode* FGeometryParentNode = nullptr;
   TX3DNode* FGeometryGrandParentNode = nullptr;
   TX3DNode* FGeometryGrandGrandParentNode = nullptr;
@@ -677,6 +675,9 @@ class TShape : public TShapeTree {
   std::unique_ptr<TVector3List> FNormalsCache;
   float FNormalsCachedCreaseAngle = 0;
   std::unique_ptr<TX3DNodeList> FOriginalShadowMaps;
+  // The change counters of the nodes the proxy was made from, when it was made (made with the
+  // first proxy: most shapes have none).
+  std::unique_ptr<std::vector<uint64_t>> FProxySourceWords;
 };
 
 // Every triangle of Arrays, in their own space, as Shape's LocalTriangulate reports them.

@@ -212,8 +212,9 @@ void TShape::ResolveProxy() {
     // The proxy's own nodes name this shape too (a proxy state's nodes are the original's).
     if (P) AssociateGeometryState(P, nullptr);
     // After making it: a text reports its layout on fields of its own as it makes its proxy.
-    FProxySourceWords.clear();
-    AddChangeCounterWords(FProxySourceWords, FOriginalGeometry, ProxySourceDepth);
+    if (!FProxySourceWords) FProxySourceWords = std::make_unique<std::vector<uint64_t>>();
+    FProxySourceWords->clear();
+    AddChangeCounterWords(*FProxySourceWords, FOriginalGeometry, ProxySourceDepth);
   } else {
     FGeometryCache = FOriginalGeometry;
     FStateCache = FOriginalState;
@@ -224,7 +225,7 @@ bool TShape::ProxyWritten() const {
   // Nothing made yet, no proxy, or the shape waiting for its rebuild (its nodes torn down).
   if (!FGeometryCache || !FOriginalGeometry || (FGeometryCache == FOriginalGeometry && FStateCache == FOriginalState))
     return false;
-  return !SameChangeCounterWords(FProxySourceWords, FOriginalGeometry, ProxySourceDepth);
+  return !SameChangeCounterWords(*FProxySourceWords, FOriginalGeometry, ProxySourceDepth);
 }
 
 void TShape::FreeWrittenProxyIfMade() {
@@ -255,7 +256,7 @@ void TShape::FreeProxy() {
   if (ProxyStateExists) delete FStateCache;
   FGeometryCache = nullptr;
   FStateCache = nullptr;
-  FProxySourceWords.clear();
+  if (FProxySourceWords) FProxySourceWords->clear();
 }
 
 // --- boxes and counts

@@ -145,18 +145,20 @@ void TAbstractTexture2DNode::SetTextureLoaded(bool Value) {
 }
 
 void ReloadWrittenTextureData(TX3DNode* Texture) {
-  const auto Reload = [](TX3DNode* Node) {
-    if (!Node || !Node->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo())) return;
-    auto* T = static_cast<TAbstractTexture2DNode*>(Node);
+  // Asked for every shape of every frame: the single 2D texture first.
+  const auto Reload = [](TAbstractTexture2DNode* T) {
     if (!T->TextureDataWritten()) return;
     T->SetTextureLoaded(false);
     T->SetTextureLoaded(true);
   };
-  if (Texture && Texture->InheritsFrom(TMultiTextureNode::StaticClassInfo())) {
+  if (!Texture) return;
+  if (Texture->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo())) {
+    Reload(static_cast<TAbstractTexture2DNode*>(Texture));
+  } else if (Texture->InheritsFrom(TMultiTextureNode::StaticClassInfo())) {
     const TMFNode* Children = static_cast<TMultiTextureNode*>(Texture)->FdTexture;
-    for (int32_t I = 0; I < Children->Count(); ++I) Reload(Children->Items(I));
-  } else {
-    Reload(Texture);
+    for (int32_t I = 0; I < Children->Count(); ++I)
+      if (TX3DNode* C = Children->Items(I); C && C->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo()))
+        Reload(static_cast<TAbstractTexture2DNode*>(C));
   }
 }
 
