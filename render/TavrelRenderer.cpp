@@ -110,25 +110,17 @@ int32_t TextureNodeUnits(TX3DNode* Node) {
   return NodeAs<TAbstractTextureNode>(Node) ? 1 : 0;
 }
 
-// An image texture whose fields were written since its resource was made (a new URL that
-// nobody was told of, say): its resource is made again, of its data loaded again when that came
-// from the fields before they were written (the shape's alpha may have done that already).
+// An image texture whose fields were written since its resource was made: see
+// TRenderer::RefreshWrittenTextures.
 void RefreshWrittenImageTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
   TTextureResource* R = TTextureResources::Get(Node);
   if (!R || !R->InheritsFrom(TImageTextureResource::StaticClassInfo()) ||
       R->PreparedChangeCounter == Node->ChangeCounter())
     return;
   TTextureResources::Unprepare(Node);
+  // (The shape's alpha may have loaded the written data again already.)
   ReloadWrittenTextureData(Node);
   TTextureResources::Prepare(RenderOptions, Node);
-}
-// The same for each image texture of a MultiTexture (whose resource draws with theirs).
-void RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
-  if (auto* Multi = NodeAs<TMultiTextureNode>(Node))
-    for (int32_t I = 0; I < Multi->FdTexture->Count(); ++I)
-      RefreshWrittenImageTexture(Multi->FdTexture->Items(I), RenderOptions);
-  else if (Node)
-    RefreshWrittenImageTexture(Node, RenderOptions);
 }
 
 TSkinNode* GpuSkin(TX3DGraphTraverseState* State) {
@@ -137,6 +129,15 @@ TSkinNode* GpuSkin(TX3DGraphTraverseState* State) {
 }
 
 }  // namespace
+
+void TRenderer::RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+  // A MultiTexture's resource draws with those of its textures.
+  if (auto* Multi = NodeAs<TMultiTextureNode>(Node))
+    for (int32_t I = 0; I < Multi->FdTexture->Count(); ++I)
+      RefreshWrittenImageTexture(Multi->FdTexture->Items(I), RenderOptions);
+  else if (Node)
+    RefreshWrittenImageTexture(Node, RenderOptions);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The renderer's shape
@@ -966,15 +967,21 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
 
 namespace {
 
-// The change counters the arrays of Shape are made from: its geometry and the nodes below it,
-// and for arrays drawn unlit in the material's colour (lines, points, wireframe shading) the
-// Shape node with its appearance and material (or, outside a Shape, the VRML 1.0 material).
-void AddArraysWords(std::vector<uint64_t>& W, TX3DRendererShape* Shape, const TGeometryArrays* Arrays) {
+// What the arrays of Shape are made from: the change counters of its geometry and the nodes
+// below it and of its Shape node (its shading), the texture coordinates the draw asks for (its
+// textures, its normal map), and for arrays drawn unlit in the material's colour (lines, points,
+// wireframe shading) the counters of the appearance and material too (or, outside a Shape, of
+// the VRML 1.0 material).
+void AddArraysWords(std::vector<uint64_t>& W, TX3DRendererShape* Shape, const TGeometryArrays* Arrays,
+                    int32_t TexCoordsNeeded) {
   AddChangeCounterWords(W, Shape->Geometry(), 2);
-  if (!Arrays || !Arrays->ForceUnlit) return;
   TX3DGraphTraverseState* State = Shape->State();
-  AddChangeCounterWords(W, State->ShapeNode, 3);
-  if (!State->ShapeNode) AddChangeCounterWords(W, State->Vrml1State().Material(), 1);
+  const bool Unlit = Arrays && Arrays->ForceUnlit;
+  AddChangeCounterWords(W, State->ShapeNode, Unlit ? 3 : 1);
+  if (Unlit && !State->ShapeNode) AddChangeCounterWords(W, State->Vrml1State().Material(), 1);
+  W.push_back(static_cast<uint64_t>(static_cast<uint32_t>(TexCoordsNeeded)) |
+              (uint64_t{Shape->BumpMappingUsed} << 32) |
+              (static_cast<uint64_t>(static_cast<uint16_t>(Shape->BumpMappingTextureCoordinatesId)) << 40));
 }
 
 }  // namespace
@@ -985,13 +992,13 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   if (PrepareRenderShape == 2) return;
   if (!Shape->Cache) Shape->Cache = RendererCache()->Shape_IncReference(Shape, RenderOptions);
   TShapeCache* Cache = Shape->Cache;
-  // The geometry or one of its nodes was written since the arrays were made: unless the shape
-  // was told what changed (and marked that), all of the arrays are made again. (A kept set-up
-  // has seen those counters unchanged.)
+  // What the arrays were made from changed since (a write of the geometry or one of its nodes,
+  // told or not): unless the shape was told what changed (and marked that), all of the arrays
+  // are made again. (A kept set-up has seen those counters unchanged.)
   bool GeometryWritten = false;
   if (!KeptSetup) {
     FGeometryWords.clear();
-    AddArraysWords(FGeometryWords, Shape, Cache->Arrays.get());
+    AddArraysWords(FGeometryWords, Shape, Cache->Arrays.get(), TexCoordsNeeded);
     GeometryWritten = Cache->GeometryWords != FGeometryWords;
   }
   if (GeometryWritten && Cache->Arrays && Cache->VboToReload.Empty()) Cache->VboToReload += AllVboTypes;
@@ -1018,7 +1025,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   if (GeometryWritten || Reload) {
     // As the arrays were made from them (making them may have asked for lists to write).
     FGeometryWords.clear();
-    AddArraysWords(FGeometryWords, Shape, Cache->Arrays.get());
+    AddArraysWords(FGeometryWords, Shape, Cache->Arrays.get(), TexCoordsNeeded);
     Cache->GeometryWords = FGeometryWords;
   }
 

@@ -101,10 +101,31 @@ std::string KeptUnlit(const std::string& Emissive, const std::string& Wires) {
          "coordIndex [ 0 1 2 3 -1 ] } }\n";
 }
 
+// The standard scene with its appearance untextured, the texture given to a shape drawn by nothing.
+std::string KeptUntextured() {
+  return KeptWith(KeptWith(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight),
+                           " texture DEF T ImageTexture { url \"red-blue-2x2.png\" }", ""),
+                  "material DEF M2 Material { diffuseColor 0 0 1 } }",
+                  "material DEF M2 Material { diffuseColor 0 0 1 } texture DEF T2 ImageTexture { url "
+                  "\"red-blue-2x2.png\" } }");
+}
 // The standard scene with its image texture of Url inside a multi-texture.
 std::string KeptMulti(const std::string& Url) {
   return KeptWith(KeptScene(KeptWhite, "TRUE", Url, KeptRight), "texture DEF T ImageTexture { url \"" + Url + "\" }",
                   "texture MultiTexture { texture DEF T ImageTexture { url \"" + Url + "\" } }");
+}
+
+// The standard scene untextured, its material black but for an emissive texture of Url.
+std::string KeptEmissive(const std::string& Url) {
+  return KeptWith(KeptUntextured(), "material DEF M Material { " + KeptWhite + " }",
+                  "material DEF M Material { diffuseColor 0 0 0 emissiveColor 1 1 1 emissiveTexture DEF ET "
+                  "ImageTexture { url \"" + Url + "\" } }");
+}
+// The standard scene untextured, its material given a normal texture of Url.
+std::string KeptNormals(const std::string& Url) {
+  return KeptWith(KeptUntextured(), "material DEF M Material { " + KeptWhite + " }",
+                  "material DEF M Material { " + KeptWhite + " normalTexture DEF NT ImageTexture { url \"" + Url +
+                      "\" } }");
 }
 
 void KeptParse(TX3DField* Field, const std::string& Text) {
@@ -231,6 +252,17 @@ TEST_F(KeptSetups, EveryWriteShowsInTheNextFrame) {
        [](auto& S) { S.template Named<TImageTextureNode>("T")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
       {"multi-texture's image URL, in-place edit", KeptMulti("red-blue-2x2.png"), KeptMulti("unlit-red.png"),
        [](auto& S) { S.template Named<TImageTextureNode>("T")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
+      {"emissive texture's URL, in-place edit", KeptEmissive("red-blue-2x2.png"), KeptEmissive("unlit-red.png"),
+       [](auto& S) { S.template Named<TImageTextureNode>("ET")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
+      {"normal texture's URL, in-place edit", KeptNormals("red-blue-2x2.png"), KeptNormals("unlit-red.png"),
+       [](auto& S) { S.template Named<TImageTextureNode>("NT")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
+      {"shading given WIREFRAME, setter", Before,
+       KeptWith(Before, "DEF S2 Shape {", "DEF S2 Shape { shading \"WIREFRAME\""),
+       [](auto& S) { S.template Named<TShapeNode>("S2")->FdShading->SetValue("WIREFRAME"); }},
+      {"texture given to an appearance without one, setter", KeptUntextured(), Before,
+       [](auto& S) {
+         S.template Named<TAppearanceNode>("A")->FdTexture->SetValue(S.template Named<TImageTextureNode>("T2"));
+       }},
       {"coordinates, in-place edit", Before, KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRightMoved),
        [](auto& S) { S.template Named<TCoordinateNode>("C")->FdPoint->Items()[2] = TVector3{1, 0, 0}; }},
       {"material node given to the appearance", Before,
