@@ -356,15 +356,8 @@ TEST_F(KeptSetups, TheColourOfUnlitGeometryShowsInTheNextFrame) {
 TEST_F(KeptSetups, ATextureWrittenToPartialAlphaIsBlendedInTheNextFrame) {
   if (!Context) GTEST_SKIP() << "no headless OpenGL";
   testing::TTempDir Dir;
-  // Two red pixels: opaque on the left, with Alpha on the right.
-  const auto Save = [&Dir](const std::string& Name, uint8_t Alpha) {
-    TRGBAlphaImage Image(2, 1);
-    *Image.PixelPtr(0, 0) = TVector4Byte{255, 0, 0, 255};
-    *Image.PixelPtr(1, 0) = TVector4Byte{255, 0, 0, Alpha};
-    SaveImage(Image, FilenameToFileUrl(Dir / Name));
-    return FilenameToFileUrl(Dir / Name);
-  };
-  const std::string Mask = Save("mask.png", 0), Partial = Save("partial.png", 160);
+  const std::string Mask = testing::SaveRedPixelsOfAlpha(Dir / "mask.png", 0),
+                    Partial = testing::SaveRedPixelsOfAlpha(Dir / "partial.png", 160);
   const auto Scene = [](const std::string& Url) {
     return KeptHeader + "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 diffuseColor 0 0 0 } "
                         "texture DEF T ImageTexture { url \"" + Url + "\" } } geometry IndexedFaceSet { "

@@ -309,15 +309,8 @@ TEST_F(SceneWorld, RenderOptionChangeReprearesEveryShape) {
 // the frame of a fresh world of the scene written with the changed value.
 TEST_F(SceneWorld, WritesShowInTheNextFrameAndAfterARebuild) {
   TTempDir Dir;
-  // Two red pixels: opaque on the left, with Alpha on the right.
-  const auto Save = [&Dir](const std::string& Name, uint8_t Alpha) {
-    TRGBAlphaImage Image(2, 1);
-    *Image.PixelPtr(0, 0) = TVector4Byte{255, 0, 0, 255};
-    *Image.PixelPtr(1, 0) = TVector4Byte{255, 0, 0, Alpha};
-    SaveImage(Image, FilenameToFileUrl(Dir / Name));
-    return FilenameToFileUrl(Dir / Name);
-  };
-  const std::string Mask = Save("mask.png", 0), Partial = Save("partial.png", 160);
+  const std::string Mask = SaveRedPixelsOfAlpha(Dir / "mask.png", 0),
+                    Partial = SaveRedPixelsOfAlpha(Dir / "partial.png", 160);
   const auto Unlit = [](const std::string& Geometry, const std::string& Color = "1 1 1") {
     return "Shape { appearance Appearance { material DEF M Material { diffuseColor 0 0 0 emissiveColor " + Color +
            " } } geometry " + Geometry + " }\n";
