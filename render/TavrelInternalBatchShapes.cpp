@@ -40,7 +40,7 @@ bool TexturesCompatible(TX3DNode* A, TX3DNode* B) {
   if (A == B) return true;
   auto* IA = BatchNodeAs<TImageTextureNode>(A);
   auto* IB = BatchNodeAs<TImageTextureNode>(B);
-  return IA && IB && SameStrings(IA->FdUrl->Items(), IB->FdUrl->Items()) &&
+  return IA && IB && SameStrings(IA->FdUrl->ConstItems(), IB->FdUrl->ConstItems()) &&
          IA->GetFlipVertically() == IB->GetFlipVertically() && IA->GetAlphaChannel() == IB->GetAlphaChannel() &&
          IA->GetRepeatS() == IB->GetRepeatS() && IA->GetRepeatT() == IB->GetRepeatT() &&
          SameNodes(IA->FdEffects, IB->FdEffects) &&

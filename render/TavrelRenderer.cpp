@@ -110,15 +110,16 @@ int32_t TextureNodeUnits(TX3DNode* Node) {
   return NodeAs<TAbstractTextureNode>(Node) ? 1 : 0;
 }
 
-// An image texture whose fields were written since its resource was made (a new URL that
-// nobody was told of, say): its data is loaded and its resource made again.
+// An image texture whose fields were written since its resource was made: see
+// TRenderer::RefreshWrittenTextures.
 void RefreshWrittenImageTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
   TTextureResource* R = TTextureResources::Get(Node);
   if (!R || !R->InheritsFrom(TImageTextureResource::StaticClassInfo()) ||
       R->PreparedChangeCounter == Node->ChangeCounter())
     return;
   TTextureResources::Unprepare(Node);
-  static_cast<TAbstractTexture2DNode*>(Node)->SetTextureLoaded(false);
+  // (The shape's alpha may have loaded the written data again already.)
+  ReloadWrittenTextureData(Node);
   TTextureResources::Prepare(RenderOptions, Node);
 }
 
@@ -128,6 +129,15 @@ TSkinNode* GpuSkin(TX3DGraphTraverseState* State) {
 }
 
 }  // namespace
+
+void TRenderer::RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+  // A MultiTexture's resource draws with those of its textures.
+  if (auto* Multi = NodeAs<TMultiTextureNode>(Node))
+    for (int32_t I = 0; I < Multi->FdTexture->Count(); ++I)
+      RefreshWrittenImageTexture(Multi->FdTexture->Items(I), RenderOptions);
+  else if (Node)
+    RefreshWrittenImageTexture(Node, RenderOptions);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The renderer's shape
@@ -140,6 +150,8 @@ TX3DRendererShape::~TX3DRendererShape() {
 void TX3DRendererShape::LoadArraysToVbo() { Cache->LoadArraysToVbo(DynamicGeometry()); }
 
 void TX3DRendererShape::ProxyFreeing() {
+  // The set-ups name the proxy, its nodes and its state (new ones may come at the same addresses).
+  for (std::unique_ptr<TShapeRenderStamp>& S : RenderStamps) S.reset();
   TAbstractGeometryNode* Proxy = ProxyGeometry();
   if (!Proxy) return;
   // Vertex data of a proxy is this shape's alone (no other shape draws that node): the entry is
@@ -180,28 +192,6 @@ void AddFloatWords(std::vector<uint64_t>& Words, const float* Values, size_t Cou
 }
 
 void AddMatrixWords(std::vector<uint64_t>& Words, const TMatrix4& M) { AddFloatWords(Words, &M.Data[0][0], 16); }
-
-// The change counters of Node and of the nodes below it, Depth levels in all. A counter names
-// its node too: each node counts in a range of its own.
-void AddNodeWords(std::vector<uint64_t>& W, const TX3DNode* Node, int32_t Depth) {
-  if (!Node) {
-    W.push_back(0);
-    return;
-  }
-  W.push_back(Node->ChangeCounter());
-  if (Depth <= 1) return;
-  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I) AddNodeWords(W, Node->SFNodeFields(I)->Value(), Depth - 1);
-  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
-    const TMFNode* F = Node->MFNodeFields(I);
-    W.push_back(static_cast<uint64_t>(F->Count()));
-    for (int32_t K = 0; K < F->Count(); ++K) AddNodeWords(W, F->Items(K), Depth - 1);
-  }
-}
-
-}  // namespace
-
-
-namespace {
 
 // The words of the lights: each light's counter and placement. False when a light's reach
 // depends on the shape's box (positional lights, unless their radius is ignored).
@@ -253,13 +243,13 @@ uint64_t TRenderer::SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOpt
   W.clear();
   bool Stampable = !Appearance || (Appearance->FdShaders->Count() == 0 && Appearance->FdEffects->Count() == 0);
   if (Stampable) {
-    AddNodeWords(W, Appearance, 4);
+    AddChangeCounterWords(W, Appearance, 4);
     W.push_back(PointerWord(RenderOptions));
     W.push_back(RenderOptions->ChangeCounter());
     TFogFunctionality* Fog = Shape->Fog;
     W.push_back(PointerWord(Fog));
     if (Fog) {
-      AddNodeWords(W, Fog->Parent(), 1);
+      AddChangeCounterWords(W, Fog->Parent(), 1);
       const float FogValues[] = {Fog->VisibilityRange(), Fog->TransformScale()};
       AddFloatWords(W, FogValues, 2);
     }
@@ -803,7 +793,7 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
         R->EnableAll(*this, Max, TexCoordsNeeded, Shader, false);
         AfterFont = TexCoordsNeeded > 0;
       }
-    if (MainTexture) RefreshWrittenImageTexture(MainTexture, RenderOptions);
+    RefreshWrittenTextures(MainTexture, RenderOptions);
     if (TTextureResource* R = TTextureResources::Get(MainTexture))
       R->EnableAll(*this, Max, TexCoordsNeeded, Shader, AfterFont);
     BoundTextureUnits = static_cast<uint32_t>(TexCoordsNeeded);
@@ -846,6 +836,8 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
                             const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange) {
   TRenderContext* C = RenderContext();
   const bool Fixed = FixedFunction();
+  // A proxy made from nodes written since (a primitive's size, say) is made anew.
+  Shape->FreeWrittenProxy();
   TX3DGraphTraverseState* State = Shape->State();
   TAbstractGeometryNode* Geometry = Shape->Geometry();
   TAppearanceNode* Appearance = State->Appearance;
@@ -973,19 +965,40 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
   if (Fixed) glPopMatrix();
 }
 
+namespace {
+
+// What the arrays of Shape are made from: the change counters of its geometry and the nodes
+// below it and of its Shape node (its shading), the texture coordinates the draw asks for (its
+// textures, its normal map), and for arrays drawn unlit in the material's colour (lines, points,
+// wireframe shading) the counters of the appearance and material too (or, outside a Shape, of
+// the VRML 1.0 material).
+void AddArraysWords(std::vector<uint64_t>& W, TX3DRendererShape* Shape, const TGeometryArrays* Arrays,
+                    int32_t TexCoordsNeeded) {
+  AddChangeCounterWords(W, Shape->Geometry(), 2);
+  TX3DGraphTraverseState* State = Shape->State();
+  const bool Unlit = Arrays && Arrays->ForceUnlit;
+  AddChangeCounterWords(W, State->ShapeNode, Unlit ? 3 : 1);
+  if (Unlit && !State->ShapeNode) AddChangeCounterWords(W, State->Vrml1State().Material(), 1);
+  W.push_back(static_cast<uint64_t>(static_cast<uint32_t>(TexCoordsNeeded)) |
+              (uint64_t{Shape->BumpMappingUsed} << 32) |
+              (static_cast<uint64_t>(static_cast<uint16_t>(Shape->BumpMappingTextureCoordinatesId)) << 40));
+}
+
+}  // namespace
+
 void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                                   const TMatrix4& ModelView, bool Lighting,
                                   const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup) {
   if (PrepareRenderShape == 2) return;
   if (!Shape->Cache) Shape->Cache = RendererCache()->Shape_IncReference(Shape, RenderOptions);
   TShapeCache* Cache = Shape->Cache;
-  // The geometry or one of its nodes was written since the arrays were made: unless the shape
-  // was told what changed (and marked that), all of the arrays are made again. (A kept set-up
-  // has seen those counters unchanged.)
+  // What the arrays were made from changed since (a write of the geometry or one of its nodes,
+  // told or not): unless the shape was told what changed (and marked that), all of the arrays
+  // are made again. (A kept set-up has seen those counters unchanged.)
   bool GeometryWritten = false;
   if (!KeptSetup) {
     FGeometryWords.clear();
-    AddNodeWords(FGeometryWords, Shape->Geometry(), 2);
+    AddArraysWords(FGeometryWords, Shape, Cache->Arrays.get(), TexCoordsNeeded);
     GeometryWritten = Cache->GeometryWords != FGeometryWords;
   }
   if (GeometryWritten && Cache->Arrays && Cache->VboToReload.Empty()) Cache->VboToReload += AllVboTypes;
@@ -1012,7 +1025,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   if (GeometryWritten || Reload) {
     // As the arrays were made from them (making them may have asked for lists to write).
     FGeometryWords.clear();
-    AddNodeWords(FGeometryWords, Shape->Geometry(), 2);
+    AddArraysWords(FGeometryWords, Shape, Cache->Arrays.get(), TexCoordsNeeded);
     Cache->GeometryWords = FGeometryWords;
   }
 

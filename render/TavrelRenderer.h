@@ -491,7 +491,11 @@ class TRenderer : public TComponent {
   void RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions);
   // Whether the texture was bound and given to the shader.
   bool EnableSurfaceTexture(TSurfaceTexture Kind, TX3DNode* Texture, int32_t TexCoordIndex,
-                            const std::string& UniformName);
+                            const std::string& UniformName, TTavrelRenderOptions* RenderOptions);
+  // The image textures of Node (itself, or the textures of a MultiTexture) whose fields were
+  // written since their resources were made (a new URL that nobody was told of, say) get their
+  // resources made again, of their data loaded again when it came from the fields.
+  static void RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions);
   void RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& ModelView,
                          bool Lighting, const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup);
   bool FixedFunction() const;

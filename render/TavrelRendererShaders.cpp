@@ -145,6 +145,7 @@ void TRenderer::RenderShapeBumpMapping(TX3DRendererShape* Shape, TTavrelRenderOp
                                    ? RenderOptions->BumpMapping()
                                    : bmNone;
   if (Setting == bmNone || static_cast<int32_t>(BoundTextureUnits) >= ShaderMaxTextureUnits()) return;
+  RefreshWrittenTextures(NormalMap, RenderOptions);
   TTextureResource* R = TTextureResources::Get(NormalMap);
   if (!R || !R->Bind(static_cast<int32_t>(BoundTextureUnits))) return;
   auto* Texture = ShaderNodeAs<TAbstractTextureNode>(NormalMap);
@@ -158,8 +159,9 @@ void TRenderer::RenderShapeBumpMapping(TX3DRendererShape* Shape, TTavrelRenderOp
 }
 
 bool TRenderer::EnableSurfaceTexture(TSurfaceTexture Kind, TX3DNode* Texture, int32_t TexCoordIndex,
-                                     const std::string& UniformName) {
+                                     const std::string& UniformName, TTavrelRenderOptions* RenderOptions) {
   if (!Texture || static_cast<int32_t>(BoundTextureUnits) >= ShaderMaxTextureUnits()) return false;
+  RefreshWrittenTextures(Texture, RenderOptions);
   TTextureResource* R = TTextureResources::Get(Texture);
   TTextureType Type;
   if (!R || !R->GetTextureType(Type) || Type == ttShader || !R->Bind(static_cast<int32_t>(BoundTextureUnits)))
@@ -171,7 +173,7 @@ bool TRenderer::EnableSurfaceTexture(TSurfaceTexture Kind, TX3DNode* Texture, in
   return true;
 }
 
-void TRenderer::RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRenderOptions*) {
+void TRenderer::RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions) {
   TX3DGraphTraverseState* State = Shape->State();
   TAppearanceNode* A = State->Appearance;
   if (!A) return;
@@ -190,7 +192,7 @@ void TRenderer::RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRend
   auto Material = [&](TSurfaceTexture Kind, const TSFNode* Texture, const TSFString* Mapping,
                       const std::string& UniformName) {
     TX3DNode* Node = Texture->Value();
-    return Node && EnableSurfaceTexture(Kind, Node, Mapped(Mapping), UniformName);
+    return Node && EnableSurfaceTexture(Kind, Node, Mapped(Mapping), UniformName, RenderOptions);
   };
   auto RaiseCoordinates = [this](int32_t Index) { TexCoordsNeeded = std::max(TexCoordsNeeded, Index + 1); };
 
@@ -207,13 +209,13 @@ void TRenderer::RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRend
     Mask(Surface->FdShininessTexture, Surface->FdShininessTextureChannelMask, "a",
          "shininessTextureChannelMask <> \"a\" not implemented");
     EnableSurfaceTexture(stEmissive, Surface->FdEmissiveTexture->Value(),
-                         Surface->FdEmissiveTextureCoordinatesId->Value(), Emissive);
+                         Surface->FdEmissiveTextureCoordinatesId->Value(), Emissive, RenderOptions);
     EnableSurfaceTexture(stAmbient, Surface->FdAmbientTexture->Value(), Surface->FdAmbientTextureCoordinatesId->Value(),
-                         Ambient);
+                         Ambient, RenderOptions);
     EnableSurfaceTexture(stSpecular, Surface->FdSpecularTexture->Value(),
-                         Surface->FdSpecularTextureCoordinatesId->Value(), Specular);
+                         Surface->FdSpecularTextureCoordinatesId->Value(), Specular, RenderOptions);
     EnableSurfaceTexture(stShininess, Surface->FdShininessTexture->Value(),
-                         Surface->FdShininessTextureCoordinatesId->Value(), Shininess);
+                         Surface->FdShininessTextureCoordinatesId->Value(), Shininess, RenderOptions);
     if (Surface->FdNormalTexture->Value()) RaiseCoordinates(Surface->FdNormalTextureCoordinatesId->Value());
     return;
   }

@@ -82,6 +82,15 @@ void TTavrelScene::RenderLocal(TRenderParams& Params) {
   TFrameMetricScope Metric(fmRenderScene);
   if (Params.Pass == 0) ++Params.Statistics.ScenesVisible;
 
+  // A proxy made from nodes written since (a primitive's size, say) goes before the boxes cull
+  // and the passes read the shapes. (A listener of the geometry change that rebuilt the scene
+  // ends the walk: the list is gone, and the new shapes have made no proxy yet.)
+  {
+    const uint64_t Hash = StateHash();
+    const TShapeList& Visible = Shapes()->TraverseList(true, true);
+    for (int32_t I = 0; StateHash() == Hash && I < Visible.Count(); ++I) Visible[I]->FreeWrittenProxy();
+  }
+
   if (FSceneFrustumCulling && Params.Frustum && !Params.Frustum->Box3DCollisionPossibleSimple(LocalBoundingBox()))
     return;
 

@@ -533,6 +533,13 @@ class TShape : public TShapeTree {
   TAbstractGeometryNode* ProxyGeometry();
   TX3DGraphTraverseState* ProxyState();
   void FreeProxy();
+  // When the nodes the proxy was made from (the geometry, the nodes it holds and theirs) were
+  // written since, also by a write that told nobody: the proxy is a change of the geometry away
+  // (ApplyChanges with chGeometry, telling no redraw), and the next Geometry or State makes it
+  // anew. What draws or collects a shape asks this first.
+  void FreeWrittenProxy() {
+    if (FGeometryCache != FOriginalGeometry || FStateCache != FOriginalState) FreeWrittenProxyIfMade();
+  }
   // The proxy state when one was made (nullptr when none, or not resolved yet).
   TX3DGraphTraverseState* ProxyStateIfMade() const {
     return FStateCache != FOriginalState ? FStateCache : nullptr;
@@ -622,6 +629,9 @@ class TShape : public TShapeTree {
 
  private:
   void ResolveProxy();
+  // A proxy was made and the nodes it was made from were written since.
+  bool ProxyWritten() const;
+  void FreeWrittenProxyIfMade();
   void AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void FreeOctreeTriangles();
@@ -665,6 +675,9 @@ class TShape : public TShapeTree {
   std::unique_ptr<TVector3List> FNormalsCache;
   float FNormalsCachedCreaseAngle = 0;
   std::unique_ptr<TX3DNodeList> FOriginalShadowMaps;
+  // The change counters of the nodes the proxy was made from, when it was made (made with the
+  // first proxy: most shapes have none).
+  std::unique_ptr<std::vector<uint64_t>> FProxySourceWords;
 };
 
 // Every triangle of Arrays, in their own space, as Shape's LocalTriangulate reports them.

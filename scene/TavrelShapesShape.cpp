@@ -165,8 +165,8 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
   if (!Named) return false;
 
   // A proxy state is a copy of the original one, with its transformation and lights: it goes,
-  // and so does all that was made from it.
-  if (ProxyStateIfMade()) {
+  // and so does all that was made from it. So does a proxy whose nodes were written since.
+  if (ProxyStateIfMade() || ProxyWritten()) {
     FreeProxy();
     FreeOctreeTriangles();
     FNormalsCache.reset();
@@ -196,6 +196,13 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
 
 // --- proxy
 
+namespace {
+// How deep below the original geometry the nodes a proxy is made from lie: the geometry, the
+// nodes it holds (a font style, colours, texture coordinates) and theirs (a multi-texture
+// coordinate's).
+constexpr int32_t ProxySourceDepth = 3;
+}  // namespace
+
 void TShape::ResolveProxy() {
   TX3DGraphTraverseState* S = FOriginalState;
   TAbstractGeometryNode* P = FOriginalGeometry->Proxy(S);
@@ -204,10 +211,25 @@ void TShape::ResolveProxy() {
     FGeometryCache = P ? P : FOriginalGeometry;
     // The proxy's own nodes name this shape too (a proxy state's nodes are the original's).
     if (P) AssociateGeometryState(P, nullptr);
+    // After making it: a text reports its layout on fields of its own as it makes its proxy.
+    if (!FProxySourceWords) FProxySourceWords = std::make_unique<std::vector<uint64_t>>();
+    FProxySourceWords->clear();
+    AddChangeCounterWords(*FProxySourceWords, FOriginalGeometry, ProxySourceDepth);
   } else {
     FGeometryCache = FOriginalGeometry;
     FStateCache = FOriginalState;
   }
+}
+
+bool TShape::ProxyWritten() const {
+  // Nothing made yet, no proxy, or the shape waiting for its rebuild (its nodes torn down).
+  if (!FGeometryCache || !FOriginalGeometry || (FGeometryCache == FOriginalGeometry && FStateCache == FOriginalState))
+    return false;
+  return !SameChangeCounterWords(*FProxySourceWords, FOriginalGeometry, ProxySourceDepth);
+}
+
+void TShape::FreeWrittenProxyIfMade() {
+  if (ProxyWritten()) ApplyChanges(true, TX3DChangeKinds{chGeometry});
 }
 
 TAbstractGeometryNode* TShape::ProxyGeometry() {
@@ -234,6 +256,7 @@ void TShape::FreeProxy() {
   if (ProxyStateExists) delete FStateCache;
   FGeometryCache = nullptr;
   FStateCache = nullptr;
+  if (FProxySourceWords) FProxySourceWords->clear();
 }
 
 // --- boxes and counts
@@ -509,9 +532,14 @@ TAbstractTextureNode* TextureNodeOf(TX3DNode* Node) {
 }  // namespace
 
 namespace {
+// The alpha of the data the texture's fields name now: data loaded before they were written (a
+// URL edited in place) is loaded again first, so that the frame's passes take the shape for what
+// it is drawn as.
 TAutoAlphaChannel TextureAlphaChannel(TX3DNode* Node) {
   TAbstractTextureNode* Texture = TextureNodeOf(Node);
-  return Texture ? Texture->EffectiveAlphaChannel() : acNone;
+  if (!Texture) return acNone;
+  ReloadWrittenTextureData(Texture);
+  return Texture->EffectiveAlphaChannel();
 }
 }  // namespace
 
@@ -521,7 +549,7 @@ bool TShape::NeedsBlendingBesidesTextures() {
     TMaterialInfo* Info = S->MaterialInfo();
     if (Info && Info->Transparency() > 0.0001f) return true;
   } else if (auto* Material = dynamic_cast<TMaterialNode_1*>(S->Vrml1State().Material())) {
-    const TSingleList& T = Material->FdTransparency->Items();
+    const TSingleList& T = Material->FdTransparency->ConstItems();
     bool All = T.Count() > 0;
     for (int64_t I = 0; All && I < T.Count(); ++I) All = T[I] > 0.0001f;
     if (All) return true;

@@ -97,6 +97,16 @@ inline bool ImagesMatchAsReference(const TRGBImage& A, const TRGBImage& B) {
   return Differing <= int64_t{A.Width()} * A.Height() / 1000;
 }
 
+// Saves the file Name (a PNG) of two red pixels, opaque on the left and of Alpha on the right;
+// returns its URL.
+inline std::string SaveRedPixelsOfAlpha(const std::string& Name, uint8_t Alpha) {
+  TRGBAlphaImage Image(2, 1);
+  *Image.PixelPtr(0, 0) = TVector4Byte{255, 0, 0, 255};
+  *Image.PixelPtr(1, 0) = TVector4Byte{255, 0, 0, Alpha};
+  SaveImage(Image, FilenameToFileUrl(Name));
+  return FilenameToFileUrl(Name);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Multisampled contexts
 

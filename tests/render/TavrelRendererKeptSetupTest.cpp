@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "files/FilesTestUtils.h"
+#include "files/TavrelUriUtils.h"
 #include "glbase/GLCallRecorder.h"
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelImages.h"
+#include "render/TavrelInternalBlending.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "render/GLShapesTestUtils.h"
 #include "render/RenderTestUtils.h"
 #include "render/RendererTestUtils.h"
@@ -60,16 +66,88 @@ std::string KeptPixels(const std::string& Pixels) {
                   "ImageTexture { url \"red-blue-2x2.png\" }", "PixelTexture { image 2 1 3 " + Pixels + " }");
 }
 
+// One lit white shape of Geometry (the geometry text, with its DEF names), in Transform when
+// given.
+std::string KeptShape(const std::string& Geometry, const std::string& Transform = std::string()) {
+  const std::string Shape =
+      "Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geometry " + Geometry + " }";
+  return KeptHeader + "DirectionalLight { direction 0 0 -1 }\n" +
+         (Transform.empty() ? Shape : "Transform { " + Transform + " children " + Shape + " }") + "\n";
+}
+// An elevation grid seen edge-on, its heights rising towards the camera.
+std::string KeptGrid(const std::string& Heights) {
+  return KeptShape("DEF G ElevationGrid { xDimension 3 zDimension 2 solid FALSE height [ " + Heights + " ] }",
+                   "translation -1 -0.5 0");
+}
+std::string KeptExtrusion(const std::string& CrossSection, const std::string& Spine) {
+  return KeptShape("DEF G Extrusion { solid FALSE crossSection [ " + CrossSection + " ] spine [ " + Spine + " ] }");
+}
+const std::string KeptSquare = "0.5 0.5, 0.5 -0.5, -0.5 -0.5, -0.5 0.5, 0.5 0.5";
+// A white text of String in the font style Style (drawn in its glyphs' alpha).
+std::string KeptText(const std::string& String, const std::string& Style) {
+  return KeptHeader + "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 1 1 1 } } " +
+         "geometry DEF G Text { string \"" + String + "\" fontStyle DEF F FontStyle { " + Style + " } } }\n";
+}
+const std::string KeptStyle = "size 1.5 justify [ \"MIDDLE\" \"MIDDLE\" ]";
+// Unlit lines and points in the material's emissive colour, and a face set drawn as its wires.
+std::string KeptUnlit(const std::string& Emissive, const std::string& Wires) {
+  return KeptHeader + "Shape { appearance Appearance { material DEF M Material { emissiveColor " + Emissive +
+         " } } geometry IndexedLineSet { coord Coordinate { point [ -1 -0.6 0, 1 -0.6 0, -1 -0.3 0, 1 -0.3 0 ] } "
+         "coordIndex [ 0 1 -1 2 3 -1 ] } }\n"
+         "Shape { appearance Appearance { material USE M } geometry PointSet { coord Coordinate { point [ "
+         "-0.5 0.1 0, 0 0.1 0, 0.5 0.1 0 ] } } }\n"
+         "Shape { shading \"WIREFRAME\" appearance Appearance { material DEF M2 Material { emissiveColor " + Wires +
+         " } } geometry IndexedFaceSet { coord Coordinate { point [ -0.8 0.4 0, 0.8 0.4 0, 0.8 0.9 0, -0.8 0.9 0 ] } "
+         "coordIndex [ 0 1 2 3 -1 ] } }\n";
+}
+
+// The standard scene with its appearance untextured, the texture given to a shape drawn by nothing.
+std::string KeptUntextured() {
+  return KeptWith(KeptWith(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight),
+                           " texture DEF T ImageTexture { url \"red-blue-2x2.png\" }", ""),
+                  "material DEF M2 Material { diffuseColor 0 0 1 } }",
+                  "material DEF M2 Material { diffuseColor 0 0 1 } texture DEF T2 ImageTexture { url "
+                  "\"red-blue-2x2.png\" } }");
+}
+// The standard scene with its image texture of Url inside a multi-texture.
+std::string KeptMulti(const std::string& Url) {
+  return KeptWith(KeptScene(KeptWhite, "TRUE", Url, KeptRight), "texture DEF T ImageTexture { url \"" + Url + "\" }",
+                  "texture MultiTexture { texture DEF T ImageTexture { url \"" + Url + "\" } }");
+}
+
+// The standard scene untextured, its material black but for an emissive texture of Url.
+std::string KeptEmissive(const std::string& Url) {
+  return KeptWith(KeptUntextured(), "material DEF M Material { " + KeptWhite + " }",
+                  "material DEF M Material { diffuseColor 0 0 0 emissiveColor 1 1 1 emissiveTexture DEF ET "
+                  "ImageTexture { url \"" + Url + "\" } }");
+}
+// The standard scene untextured, its material given a normal texture of Url.
+std::string KeptNormals(const std::string& Url) {
+  return KeptWith(KeptUntextured(), "material DEF M Material { " + KeptWhite + " }",
+                  "material DEF M Material { " + KeptWhite + " normalTexture DEF NT ImageTexture { url \"" + Url +
+                      "\" } }");
+}
+
 void KeptParse(TX3DField* Field, const std::string& Text) {
   TX3DReader Reader("", TX3DVersion{4, 0});
   std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Text, Reader.Version());
   Field->Parse(*Lexer, Reader, false);
 }
 
+// A write to a scene, and the scene written with the changed value.
+struct TKeptWrite {
+  const char* Name;
+  std::string Before;
+  std::string After;
+  std::function<void(testing::TGLShapesTestScene&)> Write;
+};
+
 class KeptSetups : public testing::RendererTest {
  protected:
   void TearDown() override {
     KeptScenes.clear();
+    // Given to the texts by the test that draws them.
+    FinalizeEmbeddedTextFont();
     testing::RendererTest::TearDown();
   }
   testing::TGLShapesTestScene& LoadKept(const std::string& Text) {
@@ -77,15 +155,58 @@ class KeptSetups : public testing::RendererTest {
     KeptScenes.back()->SetProcessEvents(true);
     return *KeptScenes.back();
   }
+  // A frame as a viewport draws it: the shapes its collection finds opaque, then the blended ones
+  // with blending.
   std::unique_ptr<TRGBImage> DrawKept(testing::TGLShapesTestScene& Scene) {
-    std::vector<TX3DRendererShape*> Shapes;
+    std::vector<TX3DRendererShape*> Opaque, Blended;
     for (TGLShape* S : Scene.GLShapes()) {
       testing::PrepareShapeTextures(S, Options.get());
-      Shapes.push_back(S);
+      TCollectedShape C;
+      C.Shape = S;
+      C.RenderOptions = Options.get();
+      (UseBlending(C) ? Blended : Opaque).push_back(S);
     }
     RenderContext()->Clear(TClearBuffers{cbColor, cbDepth}, TTavrelColor{0, 0, 0, 1});
-    testing::RenderShapes(*Renderer, Shapes, *Options, Camera->Camera, nullptr);
+    testing::RenderShapes(*Renderer, Opaque, *Options, Camera->Camera, nullptr);
+    if (!Blended.empty()) {
+      TBlendingRenderer Blending;
+      Blending.RenderBegin();
+      Renderer->RenderBegin(nullptr, &Camera->Camera, TLightRenderEvent(), 0, 0, 0, nullptr);
+      for (TX3DRendererShape* S : Blended) {
+        Blending.BeforeRenderShape(S, Options.get());
+        Renderer->RenderShape(S, Options.get(), TMatrix4::Identity(), false, drFull);
+      }
+      Renderer->RenderEnd();
+      Blending.RenderEnd();
+    }
     return Read();
+  }
+  // Each case: two frames of its scene, its write, then the next frame equals a fresh draw of the
+  // scene written with the changed value and differs from the frame before. With Rebuild also a
+  // rebuild of the written scene (ChangedAll): the frame after it equals the fresh one too, both
+  // when a frame came between the write and the rebuild and when none did.
+  void ExpectEachWriteShows(const std::vector<TKeptWrite>& Cases, bool Rebuild) {
+    for (const TKeptWrite& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      const auto Fresh = DrawKept(LoadKept(C.After));
+      for (const bool RebuildFirst : {false, true}) {
+        if (RebuildFirst && !Rebuild) continue;
+        SCOPED_TRACE(RebuildFirst ? "rebuilt before the next frame" : "the next frame");
+        auto& Scene = LoadKept(C.Before);
+        DrawKept(Scene);
+        const auto First = DrawKept(Scene);
+        C.Write(Scene);
+        if (RebuildFirst) Scene.ChangedAll();
+        const auto Second = DrawKept(Scene);
+        EXPECT_TRUE(testing::ImagesMatchAsReference(*Second, *Fresh));
+        EXPECT_FALSE(testing::ImagesMatchAsReference(*First, *Second));
+        if (Rebuild && !RebuildFirst) {
+          Scene.ChangedAll();
+          EXPECT_TRUE(testing::ImagesMatchAsReference(*DrawKept(Scene), *Fresh)) << "after a rebuild";
+        }
+      }
+      KeptScenes.clear();
+    }
   }
   std::vector<std::unique_ptr<testing::TGLShapesTestScene>> KeptScenes;
 };
@@ -111,63 +232,143 @@ TEST_F(KeptSetups, UnchangedShapesKeepTheirSetups) {
 // nobody: the second frame equals a fresh draw of the scene written with the changed value.
 TEST_F(KeptSetups, EveryWriteShowsInTheNextFrame) {
   if (!Context) GTEST_SKIP() << "no headless OpenGL";
-  struct TCase {
-    const char* Name;
-    std::string After;
-    std::function<void(testing::TGLShapesTestScene&)> Write;
-    // The scene written to, when not the standard one.
-    std::string Before = {};
-  };
   const std::string Before = KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight);
-  const std::vector<TCase> Cases = {
-      {"material colour, setter", KeptScene("diffuseColor 0 1 0", "TRUE", "red-blue-2x2.png", KeptRight),
+  const std::vector<TKeptWrite> Cases = {
+      {"material colour, setter", Before, KeptScene("diffuseColor 0 1 0", "TRUE", "red-blue-2x2.png", KeptRight),
        [](auto& S) { S.template Named<TMaterialNode>("M")->FdDiffuseColor->SetValue(TVector3{0, 1, 0}); }},
-      {"material colour, read into the node", KeptScene("diffuseColor 0 1 0", "TRUE", "red-blue-2x2.png", KeptRight),
+      {"material colour, read into the node", Before,
+       KeptScene("diffuseColor 0 1 0", "TRUE", "red-blue-2x2.png", KeptRight),
        [](auto& S) { KeptParse(S.template Named<TMaterialNode>("M")->FdDiffuseColor, "0 1 0"); }},
-      {"material colour, send", KeptScene("diffuseColor 0 1 0", "TRUE", "red-blue-2x2.png", KeptRight),
+      {"material colour, send", Before, KeptScene("diffuseColor 0 1 0", "TRUE", "red-blue-2x2.png", KeptRight),
        [](auto& S) { S.template Named<TMaterialNode>("M")->FdDiffuseColor->Send(TVector3{0, 1, 0}); }},
-      {"material colour, route", KeptScene("diffuseColor 1 0 1", "TRUE", "red-blue-2x2.png", KeptRight),
+      {"material colour, route", Before, KeptScene("diffuseColor 1 0 1", "TRUE", "red-blue-2x2.png", KeptRight),
        [](auto& S) {
          // The source sends its value on; the route drives the appearance's material.
          S.template Named<TMaterialNode>("Source")->FdDiffuseColor->Send(TVector3{1, 0, 1});
        }},
-      {"light switched off, setter", KeptScene(KeptWhite, "FALSE", "red-blue-2x2.png", KeptRight),
+      {"light switched off, setter", Before, KeptScene(KeptWhite, "FALSE", "red-blue-2x2.png", KeptRight),
        [](auto& S) { S.template Named<TDirectionalLightNode>("L")->FdOn->SetValue(false); }},
-      {"texture URL, in-place edit", KeptScene(KeptWhite, "TRUE", "unlit-red.png", KeptRight),
+      {"texture URL, in-place edit", Before, KeptScene(KeptWhite, "TRUE", "unlit-red.png", KeptRight),
        [](auto& S) { S.template Named<TImageTextureNode>("T")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
-      {"coordinates, in-place edit", KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRightMoved),
+      {"multi-texture's image URL, in-place edit", KeptMulti("red-blue-2x2.png"), KeptMulti("unlit-red.png"),
+       [](auto& S) { S.template Named<TImageTextureNode>("T")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
+      {"emissive texture's URL, in-place edit", KeptEmissive("red-blue-2x2.png"), KeptEmissive("unlit-red.png"),
+       [](auto& S) { S.template Named<TImageTextureNode>("ET")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
+      {"normal texture's URL, in-place edit", KeptNormals("red-blue-2x2.png"), KeptNormals("unlit-red.png"),
+       [](auto& S) { S.template Named<TImageTextureNode>("NT")->FdUrl->Items().SetStrings(0, "unlit-red.png"); }},
+      {"shading given WIREFRAME, setter", Before,
+       KeptWith(Before, "DEF S2 Shape {", "DEF S2 Shape { shading \"WIREFRAME\""),
+       [](auto& S) { S.template Named<TShapeNode>("S2")->FdShading->SetValue("WIREFRAME"); }},
+      {"texture given to an appearance without one, setter", KeptUntextured(), Before,
+       [](auto& S) {
+         S.template Named<TAppearanceNode>("A")->FdTexture->SetValue(S.template Named<TImageTextureNode>("T2"));
+       }},
+      {"coordinates, in-place edit", Before, KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRightMoved),
        [](auto& S) { S.template Named<TCoordinateNode>("C")->FdPoint->Items()[2] = TVector3{1, 0, 0}; }},
-      {"material node given to the appearance", KeptScene("diffuseColor 0 0 1", "TRUE", "red-blue-2x2.png", KeptRight),
+      {"material node given to the appearance", Before,
+       KeptScene("diffuseColor 0 0 1", "TRUE", "red-blue-2x2.png", KeptRight),
        [](auto& S) {
          S.template Named<TAppearanceNode>("A")->FdMaterial->SetValue(S.template Named<TMaterialNode>("M2"));
        }},
-      {"texture rotation angle, part setter", KeptRotated("0 0 1 0.5"),
-       [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAngle(0.5f); },
-       KeptRotated("0 0 1 0")},
-      {"texture rotation axis, part setter", KeptRotated("1 0 0 3.14159265"),
-       [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAxis(TVector3{1, 0, 0}); },
-       KeptRotated("0 0 1 3.14159265")},
-      {"pixel texture, pixels edited in place", KeptPixels("0x00FF00 0x0000FF"),
+      {"texture rotation angle, part setter", KeptRotated("0 0 1 0"), KeptRotated("0 0 1 0.5"),
+       [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAngle(0.5f); }},
+      {"texture rotation axis, part setter", KeptRotated("0 0 1 3.14159265"), KeptRotated("1 0 0 3.14159265"),
+       [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAxis(TVector3{1, 0, 0}); }},
+      {"pixel texture, pixels edited in place", KeptPixels("0xFF0000 0x0000FF"), KeptPixels("0x00FF00 0x0000FF"),
        [](auto& S) {
          TSFImage* Image = S.template Named<TPixelTextureNode>("T")->FdImage;
          auto* Pixels = static_cast<uint8_t*>(Image->Value()->RawPixels());
          Pixels[0] = 0;
          Pixels[1] = 255;
-       },
-       KeptPixels("0xFF0000 0x0000FF")},
+       }},
   };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    auto& Scene = LoadKept(C.Before.empty() ? Before : C.Before);
-    DrawKept(Scene);
-    const auto First = DrawKept(Scene);
-    C.Write(Scene);
-    const auto Second = DrawKept(Scene);
-    const auto Fresh = DrawKept(LoadKept(C.After));
-    EXPECT_TRUE(testing::ImagesMatchAsReference(*Second, *Fresh));
-    EXPECT_FALSE(testing::ImagesMatchAsReference(*First, *Second));
-    KeptScenes.clear();
-  }
+  ExpectEachWriteShows(Cases, false);
+}
+
+// A write to a geometry drawn through a proxy (a primitive, a grid, an extrusion, a text and its
+// font style), by each path a field can be written by: the next frame draws the new geometry,
+// and so does the frame after a rebuild of the scene.
+TEST_F(KeptSetups, EveryWriteToAProxiedGeometryShowsInTheNextFrame) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  RegisterX3DNodes();
+  RegisterEmbeddedTextFont();
+  const std::vector<TKeptWrite> Cases = {
+      {"Box size, setter", KeptShape("DEF G Box { }"), KeptShape("Box { size 1 1 1 }"),
+       [](auto& S) { S.template Named<TBoxNode>("G")->FdSize->SetValue(TVector3{1, 1, 1}); }},
+      {"Box size, read into the node", KeptShape("DEF G Box { }"), KeptShape("Box { size 1 0.5 1 }"),
+       [](auto& S) { KeptParse(S.template Named<TBoxNode>("G")->FdSize, "1 0.5 1"); }},
+      {"Box size, send", KeptShape("DEF G Box { }"), KeptShape("Box { size 0.5 1 1 }"),
+       [](auto& S) { S.template Named<TBoxNode>("G")->FdSize->Send(TVector3{0.5f, 1, 1}); }},
+      {"Cylinder side, setter", KeptShape("DEF G Cylinder { }"), KeptShape("Cylinder { side FALSE }"),
+       [](auto& S) { S.template Named<TCylinderNode>("G")->FdSide->SetValue(false); }},
+      {"Cylinder height, read into the node", KeptShape("DEF G Cylinder { radius 0.5 }"),
+       KeptShape("Cylinder { radius 0.5 height 1 }"),
+       [](auto& S) { KeptParse(S.template Named<TCylinderNode>("G")->FdHeight, "1"); }},
+      {"Cone bottom radius, send", KeptShape("DEF G Cone { }"), KeptShape("Cone { bottomRadius 0.5 }"),
+       [](auto& S) { S.template Named<TConeNode>("G")->FdBottomRadius->Send(0.5f); }},
+      {"Sphere radius, setter", KeptShape("DEF G Sphere { }"), KeptShape("Sphere { radius 0.5 }"),
+       [](auto& S) { S.template Named<TSphereNode>("G")->FdRadius->SetValue(0.5f); }},
+      {"ElevationGrid height, in place", KeptGrid("0 0 0, 1 1 1"), KeptGrid("0 0 0, 1 0 1"),
+       [](auto& S) { S.template Named<TElevationGridNode>("G")->FdHeight->Items()[4] = 0; }},
+      {"ElevationGrid height, send", KeptGrid("0 0 0, 1 1 1"), KeptGrid("0 0 0, 0.5 0.5 0.5"),
+       [](auto& S) { S.template Named<TElevationGridNode>("G")->FdHeight->Send({0, 0, 0, 0.5f, 0.5f, 0.5f}); }},
+      {"Extrusion spine, in place", KeptExtrusion(KeptSquare, "0 -0.5 0, 0 0.5 0"),
+       KeptExtrusion(KeptSquare, "0 -0.5 0, 0 0 0"),
+       [](auto& S) { S.template Named<TExtrusionNode>("G")->FdSpine->Items()[1] = TVector3{0, 0, 0}; }},
+      {"Extrusion cross section, setter", KeptExtrusion(KeptSquare, "0 -0.5 0, 0 0.5 0"),
+       KeptExtrusion("0.9 0.2, 0.9 -0.2, -0.9 -0.2, -0.9 0.2, 0.9 0.2", "0 -0.5 0, 0 0.5 0"),
+       [](auto& S) {
+         TVector2List Points;
+         Points.AddRange({TVector2{0.9f, 0.2f}, TVector2{0.9f, -0.2f}, TVector2{-0.9f, -0.2f}, TVector2{-0.9f, 0.2f},
+                          TVector2{0.9f, 0.2f}});
+         S.template Named<TExtrusionNode>("G")->FdCrossSection->SetItems(Points);
+       }},
+      {"Text string, in place", KeptText("I", KeptStyle), KeptText("W", KeptStyle),
+       [](auto& S) { S.template Named<TTextNode>("G")->FdString->Items().SetStrings(0, "W"); }},
+      {"Text string, send", KeptText("I", KeptStyle), KeptText("WW", KeptStyle),
+       [](auto& S) { S.template Named<TTextNode>("G")->FdString->Send({"WW"}); }},
+      {"FontStyle size, setter", KeptText("W", KeptStyle), KeptText("W", "size 0.75 justify [ \"MIDDLE\" \"MIDDLE\" ]"),
+       [](auto& S) { S.template Named<TFontStyleNode>("F")->FdSize->SetValue(0.75f); }},
+      {"FontStyle justify, read into the node", KeptText("W", KeptStyle),
+       KeptText("W", "size 1.5 justify [ \"END\" \"MIDDLE\" ]"),
+       [](auto& S) { KeptParse(S.template Named<TFontStyleNode>("F")->FdJustify, "[ \"END\" \"MIDDLE\" ]"); }},
+  };
+  ExpectEachWriteShows(Cases, true);
+}
+
+// The emissive colour of the material of unlit geometry (lines, points, a face set drawn as its
+// wires), given by a setter or sent by an event as animations do: the next frame draws it.
+TEST_F(KeptSetups, TheColourOfUnlitGeometryShowsInTheNextFrame) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  const std::vector<TKeptWrite> Cases = {
+      {"emissive colour, setter", KeptUnlit("1 0 0", "1 0 0"), KeptUnlit("0 1 0", "1 0 0"),
+       [](auto& S) { S.template Named<TMaterialNode>("M")->FdEmissiveColor->SetValue(TVector3{0, 1, 0}); }},
+      {"emissive colour, send", KeptUnlit("1 0 0", "1 0 0"), KeptUnlit("0 0 1", "1 0 0"),
+       [](auto& S) { S.template Named<TMaterialNode>("M")->FdEmissiveColor->Send(TVector3{0, 0, 1}); }},
+      {"emissive colour of the wires, send", KeptUnlit("1 0 0", "1 0 0"), KeptUnlit("1 0 0", "0 1 1"),
+       [](auto& S) { S.template Named<TMaterialNode>("M2")->FdEmissiveColor->Send(TVector3{0, 1, 1}); }},
+  };
+  ExpectEachWriteShows(Cases, true);
+}
+
+// A texture's URL edited in place, from an image whose alpha is all or nothing (tested, drawn in
+// the opaque pass) to one of partial alpha: the next frame blends it, as a fresh scene does.
+TEST_F(KeptSetups, ATextureWrittenToPartialAlphaIsBlendedInTheNextFrame) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  testing::TTempDir Dir;
+  const std::string Mask = testing::SaveRedPixelsOfAlpha(Dir / "mask.png", 0),
+                    Partial = testing::SaveRedPixelsOfAlpha(Dir / "partial.png", 160);
+  const auto Scene = [](const std::string& Url) {
+    return KeptHeader + "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 diffuseColor 0 0 0 } "
+                        "texture DEF T ImageTexture { url \"" + Url + "\" } } geometry IndexedFaceSet { "
+                        "coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] "
+                        "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } } }\n";
+  };
+  ExpectEachWriteShows({{"texture URL, in-place edit", Scene(Mask), Scene(Partial),
+                         [Partial](auto& S) {
+                           S.template Named<TImageTextureNode>("T")->FdUrl->Items().SetStrings(0, Partial);
+                         }}},
+                       true);
 }
 
 // A node dropped from an appearance (the texture), told to nobody: the next frame draws without.

@@ -3,15 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelExceptions.h"
 #include "files/FilesTestUtils.h"
+#include "files/TavrelUriUtils.h"
 #include "game/rules/AllocationCounter.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "glbase/GLCallRecorder.h"
+#include "images/TavrelImageFormats.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
 #include "render/TavrelInternalBackgroundRenderer.h"
@@ -298,6 +301,69 @@ TEST_F(SceneWorld, RenderOptionChangeReprearesEveryShape) {
   for (TGLShape* S : Shapes) {
     EXPECT_NE(S->Cache, nullptr);
     EXPECT_TRUE(S->PreparedForRenderer);
+  }
+}
+
+// A write between two frames of a world, through the paths a program, an animation or a script
+// takes (most telling nobody): the next frame, and the frame after a rebuild of the scene, equal
+// the frame of a fresh world of the scene written with the changed value.
+TEST_F(SceneWorld, WritesShowInTheNextFrameAndAfterARebuild) {
+  TTempDir Dir;
+  const std::string Mask = SaveRedPixelsOfAlpha(Dir / "mask.png", 0),
+                    Partial = SaveRedPixelsOfAlpha(Dir / "partial.png", 160);
+  const auto Unlit = [](const std::string& Geometry, const std::string& Color = "1 1 1") {
+    return "Shape { appearance Appearance { material DEF M Material { diffuseColor 0 0 0 emissiveColor " + Color +
+           " } } geometry " + Geometry + " }\n";
+  };
+  const auto Textured = [](const std::string& Url) {
+    return "Shape { appearance Appearance { material UnlitMaterial { } texture DEF T ImageTexture { url \"" + Url +
+           "\" } } geometry IndexedFaceSet { coord Coordinate { point [ -3 -3 0, 3 -3 0, 3 3 0, -3 3 0 ] } "
+           "coordIndex [ 0 1 2 3 -1 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } } }\n";
+  };
+  const std::string Lines = "IndexedLineSet { coord Coordinate { point [ -3 -1 0, 3 -1 0, -3 1 0, 3 1 0 ] } "
+                            "coordIndex [ 0 1 -1 2 3 -1 ] }";
+  const auto Named = [](TTavrelScene* Scene, const std::string& Name) {
+    return Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), Name, false);
+  };
+  const struct {
+    const char* Name;
+    std::string Before, After;
+    std::function<void(TTavrelScene*)> Write;
+  } Cases[] = {
+      // Out of view before: its old box would cull it.
+      {"a box grown into view, setter",
+       "Transform { translation 6 0 0 children " + Unlit("DEF G Box { size 1 1 1 }") + "}",
+       "Transform { translation 6 0 0 children " + Unlit("Box { size 8 8 8 }") + "}",
+       [&](TTavrelScene* S) { static_cast<TBoxNode*>(Named(S, "G"))->FdSize->SetValue(TVector3{8, 8, 8}); }},
+      {"a cylinder's side, setter", Unlit("DEF G Cylinder { radius 2 height 4 }"),
+       Unlit("Cylinder { radius 2 height 4 side FALSE }"),
+       [&](TTavrelScene* S) { static_cast<TCylinderNode*>(Named(S, "G"))->FdSide->SetValue(false); }},
+      {"the emissive colour of lines, send", Unlit(Lines), Unlit(Lines, "0 1 0"),
+       [&](TTavrelScene* S) { static_cast<TMaterialNode*>(Named(S, "M"))->FdEmissiveColor->Send(TVector3{0, 1, 0}); }},
+      {"a texture's URL to an image of partial alpha, in place", Textured(Mask), Textured(Partial),
+       [&](TTavrelScene* S) {
+         static_cast<TImageTextureNode*>(Named(S, "T"))->FdUrl->Items().SetStrings(0, Partial);
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    World = std::make_unique<TRenderTestWorld>(Size, Size);
+    Add(C.After)->SetProcessEvents(true);
+    World->Render();
+    const auto Fresh = World->Read();
+    World = std::make_unique<TRenderTestWorld>(Size, Size);
+    TTavrelScene* Scene = Add(C.Before);
+    Scene->SetProcessEvents(true);
+    World->Render();
+    World->Render();
+    const auto First = World->Read();
+    C.Write(Scene);
+    World->Render();
+    EXPECT_TRUE(ImagesMatchAsReference(*World->Read(), *Fresh));
+    EXPECT_FALSE(ImagesMatchAsReference(*World->Read(), *First));
+    Scene->ChangedAll();
+    World->Render();
+    EXPECT_TRUE(ImagesMatchAsReference(*World->Read(), *Fresh)) << "after a rebuild";
   }
 }
 

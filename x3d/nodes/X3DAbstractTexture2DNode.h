@@ -29,6 +29,13 @@ class TAbstractTexture2DNode : public TAbstractTexture2DNodeGen {
 
   // Whether loading was tried (also true after a failed load: nothing retries until unloaded).
   bool TextureLoaded() const { return FTextureLoaded; }
+  // The data was loaded from the node's fields and they were written since (a URL edited in
+  // place that told nobody, say): it may not be what they name now. Never for data given to the
+  // node directly (TImageTextureNode::SetTextureImage), nor for a MovieTexture (the scene's time
+  // writes its outputs at every step).
+  bool TextureDataWritten() const {
+    return FTextureDataFromFields && FTextureLoaded && ChangeCounter() != FTextureDataCounter;
+  }
   // True: frees the data, then loads it; false: frees it. Nothing when Value is the current one.
   void SetTextureLoaded(bool Value);
   // The data, loaded first when needed; nullptr when there is none. The node keeps owning it.
@@ -57,7 +64,15 @@ class TAbstractTexture2DNode : public TAbstractTexture2DNodeGen {
   TAutoAlphaChannel FAlphaChannelData = acNone;
   TTexturesVideosCache* FTextureCache = nullptr;
   bool FTextureLoaded = false;
+  // The data was loaded from the fields, when the node's change counter was FTextureDataCounter.
+  bool FTextureDataFromFields = false;
+  uint64_t FTextureDataCounter = 0;
   std::string FTextureUsedFullUrl;
 };
+
+// The data of Texture, or of each texture of a MultiTexture, that was loaded before their fields
+// were written (TextureDataWritten) is loaded again: what a query after the unloading that a told
+// change does would load. Any other node is left alone.
+void ReloadWrittenTextureData(TX3DNode* Texture);
 
 }  // namespace tavrel

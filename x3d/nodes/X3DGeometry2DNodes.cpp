@@ -114,14 +114,14 @@ TAbstractGeometryNode* TDisk2DNode::Proxy(TX3DGraphTraverseState*&) {
 
 TAbstractGeometryNode* TPolyline2DNode::Proxy(TX3DGraphTraverseState*&) {
   auto* L = new TLineSetNode(X3DName(), BaseUrl());
-  AddPoints2D(NewCoord(this, L->FdCoord)->FdPoint->Items(), FdLineSegments->Items());
+  AddPoints2D(NewCoord(this, L->FdCoord)->FdPoint->Items(), FdLineSegments->ConstItems());
   L->FdVertexCount->Items().Add(int32_t(FdLineSegments->Count()));
   return L;
 }
 
 TAbstractGeometryNode* TPolypoint2DNode::Proxy(TX3DGraphTraverseState*&) {
   auto* P = new TPointSetNode(X3DName(), BaseUrl());
-  AddPoints2D(NewCoord(this, P->FdCoord)->FdPoint->Items(), FdPoint->Items());
+  AddPoints2D(NewCoord(this, P->FdCoord)->FdPoint->Items(), FdPoint->ConstItems());
   return P;
 }
 
@@ -131,7 +131,7 @@ TAbstractGeometryNode* TRectangle2DNode::Proxy(TX3DGraphTraverseState*&) {
 
 TAbstractGeometryNode* TTriangleSet2DNode::Proxy(TX3DGraphTraverseState*&) {
   auto* T = new TTriangleSetNode(X3DName(), BaseUrl());
-  AddPoints2D(NewCoord(this, T->FdCoord)->FdPoint->Items(), FdVertices->Items());
+  AddPoints2D(NewCoord(this, T->FdCoord)->FdPoint->Items(), FdVertices->ConstItems());
   T->FdSolid->SetValue(FdSolid->Value());
   return T;
 }

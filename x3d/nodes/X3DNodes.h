@@ -1218,4 +1218,13 @@ TAVREL_X3D_EVENT(TMFNodeEvent, TMFNode)
 // Adds SFNode and MFNode to the field registry (once).
 void RegisterX3DNodeFieldClasses();
 
+// The change counters of Node and of the nodes its node-valued fields hold, Depth levels in all
+// (1: Node alone), with 0 for a missing node and each list's length: what was made from these
+// nodes is still good while they give the same words. A counter names its node too (each node
+// counts in a range of its own), so a node held in place of another gives other words.
+void AddChangeCounterWords(std::vector<uint64_t>& Words, const TX3DNode* Node, int32_t Depth);
+// Whether the nodes give Words now (as AddChangeCounterWords gave them); reads no further than
+// the first word that differs (the nodes below a written node may be gone).
+bool SameChangeCounterWords(const std::vector<uint64_t>& Words, const TX3DNode* Node, int32_t Depth);
+
 }  // namespace tavrel

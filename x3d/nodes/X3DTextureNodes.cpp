@@ -139,6 +139,27 @@ void TAbstractTexture2DNode::SetTextureLoaded(bool Value) {
     if (WasCacheUsed) FTextureCache = SharedNodesCache();
   }
   FTextureLoaded = Value;
+  // After loading: a movie reports its duration on a field of its own as it loads.
+  FTextureDataFromFields = Value && !InheritsFrom(TMovieTextureNode::StaticClassInfo());
+  FTextureDataCounter = ChangeCounter();
+}
+
+void ReloadWrittenTextureData(TX3DNode* Texture) {
+  // Asked for every shape of every frame: the single 2D texture first.
+  const auto Reload = [](TAbstractTexture2DNode* T) {
+    if (!T->TextureDataWritten()) return;
+    T->SetTextureLoaded(false);
+    T->SetTextureLoaded(true);
+  };
+  if (!Texture) return;
+  if (Texture->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo())) {
+    Reload(static_cast<TAbstractTexture2DNode*>(Texture));
+  } else if (Texture->InheritsFrom(TMultiTextureNode::StaticClassInfo())) {
+    const TMFNode* Children = static_cast<TMultiTextureNode*>(Texture)->FdTexture;
+    for (int32_t I = 0; I < Children->Count(); ++I)
+      if (TX3DNode* C = Children->Items(I); C && C->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo()))
+        Reload(static_cast<TAbstractTexture2DNode*>(C));
+  }
 }
 
 void ReleaseTextureImage(TTexturesVideosCache* Cache, TEncodedImage*& Image, TCompositeImage*& Composite) {
@@ -217,7 +238,7 @@ void TImageTextureNode::LoadTextureData(bool& WasCacheUsed) {
   FTextureUsedFullUrl.clear();
   std::string Errors;
   bool Success = false;
-  const TTavrelStringList& Urls = FdUrl->Items();
+  const TTavrelStringList& Urls = FdUrl->ConstItems();
   for (int32_t I = 0; I < Urls.Count(); ++I) {
     const std::string& Item = Urls[I];
     if (Item.empty()) {
@@ -273,6 +294,8 @@ void TImageTextureNode::SetTextureImage(TEncodedImage* Image, bool OwnsImage, co
   }
   FAlphaChannelData = FTextureImage ? FTextureImage->AlphaChannel(5) : acNone;
   FTextureLoaded = true;
+  // Not the fields' data: a later write of them does not load over it.
+  FTextureDataFromFields = false;
   FTextureCache = nullptr;
   if (!NewUrl.empty()) {
     FTextureUsedFullUrl = NewUrl;

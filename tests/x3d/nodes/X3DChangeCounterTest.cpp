@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "X3DReaderTestUtils.h"
+#include "x3d/nodes/generated/X3DNodesGeometry2D.h"
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
 #include "x3d/nodes/generated/X3DNodesLighting.h"
@@ -165,6 +167,55 @@ TEST(X3DChangeCounter, ReadingAndConstAccessLeaveTheCounter) {
   // A child's change is its own: the parent's counter stays.
   static_cast<TAppearanceNode*>(Shape->FdAppearance->Value())->FdMaterial->SetValue(new TMaterialNode());
   EXPECT_EQ(Shape->ChangeCounter(), ShapeBefore);
+}
+
+// What a proxy is made from is read, never written: making the proxy of each geometry that makes
+// one, and its box and triangle count, leave the counters of the geometry and its nodes; a write
+// to any of them changes the words those counters give.
+TEST(X3DChangeCounter, MakingAProxyLeavesTheCountersOfItsSources) {
+  const char* const Geometries[] = {
+      "Box { size 2 3 4 texCoord TextureCoordinate { point [ 0 0 ] } }",
+      "Cone { bottomRadius 2 }",
+      "Cylinder { side FALSE }",
+      "Sphere { radius 3 }",
+      "ElevationGrid { xDimension 2 zDimension 2 height [ 0 1 2 3 ] color Color { color [ 1 0 0 ] } }",
+      "Extrusion { spine [ 0 0 0, 0 1 0, 1 2 0 ] scale [ 1 1, 2 2, 1 1 ] orientation [ 0 1 0 0.5 ] }",
+      "Text { string [ \"a\" \"bc\" ] fontStyle FontStyle { family [ \"SANS\" ] justify [ \"MIDDLE\" ] } }",
+      "Polyline2D { lineSegments [ 0 0, 1 1, 2 0 ] }",
+      "Polypoint2D { point [ 0 0, 1 1 ] }",
+      "TriangleSet2D { vertices [ 0 0, 1 0, 0 1 ] }",
+      "Circle2D { radius 2 }",
+      "Rectangle2D { size 2 1 }",
+  };
+  for (const char* Text : Geometries) {
+    SCOPED_TRACE(Text);
+    TRoot Root(X3DHead + "Shape { geometry " + Text + " }");
+    auto* Shape = dynamic_cast<TShapeNode*>(Root.Child(0));
+    ASSERT_NE(Shape, nullptr);
+    auto* Geometry = dynamic_cast<TAbstractGeometryNode*>(Shape->FdGeometry->Value());
+    ASSERT_NE(Geometry, nullptr);
+    std::vector<uint64_t> Words;
+    AddChangeCounterWords(Words, Geometry, 3);
+    TX3DGraphTraverseState State;
+    TX3DGraphTraverseState* ProxyState = &State;
+    std::unique_ptr<TAbstractGeometryNode> Proxy(Geometry->Proxy(ProxyState));
+    ASSERT_NE(Proxy, nullptr);
+    ASSERT_EQ(ProxyState, &State);
+    Geometry->LocalBoundingBox(State, Proxy.get(), &State);
+    Geometry->BoundingBox(State, Proxy.get(), &State);
+    Geometry->TrianglesCount(State, Proxy.get(), &State);
+    EXPECT_TRUE(SameChangeCounterWords(Words, Geometry, 3));
+    // The nodes it holds count too, and so does a node given in place of one.
+    for (int32_t I = 0; I < Geometry->SFNodeFieldsCount(); ++I)
+      if (TX3DNode* Child = Geometry->SFNodeFields(I)->Value()) {
+        Child->MoveChangeCounter();
+        EXPECT_FALSE(SameChangeCounterWords(Words, Geometry, 3));
+        Words.clear();
+        AddChangeCounterWords(Words, Geometry, 3);
+      }
+    Geometry->MoveChangeCounter();
+    EXPECT_FALSE(SameChangeCounterWords(Words, Geometry, 3));
+  }
 }
 
 TEST(X3DChangeCounter, CountersOfDifferentNodesNeverMeet) {
