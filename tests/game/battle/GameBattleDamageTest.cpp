@@ -82,9 +82,7 @@ TEST(GameBattleDamage, AVaultBreaksTheWindowItCrosses) {
 // The line of destroyed furniture agrees with the gender of its name.
 TEST(GameBattleDamage, FurnitureFallsApartInItsGender) {
   test::UseGameObjects();
-  TBattleSetup S;
-  S.Map = {".......", "1......", ".......", ".......", "......2"};
-  TBattleDriver D(S);
+  TBattleDriver D(test::HandPlayed({"1......", ".......", "......2"}));
   D.BeginPlain();
   TBattle& B = *D.Battle;
   const std::pair<const char*, const char*> Rows[] = {
@@ -94,7 +92,7 @@ TEST(GameBattleDamage, FurnitureFallsApartInItsGender) {
   };
   for (const auto& [Id, Line] : Rows) {
     SCOPED_TRACE(Id);
-    TMapObject* Object = B.Objects->AddObject(B.Objects->FindFurnitureById(Id), 3, 2, 0);
+    TMapObject* Object = B.Objects->AddObject(B.Objects->FindFurnitureById(Id), 3, 1, 0);
     ASSERT_NE(Object, nullptr);
     const size_t From = D.Mark();
     B.DamageObject(Object, Object->Hp, "sekera");

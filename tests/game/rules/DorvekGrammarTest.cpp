@@ -14,6 +14,15 @@ namespace {
 using test::FixtureDB;
 using test::Item;
 
+// A definition of the fixture data: the gender and accusative its name takes, and the word of
+// its gender.
+struct TNameRow {
+  const char* Id;
+  const char* Gender;
+  const char* Verb;
+  const char* Accusative;
+};
+
 TEST(DorvekGrammar, ANumberTakesTheFormOfItsSize) {
   struct TRow {
     int64_t N;
@@ -50,18 +59,12 @@ TEST(DorvekGrammar, ACharacterIsFemaleOnlyByItsGender) {
 
 TEST(DorvekGrammar, AnItemTakesItsGenderAndAccusativeFromItsData) {
   FixtureDB();
-  struct TRow {
-    const char* Id;
-    const char* Gender;
-    const char* Verb;
-    const char* Accusative;
-  };
-  const TRow Rows[] = {
+  const TNameRow Rows[] = {
       {"mec", "m", "vypadl", "Meč"},                    {"pistole", "f", "vypadla", "Pistoli"},
       {"unarmed_kousnuti", "n", "vypadlo", "Kousnutí"}, {"sipy", "pl", "vypadly", "Šípy"},
       {"pasti_sada", "f", "vypadla", "Sadu na pasti"},
   };
-  for (const TRow& Row : Rows) {
+  for (const TNameRow& Row : Rows) {
     SCOPED_TRACE(Row.Id);
     const TItemDef& Def = Item(Row.Id);
     EXPECT_EQ(ItemGender(Def), Row.Gender);
@@ -87,18 +90,12 @@ TEST(DorvekGrammar, AnItemTakesItsGenderAndAccusativeFromItsData) {
 
 TEST(DorvekGrammar, ASpellTakesItsGenderAndAccusativeFromItsData) {
   const TDorvekDB& Db = FixtureDB();
-  struct TRow {
-    const char* Id;
-    const char* Gender;
-    const char* Verb;
-    const char* Accusative;
-  };
-  const TRow Rows[] = {
+  const TNameRow Rows[] = {
       {"ohniva_strela", "f", "selhala", "Ohnivou střelu"},
       {"vysati", "n", "selhalo", "Vysátí"},
       {"kletba", "m", "selhal", "Kletba"},  // no data: male, the name
   };
-  for (const TRow& Row : Rows) {
+  for (const TNameRow& Row : Rows) {
     SCOPED_TRACE(Row.Id);
     const TSpellDef* Def = Db.FindSpell(Row.Id);
     ASSERT_NE(Def, nullptr);

@@ -112,7 +112,7 @@ TEST(DorvekGameData, ItemsReferToKnownSkillsAndAmmunition) {
 
 // A name of the rules data as the grammar helpers read it.
 template <class TDef>
-test::TGrammarName NameOf(const TDef& Def, std::string_view Gender, std::string Accusative) {
+test::TGrammarName GrammarNameOf(const TDef& Def, std::string_view Gender, std::string Accusative) {
   test::TGrammarName N{Def.Id, Def.Name, std::string(), false, Gender, std::move(Accusative)};
   if (Def.Json) {
     const auto G = Def.Json->find("gender");
@@ -125,7 +125,7 @@ test::TGrammarName NameOf(const TDef& Def, std::string_view Gender, std::string 
 TEST(DorvekGameData, EveryItemNamesItsGenderAndAFeminineOneItsAccusative) {
   const TDorvekDB& Db = GameDB();
   std::vector<test::TGrammarName> All;
-  const auto Add = [&All](const TItemDef& I) { All.push_back(NameOf(I, ItemGender(I), ItemAccusative(I))); };
+  const auto Add = [&All](const TItemDef& I) { All.push_back(GrammarNameOf(I, ItemGender(I), ItemAccusative(I))); };
   for (const auto& I : Db.Items) Add(*I);
   for (const auto& I : Db.UnarmedItems) Add(*I);
   ASSERT_GT(Db.UnarmedItems.size(), 0u);
@@ -139,7 +139,7 @@ TEST(DorvekGameData, EveryItemNamesItsGenderAndAFeminineOneItsAccusative) {
 TEST(DorvekGameData, EverySpellNamesItsGenderAndAFeminineOneItsAccusative) {
   const TDorvekDB& Db = GameDB();
   std::vector<test::TGrammarName> All;
-  for (const auto& S : Db.Spells) All.push_back(NameOf(*S, SpellGender(*S), SpellAccusative(*S)));
+  for (const auto& S : Db.Spells) All.push_back(GrammarNameOf(*S, SpellGender(*S), SpellAccusative(*S)));
   ASSERT_GT(All.size(), 40u);
   // A genitive after the noun stays; a male animate name has an accusative of its own.
   const std::map<std::string, std::string> Irregular = {{"Síla vůle", "Sílu vůle"},
