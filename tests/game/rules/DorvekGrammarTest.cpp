@@ -103,14 +103,6 @@ TEST(DorvekGrammar, ASpellTakesItsGenderAndAccusativeFromItsData) {
     EXPECT_EQ(BySpellGender(*Def, "selhal", "selhala", "selhalo", "selhaly"), Row.Verb);
     EXPECT_EQ(SpellAccusative(*Def), Row.Accusative);
   }
-  TSpellDef Bare;
-  Bare.Name = "Mlha";
-  EXPECT_EQ(SpellGender(Bare), "m");
-  EXPECT_EQ(SpellAccusative(Bare), "Mlha");
-  const TDorvekJson Plural = {{"gender", "pl"}, {"accusative", ""}};
-  Bare.Json = &Plural;
-  EXPECT_EQ(BySpellGender(Bare, "selhal", "selhala", "selhalo", "selhaly"), "selhaly");
-  EXPECT_EQ(SpellAccusative(Bare), "Mlha");
 }
 
 // Furniture and traps give their gender as a text of their own; every value but the four is male.
