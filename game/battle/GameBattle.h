@@ -366,10 +366,11 @@ class TBattle : public tavrel::TObject {
   int32_t EstimateThrow(int32_t X, int32_t Y, int32_t Floor);
   bool Throw(int32_t X, int32_t Y, int32_t Floor);
   void ExplodeItemAt(int32_t X, int32_t Y, int32_t Floor, const TItemDef* Definition, TTacticalUnit* Attacker);
-  // SourceItem, when an item explodes, gives the line of an explosion that hits nobody its gender.
+  // SourceGender, the grammatical gender of Source's name (NameGender), gives the line of an
+  // explosion that hits nobody its gender.
   void ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::string& Source, float Radius,
                         const std::string& DamageDice, const std::string& DamageType, bool ProneHalf,
-                        bool ArmorApplies, TTacticalUnit* Attacker, const TItemDef* SourceItem = nullptr);
+                        bool ArmorApplies, TTacticalUnit* Attacker, std::string_view SourceGender = {});
 
   // -- traps in play (GameBattleTraps.cpp)
 

@@ -137,7 +137,7 @@ bool TBattle::ExecuteAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, TAtt
         int64_t Damage = 0;
         std::string Text;
         for (int32_t I = 0; I < Hits; ++I) Damage += RollResistance(C, Mode, Object->Armor(), CoverRandom, Text);
-        Log(Format("Střela by bez krytu zasáhla – trefila %s.", Object->Caption()));
+        Log(Format("Střela by bez krytu zasáhla – trefila %s.", Object->CaptionAccusative()));
         DamageObject(Object, static_cast<int32_t>(std::min<int64_t>(Damage, 2147483647)),
                      WeaponDef ? WeaponDef->Name : R.WeaponName);
       }

@@ -96,7 +96,9 @@ void TBattle::DamageObject(TMapObject* Object, int32_t Damage, const std::string
     return;
   }
   const int32_t X = Object->X, Y = Object->Y, L = Object->Level;
-  Log(Format("%s je zničen(a) (%s) – zbyly trosky, kryt zmizel.", Object->Caption(), Source));
+  const std::string_view Destroyed =
+      ByNameGender(Object->CaptionGender(), "je zničen", "je zničena", "je zničeno", "jsou zničeny");
+  Log(Format("%s %s (%s) – zbyly trosky, kryt zmizel.", Object->Caption(), Destroyed, Source));
   if (Objects) Objects->DestroyObject(Object);  // frees it
   MakeNoise(X, Y, L, 1.0f, nullptr);
   for (const auto& U : Units) {

@@ -9,6 +9,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameBattleInternal.h"
 #include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -176,7 +177,8 @@ void TBattle::PerformManeuvers(std::string& Msg, TTacticalUnit* Unit, TGridPoint
         if (Weapon && Weapon->Def && !Weapon->Def->Magazines.empty() && Weapon->Rounds < Weapon->Def->Magazines.front() &&
             C.FindAmmoFor(Weapon)) {
           std::string Text;
-          if (CheckReload(C, Weapon, std::string_view(), Text) > 0) Msg += " Cestou dobil " + Weapon->Def->Name + ".";
+          if (CheckReload(C, Weapon, std::string_view(), Text) > 0)
+            Msg += Format(" Cestou %s %s.", ByGender(&C, "dobil", "dobila"), ItemAccusative(*Weapon->Def));
         }
       }
     }

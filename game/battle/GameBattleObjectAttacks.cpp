@@ -102,7 +102,7 @@ bool TBattle::AttackObject(TMapObject* Object, bool Melee) {
   S.BurstRounds = BurstLength(U);
   TDorvekRandom Random = NewRandom(U->Name, Format("objekt %d,%d,%d", Object->X, Object->Y, Object->Level));
   TAttackResult R;
-  ResolveObjectAttack(R, C, Mode, S, Object->Caption(), Object->Armor(), Random);
+  ResolveObjectAttack(R, C, Mode, S, Object->Caption(), Object->Armor(), Random, Object->CaptionAccusative());
   if (!R.Done) {
     Log(Format("%s: %s.", U->Name, R.Error));
     return false;

@@ -173,12 +173,12 @@ void TBattle::ExplodeItemAt(int32_t X, int32_t Y, int32_t Floor, const TItemDef*
   if (!Definition) return;
   ResolveExplosion(X, Y, Floor, Definition->Name, Definition->AreaRadius(), Definition->AreaDamageDice(),
                    Definition->AreaDamageType(), Definition->AreaProneHalf(), Definition->AreaArmorApplies(), Attacker,
-                   Definition);
+                   ItemGender(*Definition));
 }
 
 void TBattle::ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::string& Source, float Radius,
                                const std::string& DamageDice, const std::string& DamageType, bool ProneHalf,
-                               bool ArmorApplies, TTacticalUnit* Attacker, const TItemDef* SourceItem) {
+                               bool ArmorApplies, TTacticalUnit* Attacker, std::string_view SourceGender) {
   const TVector3 Centre = GridToWorld(X, Y, Floor);
   ShowEffect(3, Centre, Centre, 0, 1);
   MakeNoise(X, Y, Floor, 3.0f, Attacker);
@@ -204,10 +204,8 @@ void TBattle::ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::s
     AfterAction(U, Attacker);
   }
   if (!Hit)
-    Log(Source + ": nikoho " +
-        std::string(SourceItem ? ByItemGender(*SourceItem, "nezasáhl", "nezasáhla", "nezasáhlo", "nezasáhly")
-                               : std::string_view("nezasáhl")) +
-        ".");
+    Log(Format("%s: nikoho %s.", Source,
+               ByNameGender(SourceGender, "nezasáhl", "nezasáhla", "nezasáhlo", "nezasáhly")));
 
   if (Objects) {
     std::vector<TMapObject*> Furniture;

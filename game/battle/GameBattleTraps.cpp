@@ -115,7 +115,7 @@ void TBattle::TriggerTrap(TTrap* Trap, TTacticalUnit* Victim) {
              ByGender(Victim ? Victim->Character.get() : nullptr, "spustil", "spustila"), Name, Place, X, Y));
   if (Def && Def->Radius > 0) {
     ResolveExplosion(X, Y, L, Name, Def->Radius, Def->Dice, Def->DamageType, Def->ProneHalf, Def->ArmorApplies,
-                     nullptr);
+                     nullptr, Def->Gender);
   } else if (Def && Victim && Victim->Character) {
     ShowEffect(1, GridToWorld(X, Y, L) + TVector3{0, 0.5f, 0}, UnitEffectPoint(*Victim), 0, 1);
     MakeNoise(X, Y, L, 0.5f, nullptr);

@@ -66,6 +66,11 @@ std::string TMapObject::Caption() const {
   return StoredCaption;
 }
 
+std::string TMapObject::CaptionAccusative() const {
+  if (Kind == okFurniture && Def && !Def->Accusative.empty()) return Def->Accusative;
+  return Caption();
+}
+
 std::string TMapObject::CaptionWithHp() const {
   if (Kind == okFurniture) return Caption() + Format(" (%d/%d)", Hp, MaxHp());
   return Caption();
@@ -120,6 +125,8 @@ void TObjectLayer::ReadDefinitions(const TDorvekJson& Document) {
       auto D = std::make_unique<TFurnitureDef>();
       D->Id = JsonText(E, "id", "");
       D->Name = JsonText(E, "name", D->Id);
+      D->Gender = JsonText(E, "gender", "");
+      D->Accusative = JsonText(E, "accusative", "");
       D->Char = JsonText(E, "char", "");
       D->Height = JsonFloat(E, "height", 0.9f);
       D->Hp = JsonInt(E, "hp", 20);
@@ -138,6 +145,7 @@ void TObjectLayer::ReadDefinitions(const TDorvekJson& Document) {
       auto D = std::make_unique<TTrapDef>();
       D->Id = JsonText(E, "id", "");
       D->Name = JsonText(E, "name", D->Id);
+      D->Gender = JsonText(E, "gender", "");
       D->Dice = JsonText(E, "dice", "1k6");
       D->DamageType = JsonText(E, "damageType", "B");
       D->Detect = JsonInt(E, "detect", 5);

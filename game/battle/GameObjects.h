@@ -30,7 +30,9 @@ class TFurnitureDef : public tavrel::TObject {
  public:
   std::string Id;
   std::string Name;
-  std::string Char;  // the map letter that places it
+  std::string Gender;      // the grammatical gender of the name ("m", "f", "n", "pl"; see NameGender)
+  std::string Accusative;  // the name in the accusative, where it differs from the name
+  std::string Char;        // the map letter that places it
   float Height = 0.9f;
   int32_t Hp = 20;
   int32_t Armor = 2;
@@ -53,6 +55,7 @@ class TTrapDef : public tavrel::TObject {
  public:
   std::string Id;
   std::string Name;
+  std::string Gender;  // the grammatical gender of the name, as furniture has it
   std::string Dice = "1k6";
   std::string DamageType = "B";
   TTrapPlaces Targets = 0;  // where a random choice may put it
@@ -83,6 +86,10 @@ class TMapObject : public tavrel::TObject {
 
   // Furniture: its kind's name; a pile: its title or "Předměty na zemi".
   std::string Caption() const;
+  // The caption after a verb ("trefila Bednu"): furniture's name in the accusative; a pile's title.
+  std::string CaptionAccusative() const;
+  // The grammatical gender of the caption: furniture's gender; a pile's is male.
+  std::string_view CaptionGender() const { return Kind == okFurniture && Def ? Def->Gender : std::string_view(); }
   // The caption, for furniture followed by " (hp/max)".
   std::string CaptionWithHp() const;
   bool IsContainer() const { return Kind == okPile || (Def && Def->Container); }

@@ -310,8 +310,10 @@ int32_t LevelScaledRandom(int32_t Level, uint32_t RandomNumber);
 // Damage dealt to an object of that toughness (at least 0).
 int32_t RollResistance(const TCharacter& Character, TAttackMode Mode, int32_t Toughness, TDorvekRandom& Random,
                        std::string& Text);
+// ObjectAccusative is the object's name after "útočí na" where it differs from ObjectName.
 void ResolveObjectAttack(TAttackResult& Result, TCharacter& Attacker, TAttackMode Mode, const TSituation& Situation,
-                         std::string_view ObjectName, int32_t Toughness, TDorvekRandom& Random);
+                         std::string_view ObjectName, int32_t Toughness, TDorvekRandom& Random,
+                         std::string_view ObjectAccusative = {});
 
 // ---------------------------------------------------------------------------------------------
 // Spells

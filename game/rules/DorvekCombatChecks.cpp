@@ -112,7 +112,8 @@ int32_t RollResistance(const TCharacter& C, TAttackMode Mode, int32_t Toughness,
 }
 
 void ResolveObjectAttack(TAttackResult& R, TCharacter& A, TAttackMode Mode, const TSituation& S,
-                         std::string_view ObjectName, int32_t Toughness, TDorvekRandom& Rng) {
+                         std::string_view ObjectName, int32_t Toughness, TDorvekRandom& Rng,
+                         std::string_view ObjectAccusative) {
   R = TAttackResult();
   R.Mode = Mode;
   const TWeaponStats W = WeaponStats(A, Mode);
@@ -143,7 +144,8 @@ void ResolveObjectAttack(TAttackResult& R, TCharacter& A, TAttackMode Mode, cons
   R.Done = true;
   R.Hit = true;
   R.HitCount = BurstHitsForObject(Mode, N);
-  R.Log = Format("%s útočí na %s (%s): nehybný předmět, zásah automaticky", A.Name, ObjectName, Def.Name);
+  R.Log = Format("%s útočí na %s (%s): nehybný předmět, zásah automaticky", A.Name,
+                 ObjectAccusative.empty() ? ObjectName : ObjectAccusative, Def.Name);
   std::string Text;
   for (int32_t I = 0; I < R.HitCount; ++I) {
     const int32_t Dealt = RollResistanceWith(Damage, Toughness, Rng, Text);

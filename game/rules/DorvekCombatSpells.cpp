@@ -436,15 +436,15 @@ void ResolveSpell(TSpellResult& R, TCharacter& Caster, const TSpellDef* Spell, c
   R.CastDice = Rng.Roll2D6();
   R.CastTotal = ClampToInt32(int64_t(R.CastDice) + R.CastValue);
   R.Success = R.Difficulty < 1 || R.CastTotal > R.Difficulty;
-  AddLine(Log, Format("%s sesílá %s: seslání %d = %s + 2k6 %d proti %d, PBU −%d", Caster.Name, S.Name, R.CastTotal,
-                      FormatRollParts(R.CastParts), R.CastDice, R.Difficulty, R.PbuCost));
+  AddLine(Log, Format("%s sesílá %s: seslání %d = %s + 2k6 %d proti %d, PBU −%d", Caster.Name, SpellAccusative(S),
+                      R.CastTotal, FormatRollParts(R.CastParts), R.CastDice, R.Difficulty, R.PbuCost));
   if (!R.Success) {
     if (R.CastDice == 2) {
       R.CriticalFailure = true;
       Caster.Pbu = ClampToInt32(std::max<int64_t>(0, int64_t(Caster.Pbu) - R.PbuCost));
       AddLine(Log, "kritický neúspěch: kouzlo selhalo a stálo dvojnásobek PBU");
     }
-    R.Summary = Format("%s: %s selhalo", Caster.Name, S.Name);
+    R.Summary = Format("%s: %s %s", Caster.Name, S.Name, BySpellGender(S, "selhal", "selhala", "selhalo", "selhaly"));
     return;
   }
   R.Critical = R.CastDice == 12;

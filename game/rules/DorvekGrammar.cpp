@@ -28,33 +28,55 @@ std::string_view ByGender(const TCharacter* Character, std::string_view Male, st
   return IsFemale(Character) ? Female : Male;
 }
 
+std::string_view NameGender(std::string_view Gender) {
+  if (Gender == "f" || Gender == "n" || Gender == "pl") return Gender;
+  return "m";
+}
+
+std::string_view ByNameGender(std::string_view Gender, std::string_view Male, std::string_view Female,
+                              std::string_view Neuter, std::string_view Plural) {
+  const std::string_view G = NameGender(Gender);
+  return G == "f" ? Female : G == "n" ? Neuter : G == "pl" ? Plural : Male;
+}
+
 namespace {
 
-// A text member of an item's object, or null.
-const std::string* ItemText(const TItemDef& Def, const char* Key) {
-  if (!Def.Json || !Def.Json->is_object()) return nullptr;
-  const auto It = Def.Json->find(Key);
-  return It != Def.Json->end() && It->is_string() ? &It->get_ref<const std::string&>() : nullptr;
+// A text member of a definition's object, or null.
+const std::string* DefinitionText(const TDorvekJson* Json, const char* Key) {
+  if (!Json || !Json->is_object()) return nullptr;
+  const auto It = Json->find(Key);
+  return It != Json->end() && It->is_string() ? &It->get_ref<const std::string&>() : nullptr;
+}
+
+std::string_view DefinitionGender(const TDorvekJson* Json) {
+  const std::string* G = DefinitionText(Json, "gender");
+  return NameGender(G ? std::string_view(*G) : std::string_view());
+}
+
+std::string DefinitionAccusative(const TDorvekJson* Json, const std::string& Name) {
+  const std::string* A = DefinitionText(Json, "accusative");
+  return A && !A->empty() ? *A : Name;
 }
 
 }  // namespace
 
-std::string_view ItemGender(const TItemDef& Def) {
-  const std::string* G = ItemText(Def, "gender");
-  if (G && (*G == "f" || *G == "n" || *G == "pl")) return *G;
-  return "m";
-}
+std::string_view ItemGender(const TItemDef& Def) { return DefinitionGender(Def.Json); }
 
 std::string_view ByItemGender(const TItemDef& Def, std::string_view Male, std::string_view Female,
                               std::string_view Neuter, std::string_view Plural) {
-  const std::string_view G = ItemGender(Def);
-  return G == "f" ? Female : G == "n" ? Neuter : G == "pl" ? Plural : Male;
+  return ByNameGender(ItemGender(Def), Male, Female, Neuter, Plural);
 }
 
-std::string ItemAccusative(const TItemDef& Def) {
-  const std::string* A = ItemText(Def, "accusative");
-  return A && !A->empty() ? *A : Def.Name;
+std::string ItemAccusative(const TItemDef& Def) { return DefinitionAccusative(Def.Json, Def.Name); }
+
+std::string_view SpellGender(const TSpellDef& Def) { return DefinitionGender(Def.Json); }
+
+std::string_view BySpellGender(const TSpellDef& Def, std::string_view Male, std::string_view Female,
+                               std::string_view Neuter, std::string_view Plural) {
+  return ByNameGender(SpellGender(Def), Male, Female, Neuter, Plural);
 }
+
+std::string SpellAccusative(const TSpellDef& Def) { return DefinitionAccusative(Def.Json, Def.Name); }
 
 std::string_view ByLocationGender(std::string_view LocationId, std::string_view Male, std::string_view Female,
                                   std::string_view Neuter) {

@@ -1,8 +1,9 @@
 // Czech agreement in the game's texts: a number takes the plural form of its noun ("1 pole",
-// "2 pole", "5 polí"), a character's words its gender ("Anna je vyřazena"), an item's words the
-// item's gender ("Pistole vypadla z ruky") and an item after a verb the accusative ("nabíjí
-// Útočnou pušku"). The words themselves stay in the texts; these helpers only choose among them.
-// The male form and the nominative are the ones a text without the data gets.
+// "2 pole", "5 polí"), a character's words its gender ("Anna je vyřazena"), the words of a named
+// thing (an item, a spell, a piece of furniture, a trap) the gender of its name ("Pistole vypadla
+// z ruky") and a name after a verb the accusative ("nabíjí Útočnou pušku"). The words themselves
+// stay in the texts; these helpers only choose among them. The male form and the nominative are
+// the ones a text without the data gets.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace quillan {
 
 class TCharacter;
 class TItemDef;
+class TSpellDef;
 
 // The form of a word that agrees with the number N: One for 1, Few for 2 to 4, Many for 0 and
 // from 5 on (a negative number by its size).
@@ -25,8 +27,14 @@ bool IsFemale(const TCharacter* Character);
 // The word of a character's gender: Male or Female.
 std::string_view ByGender(const TCharacter* Character, std::string_view Male, std::string_view Female);
 
-// The grammatical gender of an item's name, its "gender" in the rules data: "m", "f", "n" or
-// "pl"; "m" without it or for any other value.
+// The grammatical gender of a name as its data gives it ("gender"): "m", "f", "n" or "pl"; "m"
+// for no gender and for any other value.
+std::string_view NameGender(std::string_view Gender);
+// The word of a name's gender (as NameGender reads it): Male, Female, Neuter or Plural.
+std::string_view ByNameGender(std::string_view Gender, std::string_view Male, std::string_view Female,
+                              std::string_view Neuter, std::string_view Plural);
+
+// The grammatical gender of an item's name, its "gender" in the rules data (see NameGender).
 std::string_view ItemGender(const TItemDef& Def);
 // The word of an item's gender: Male, Female, Neuter or Plural.
 std::string_view ByItemGender(const TItemDef& Def, std::string_view Male, std::string_view Female,
@@ -34,6 +42,13 @@ std::string_view ByItemGender(const TItemDef& Def, std::string_view Male, std::s
 // The item's name in the accusative: its "accusative" in the rules data, for a name whose
 // accusative differs ("Útočnou pušku"), else the name.
 std::string ItemAccusative(const TItemDef& Def);
+
+// The same for a spell's name, from its "gender" and "accusative" in the rules data ("sesílá
+// Ohnivou střelu", "Ohnivá střela selhala").
+std::string_view SpellGender(const TSpellDef& Def);
+std::string_view BySpellGender(const TSpellDef& Def, std::string_view Male, std::string_view Female,
+                               std::string_view Neuter, std::string_view Plural);
+std::string SpellAccusative(const TSpellDef& Def);
 
 // The word of a hit location's gender: its "locationGenders" entry in the rules ("m", "f" or "n");
 // a location without one is female, as the limbs are ("noha vyřazena", "krk vyřazen").

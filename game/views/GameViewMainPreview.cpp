@@ -542,7 +542,7 @@ std::string TViewMain::TargetText(TTacticalUnit* U, int32_t C, int32_t X, int32_
         return Format("ZNEŠKODNIT PAST %s: %d ABP (Hmat + Páčení zámků + pomůcka + 2k6; neúspěch o 5 a víc ji spustí)",
                       Trap->Def ? Trap->Def->Name : std::string(), 4);
       if (Object && Object->Def && Object->Def->Container && !Object->Opened)
-        return Format("OTEVŘÍT %s: %d ABP, pak se ukáže obsah", Object->Caption(), 1);
+        return Format("OTEVŘÍT %s: %d ABP, pak se ukáže obsah", Object->CaptionAccusative(), 1);
       const TMapObject* Pile = B.Objects ? B.Objects->PileAt(X, Y, F) : nullptr;
       if (!Object && !Pile) return Format("INTERAKCE [%d,%d]: otevřít / zavřít dveře, %d ABP", X, Y, 1);
       return "PROHLÉDNOUT předměty (vzít 2 ABP za kus)";

@@ -168,6 +168,15 @@ TEST_F(SandbagCover, ANearMissHitsTheCover) {
   EXPECT_EQ(CountStarting(L, "Modří 1 → Červení 1: Pistole minul"), 1u);
 }
 
+// The cover is named after the verb in the accusative.
+TEST_F(SandbagCover, ANearMissHitsAWallInTheAccusative) {
+  B->Objects->Clear();
+  Bags = B->Objects->AddObject(B->Objects->FindFurnitureById("zidka"), 6, 1, 0);
+  const Lines L = ShootNearMiss(3);
+  EXPECT_EQ(CountStarting(L, "Střela by bez krytu zasáhla – trefila Zídku."), 1u);
+  EXPECT_EQ(CountStarting(L, "Zídka: poškození "), 1u);
+}
+
 TEST_F(SandbagCover, AFumbleHitsNoCover) {
   const Lines L = ShootNearMiss(2);
   EXPECT_EQ(CountStarting(L, "Střela by bez krytu"), 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/battle/BattleDriver.h"
@@ -78,6 +79,29 @@ TEST(GameBattleDamage, AVaultBreaksTheWindowItCrosses) {
   EXPECT_EQ(D.Map.KindAt(3, 2, 0), tkWindowBroken);
 }
 
+// The line of destroyed furniture agrees with the gender of its name.
+TEST(GameBattleDamage, FurnitureFallsApartInItsGender) {
+  test::UseGameObjects();
+  TBattleDriver D(test::HandPlayed({"1......", ".......", "......2"}));
+  D.BeginPlain();
+  TBattle& B = *D.Battle;
+  const std::pair<const char*, const char*> Rows[] = {
+      {"stul", "Stůl je zničen (sekera) – zbyly trosky, kryt zmizel."},
+      {"bedna", "Bedna je zničena (sekera) – zbyly trosky, kryt zmizel."},
+      {"pytle_s_piskem", "Pytle s pískem jsou zničeny (sekera) – zbyly trosky, kryt zmizel."},
+  };
+  for (const auto& [Id, Line] : Rows) {
+    SCOPED_TRACE(Id);
+    TMapObject* Object = B.Objects->AddObject(B.Objects->FindFurnitureById(Id), 3, 1, 0);
+    ASSERT_NE(Object, nullptr);
+    const size_t From = D.Mark();
+    B.DamageObject(Object, Object->Hp, "sekera");
+    const Lines L = D.Since(From);
+    ASSERT_FALSE(L.empty());
+    EXPECT_EQ(L[0], Line);
+  }
+}
+
 TEST(GameBattleDamage, FurnitureTakesDamageAndFallsApart) {
   test::UseGameObjects();
   TBattleSetup S;
@@ -112,7 +136,7 @@ TEST(GameBattleDamage, FurnitureTakesDamageAndFallsApart) {
   const size_t Destroyed = D.Mark();
   B.DamageObject(Chest, 5, "granát");  // frees it
   EXPECT_EQ(D.Since(Destroyed),
-            (Lines{"Truhla je zničen(a) (granát) – zbyly trosky, kryt zmizel.", "Modří 1 přišla o kryt.",
+            (Lines{"Truhla je zničena (granát) – zbyly trosky, kryt zmizel.", "Modří 1 přišla o kryt.",
                    "Červení 1 spadl ze zničeného nábytku."}));
   EXPECT_GT(B.Objects->ChangeCount, Changes);
   EXPECT_EQ(B.Objects->ObjectAt(3, 2, 0), nullptr);

@@ -90,7 +90,9 @@ TEST(GameBattleObjectAttacks, AThrownAxeLiesInTheBrokenCratesRubble) {
   const Lines L = D.Run({"mode 1", "click 2 0"});
   ASSERT_GE(L.size(), 2u);
   EXPECT_EQ(L[0].rfind("Modří 1 → Bedna: Vrhací sekera, poškození ", 0), 0u) << L[0];
-  EXPECT_EQ(L[1], "Bedna je zničen(a) (Vrhací sekera) – zbyly trosky, kryt zmizel.");
+  EXPECT_EQ(L[1], "Bedna je zničena (Vrhací sekera) – zbyly trosky, kryt zmizel.");
+  // The rules' lines name the crate after the verb in the accusative.
+  EXPECT_EQ(B.LastRulesText.rfind("Modří 1 útočí na Bednu (Vrhací sekera): ", 0), 0u) << B.LastRulesText;
   EXPECT_EQ(B.Objects->ObjectAt(2, 0, 0), nullptr);
   const TMapObject* Rubble = B.Objects->PileAt(2, 0, 0);
   ASSERT_NE(Rubble, nullptr);

@@ -62,6 +62,7 @@ TEST(GameBattleMovement, ABrilliantVaultRefundsItsStepAndReloads) {
   FenceRow(D);
   TBattle& B = *D.Battle;
   TTacticalUnit& U = D.Unit("Modří 1");
+  U.Character->Gender = "f";  // she reloads the pistol in the accusative
   TInventoryItem* Pistol = D.Give("Modří 1", "pistole", 1, SlotRanged);
   Pistol->Rounds = 3;
   D.Give("Modří 1", "naboje_9mm", 20);
@@ -71,7 +72,7 @@ TEST(GameBattleMovement, ABrilliantVaultRefundsItsStepAndReloads) {
   const TManeuverResult M = NextManeuver(B, U, "akrobacie", 8, 3, 0, 0);
   // The path of cost 6 less the vault's 4: 2, one ABP at two cells per ABP.
   EXPECT_EQ(D.Run({"click 4 0"}),
-            (Lines{tavrel::Format("Modří 1: přeskok bravurně (přirozená %d) – bez ABP. Cestou dobil Pistole.", M.Dice),
+            (Lines{tavrel::Format("Modří 1: přeskok bravurně (přirozená %d) – bez ABP. Cestou dobila Pistoli.", M.Dice),
                    "Modří 1: pohyb na [4,0] patro 1 (přeskok) za 1 ABP, zbývá 9."}));
   EXPECT_EQ(Pistol->Rounds, 15);
   EXPECT_TRUE(U.Walking);

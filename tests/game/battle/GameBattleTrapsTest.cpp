@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/TavrelFormat.h"
@@ -218,6 +219,23 @@ TEST(GameBattleTraps, ATrapWithARadiusExplodes) {
   const size_t Again = D.Mark();
   B.TriggerTrap(T, &D.Unit("Modří 1"));
   EXPECT_EQ(D.Since(Again), Lines{});
+}
+
+// An explosion that reaches nobody says so in the gender of the trap's name.
+TEST(GameBattleTraps, AnExplosionOfNobodyTakesTheTrapsGender) {
+  test::UseGameObjects();
+  TBattleDriver D(test::HandPlayed({"1.......", "........", "........", ".......2"}));
+  Explore(D);
+  const std::pair<const char*, const char*> Rows[] = {{"ohniva_runa", "Ohnivá runa: nikoho nezasáhla."},
+                                                      {"nastrazny_granat", "Nástražný granát: nikoho nezasáhl."}};
+  for (const auto& [Id, Line] : Rows) {
+    SCOPED_TRACE(Id);
+    TTrap* T = AddTrap(D, Id, 4, 2, 0);
+    const size_t From = D.Mark();
+    D.Battle->TriggerTrap(T, nullptr);
+    const Lines L = D.Since(From);
+    EXPECT_EQ(Count(L, Line), 1u) << ::testing::PrintToString(L);
+  }
 }
 
 // The outcomes of a disarm attempt (touch 10, no skill, no kit: value 10) and the pool it needs.

@@ -4,12 +4,15 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/LogTestUtils.h"
 #include "files/FilesTestUtils.h"
 #include "game/battle/BattleTestUtils.h"
 #include "game/battle/GameObjects.h"
 #include "game/rules/DorvekDice.h"
+#include "game/rules/DorvekGrammar.h"
+#include "game/rules/DorvekGrammarTestUtils.h"
 
 namespace quillan {
 namespace {
@@ -445,6 +448,28 @@ TEST(GameObjectsData, EveryLetterTargetAndEra) {
     EXPECT_GT(Items, 0);
     EXPECT_EQ(L.Traps.size(), 3u);
     EXPECT_EQ(L.TrapAt(4, 2, 0)->Place, tplDoor);
+  }
+}
+
+// Every furniture's name gives its gender and, where it differs, its accusative (the caption
+// after a verb); every trap's name its gender.
+TEST(GameObjectsData, EveryNameGivesItsGender) {
+  test::UseGameObjects();
+  TGridMap Map = MapOf({"#####", "#...#", "#####"});
+  TObjectLayer L(&Map);
+  std::vector<test::TGrammarName> All;
+  for (const auto& D : L.FurnitureDefs) {
+    const TMapObject* O = L.AddObject(D.get(), 1, 1, 0);
+    All.push_back({D->Id, D->Name, D->Gender, !D->Accusative.empty(), NameGender(O->CaptionGender()),
+                   O->CaptionAccusative()});
+  }
+  ASSERT_GT(All.size(), 10u);
+  // A genitive after the noun stays.
+  EXPECT_GE(test::ExpectGendersAndAccusatives(All, {{"Kupka sena", "Kupku sena"}}), 5);
+  for (const auto& D : L.TrapDefs) {
+    SCOPED_TRACE(D->Id);
+    EXPECT_TRUE(D->Gender == "m" || D->Gender == "f" || D->Gender == "n" || D->Gender == "pl") << D->Gender;
+    EXPECT_EQ(NameGender(D->Gender), D->Gender);
   }
 }
 

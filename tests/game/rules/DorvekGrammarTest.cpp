@@ -1,5 +1,5 @@
-// The choice among the forms of a word: by a number, by a character's gender, by an item's
-// gender and case, and by a hit location's gender.
+// The choice among the forms of a word: by a number, by a character's gender, by an item's or a
+// spell's gender and case, by a name's gender, and by a hit location's gender.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +13,15 @@ namespace {
 
 using test::FixtureDB;
 using test::Item;
+
+// A definition of the fixture data: the gender and accusative its name takes, and the word of
+// its gender.
+struct TNameRow {
+  const char* Id;
+  const char* Gender;
+  const char* Verb;
+  const char* Accusative;
+};
 
 TEST(DorvekGrammar, ANumberTakesTheFormOfItsSize) {
   struct TRow {
@@ -50,18 +59,12 @@ TEST(DorvekGrammar, ACharacterIsFemaleOnlyByItsGender) {
 
 TEST(DorvekGrammar, AnItemTakesItsGenderAndAccusativeFromItsData) {
   FixtureDB();
-  struct TRow {
-    const char* Id;
-    const char* Gender;
-    const char* Verb;
-    const char* Accusative;
-  };
-  const TRow Rows[] = {
+  const TNameRow Rows[] = {
       {"mec", "m", "vypadl", "Meč"},                    {"pistole", "f", "vypadla", "Pistoli"},
       {"unarmed_kousnuti", "n", "vypadlo", "Kousnutí"}, {"sipy", "pl", "vypadly", "Šípy"},
       {"pasti_sada", "f", "vypadla", "Sadu na pasti"},
   };
-  for (const TRow& Row : Rows) {
+  for (const TNameRow& Row : Rows) {
     SCOPED_TRACE(Row.Id);
     const TItemDef& Def = Item(Row.Id);
     EXPECT_EQ(ItemGender(Def), Row.Gender);
@@ -83,6 +86,39 @@ TEST(DorvekGrammar, AnItemTakesItsGenderAndAccusativeFromItsData) {
   Bare.Json = &NotText;
   EXPECT_EQ(ItemGender(Bare), "m");
   EXPECT_EQ(ItemAccusative(Bare), "Klacek");
+}
+
+TEST(DorvekGrammar, ASpellTakesItsGenderAndAccusativeFromItsData) {
+  const TDorvekDB& Db = FixtureDB();
+  const TNameRow Rows[] = {
+      {"ohniva_strela", "f", "selhala", "Ohnivou střelu"},
+      {"vysati", "n", "selhalo", "Vysátí"},
+      {"kletba", "m", "selhal", "Kletba"},  // no data: male, the name
+  };
+  for (const TNameRow& Row : Rows) {
+    SCOPED_TRACE(Row.Id);
+    const TSpellDef* Def = Db.FindSpell(Row.Id);
+    ASSERT_NE(Def, nullptr);
+    EXPECT_EQ(SpellGender(*Def), Row.Gender);
+    EXPECT_EQ(BySpellGender(*Def, "selhal", "selhala", "selhalo", "selhaly"), Row.Verb);
+    EXPECT_EQ(SpellAccusative(*Def), Row.Accusative);
+  }
+}
+
+// Furniture and traps give their gender as a text of their own; every value but the four is male.
+TEST(DorvekGrammar, ANamesGenderChoosesItsWord) {
+  struct TRow {
+    const char* Gender;
+    const char* Read;
+    const char* Word;
+  };
+  const TRow Rows[] = {{"m", "m", "zničen"}, {"f", "f", "zničena"}, {"n", "n", "zničeno"}, {"pl", "pl", "zničeny"},
+                       {"", "m", "zničen"},  {"F", "m", "zničen"},  {"x", "m", "zničen"}};
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Gender);
+    EXPECT_EQ(NameGender(Row.Gender), Row.Read);
+    EXPECT_EQ(ByNameGender(Row.Gender, "zničen", "zničena", "zničeno", "zničeny"), Row.Word);
+  }
 }
 
 TEST(DorvekGrammar, AHitLocationTakesItsGenderFromTheRules) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/rules/DorvekTestUtils.h"
+#include "game/rules/DorvekGrammarTestUtils.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekDice.h"
 #include "game/rules/DorvekGrammar.h"
@@ -109,64 +110,43 @@ TEST(DorvekGameData, ItemsReferToKnownSkillsAndAmmunition) {
   for (const auto& U : *Db.UnarmedDefs) EXPECT_TRUE(U.contains("id") && U.contains("name"));
 }
 
-// The accusative of a feminine name by the pattern of the names of the items: each word up to a
-// preposition turns -á into -ou, -a into -u and -e or -ě into -i ("Útočná puška" → "Útočnou pušku",
-// "Sada na pasti" → "Sadu na pasti"); a word that ends otherwise ("hůl", "zbroj") stays.
-std::string FeminineAccusative(const std::string& Name) {
-  static const std::set<std::string> Prepositions = {"na", "v",   "ve",    "s", "se", "z", "ze", "do",
-                                                     "pro", "proti", "k", "ke", "o",  "u", "bez"};
-  std::string Result;
-  bool Declining = true;
-  size_t Start = 0;
-  while (Start <= Name.size()) {
-    const size_t End = std::min(Name.find(' ', Start), Name.size());
-    std::string Word = Name.substr(Start, End - Start);
-    if (Prepositions.count(Word)) Declining = false;
-    auto EndsWith = [&](std::string_view S) {
-      return Word.size() >= S.size() && Word.compare(Word.size() - S.size(), S.size(), S) == 0;
-    };
-    if (Declining) {
-      if (EndsWith("á")) Word.replace(Word.size() - 2, 2, "ou");
-      else if (EndsWith("ě")) Word.replace(Word.size() - 2, 2, "i");
-      else if (EndsWith("a")) Word.back() = 'u';
-      else if (EndsWith("e")) Word.back() = 'i';
-    }
-    if (!Result.empty()) Result += ' ';
-    Result += Word;
-    Start = End + 1;
+// A name of the rules data as the grammar helpers read it.
+template <class TDef>
+test::TGrammarName GrammarNameOf(const TDef& Def, std::string_view Gender, std::string Accusative) {
+  test::TGrammarName N{Def.Id, Def.Name, std::string(), false, Gender, std::move(Accusative)};
+  if (Def.Json) {
+    const auto G = Def.Json->find("gender");
+    if (G != Def.Json->end() && G->is_string()) N.DataGender = G->template get<std::string>();
+    N.DataAccusative = Def.Json->contains("accusative");
   }
-  return Result;
+  return N;
 }
 
 TEST(DorvekGameData, EveryItemNamesItsGenderAndAFeminineOneItsAccusative) {
   const TDorvekDB& Db = GameDB();
-  std::vector<const TItemDef*> All;
-  for (const auto& I : Db.Items) All.push_back(I.get());
-  for (const auto& I : Db.UnarmedItems) All.push_back(I.get());
+  std::vector<test::TGrammarName> All;
+  const auto Add = [&All](const TItemDef& I) { All.push_back(GrammarNameOf(I, ItemGender(I), ItemAccusative(I))); };
+  for (const auto& I : Db.Items) Add(*I);
+  for (const auto& I : Db.UnarmedItems) Add(*I);
   ASSERT_GT(Db.UnarmedItems.size(), 0u);
-  int32_t Feminine = 0;
-  for (const TItemDef* I : All) {
-    SCOPED_TRACE(I->Id);
-    ASSERT_NE(I->Json, nullptr);
-    const auto G = I->Json->find("gender");
-    ASSERT_TRUE(G != I->Json->end() && G->is_string());
-    const std::string Gender = G->get<std::string>();
-    EXPECT_TRUE(Gender == "m" || Gender == "f" || Gender == "n" || Gender == "pl") << Gender;
-    EXPECT_EQ(ItemGender(*I), Gender);
-    // Only a feminine name has an accusative of its own; an item's accusative is given only
-    // where it differs from the name.
-    const std::string Expected = Gender == "f" ? FeminineAccusative(I->Name) : I->Name;
-    EXPECT_EQ(ItemAccusative(*I), Expected) << I->Name;
-    if (I->Json->contains("accusative")) {
-      EXPECT_NE(Expected, I->Name) << "an accusative equal to the name";
-    }
-    Feminine += Gender == "f" ? 1 : 0;
-  }
-  EXPECT_GE(Feminine, 30);
-  EXPECT_EQ(FeminineAccusative("Těžká taktická vesta"), "Těžkou taktickou vestu");
-  EXPECT_EQ(FeminineAccusative("Sada na pasti"), "Sadu na pasti");
-  EXPECT_EQ(FeminineAccusative("Šavle"), "Šavli");
-  EXPECT_EQ(FeminineAccusative("Zápalná láhev"), "Zápalnou láhev");
+  EXPECT_GE(test::ExpectGendersAndAccusatives(All), 30);
+  EXPECT_EQ(test::FeminineAccusative("Těžká taktická vesta"), "Těžkou taktickou vestu");
+  EXPECT_EQ(test::FeminineAccusative("Sada na pasti"), "Sadu na pasti");
+  EXPECT_EQ(test::FeminineAccusative("Šavle"), "Šavli");
+  EXPECT_EQ(test::FeminineAccusative("Zápalná láhev"), "Zápalnou láhev");
+}
+
+TEST(DorvekGameData, EverySpellNamesItsGenderAndAFeminineOneItsAccusative) {
+  const TDorvekDB& Db = GameDB();
+  std::vector<test::TGrammarName> All;
+  for (const auto& S : Db.Spells) All.push_back(GrammarNameOf(*S, SpellGender(*S), SpellAccusative(*S)));
+  ASSERT_GT(All.size(), 40u);
+  // A genitive after the noun stays; a male animate name has an accusative of its own.
+  const std::map<std::string, std::string> Irregular = {{"Síla vůle", "Sílu vůle"},
+                                                        {"Přítel zvířat", "Přítele zvířat"}};
+  EXPECT_GE(test::ExpectGendersAndAccusatives(All, Irregular), 15);
+  EXPECT_EQ(test::FeminineAccusative("Víra silnější než kouzla"), "Víru silnější než kouzla");
+  EXPECT_EQ(test::FeminineAccusative("Ochrana před ohněm"), "Ochranu před ohněm");
 }
 
 TEST(DorvekGameData, EveryHitLocationHasAKnownGender) {

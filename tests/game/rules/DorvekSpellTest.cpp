@@ -6,6 +6,7 @@
 
 #include "game/rules/DorvekCharacterJson.h"
 #include "game/rules/DorvekCombatTestUtils.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 namespace {
@@ -190,7 +191,7 @@ TEST(DorvekSpells, EveryEffectKind) {
     EXPECT_EQ(R.Targets[0].Text, Row.Text);
     EXPECT_EQ(R.TotalDamage, Row.Damage);
     const std::string Cast = tavrel::Format("Mág sesílá %s: seslání %d = Inteligence 10 + Kouzlení 5 + 2k6 7 proti %d, PBU −%d\n",
-                                            Spell.Name, 22, Spell.Difficulty, R.PbuCost);
+                                            SpellAccusative(Spell), 22, Spell.Difficulty, R.PbuCost);
     EXPECT_EQ(R.Log.rfind(Cast, 0), 0u) << R.Log;
     EXPECT_EQ(R.Log.find(" proti reakci ") != std::string::npos, Rolls);
     if (*Row.Text) {
@@ -288,9 +289,9 @@ TEST(DorvekSpells, CastingRolls) {
   EXPECT_FALSE(R.Success);
   EXPECT_TRUE(R.CriticalFailure);
   EXPECT_EQ(R.Log,
-            "Mág sesílá Ohnivá střela: seslání 6 = Inteligence 1 + Kouzlení 3 + 2k6 2 proti 6, PBU −2\n"
+            "Mág sesílá Ohnivou střelu: seslání 6 = Inteligence 1 + Kouzlení 3 + 2k6 2 proti 6, PBU −2\n"
             "kritický neúspěch: kouzlo selhalo a stálo dvojnásobek PBU\n");
-  EXPECT_EQ(R.Summary, "Mág: Ohnivá střela selhalo");
+  EXPECT_EQ(R.Summary, "Mág: Ohnivá střela selhala");
   EXPECT_EQ(C.Pbu, 16);
   EXPECT_EQ(C.AbpPool, 8);
   EXPECT_EQ(C.BattleNotches("kouzleni"), 1);
@@ -337,6 +338,37 @@ TEST(DorvekSpells, CastingRolls) {
   EXPECT_EQ(R.Summary, "Mág: Zrychlení – bez cíle");
 }
 
+// The spell's name is cast in the accusative and fails in its gender.
+TEST(DorvekSpells, ASpellIsCastInTheAccusativeAndFailsInItsGender) {
+  GameDB();
+  struct TRow {
+    const char* Id;
+    const char* Cast;
+    const char* Summary;
+  };
+  const TRow Rows[] = {
+      {"blesk", "Mág sesílá Blesk: ", "Mág: Blesk selhal"},
+      {"ohniva_strela", "Mág sesílá Ohnivou střelu: ", "Mág: Ohnivá střela selhala"},
+      {"uspani", "Mág sesílá Uspání: ", "Mág: Uspání selhalo"},
+      {"magicke_strely", "Mág sesílá Magické střely: ", "Mág: Magické střely selhaly"},
+      {"sila_vule", "Mág sesílá Sílu vůle: ", "Mág: Síla vůle selhala"},
+      {"pritel_zvirat", "Mág sesílá Přítele zvířat: ", "Mág: Přítel zvířat selhal"},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Id);
+    TCharacter C = Mage(), T = MakeFighter("Cíl");
+    C.Attributes[AttrInteligence] = 1;
+    C.SetSkillLevel("kouzleni", 0);
+    TDorvekRandom Rng(FindSeed({Dice(3)}));
+    TSpellResult R;
+    ResolveSpell(R, C, &GameSpell(Row.Id), {&T}, Rng);
+    ASSERT_TRUE(R.Done) << R.Error;
+    EXPECT_FALSE(R.Success);
+    EXPECT_EQ(R.Log.rfind(Row.Cast, 0), 0u) << R.Log;
+    EXPECT_EQ(R.Summary, Row.Summary);
+  }
+}
+
 TEST(DorvekSpells, HostileSpellsAndResistance) {
   GameDB();
   const TSpellDef& Bolt = GameSpell("ohniva_strela");
@@ -347,7 +379,7 @@ TEST(DorvekSpells, HostileSpellsAndResistance) {
   TSpellResult R;
   ResolveSpell(R, C, &Bolt, {&T, &U}, Rng);
   EXPECT_EQ(R.Log,
-            "Mág sesílá Ohnivá střela: seslání 22 = Inteligence 10 + Kouzlení 5 + 2k6 7 proti 6, PBU −2\n"
+            "Mág sesílá Ohnivou střelu: seslání 22 = Inteligence 10 + Kouzlení 5 + 2k6 7 proti 6, PBU −2\n"
             "Cíl: magická bariéra kouzlo pohltila\n"
             "Druhý: efekt 20 (síla 2 + Inteligence 10 + znalost školy 2 − náročnost 6 + 12) proti reakci 15 "
             "(Inteligence 10 + 5)\n"

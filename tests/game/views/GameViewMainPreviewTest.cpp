@@ -191,6 +191,18 @@ TEST_F(GameViewMainPreview, CombatCaptionsAndTheAreaOfAGrenade) {
   EXPECT_FALSE(V.ThrowLabel()->Exists());
 }
 
+// A closed chest beside the unit is opened in the accusative.
+TEST_F(GameViewMainPreview, AChestToOpenIsNamedInTheAccusative) {
+  TViewMain& V = StartRooms({});
+  TBattle& B = *V.Battle();
+  ASSERT_NE(B.Objects->AddObject(B.Objects->FindFurnitureById("bedna"), 2, 2, 0), nullptr);
+  B.UpdateVision();
+  EXPECT_TRUE(Press(key5));
+  ASSERT_EQ(B.ActionMode, 5);
+  V.SetHoverCell(2, 2, 0);
+  EXPECT_NE(TargetText().find("OTEVŘÍT Bednu: 1 ABP, pak se ukáže obsah"), std::string::npos) << TargetText();
+}
+
 TEST_F(GameViewMainPreview, TheAIsScoredCellsAsTints) {
   TViewMain& V = StartRooms({"--combat"});
   TAIController& AI = *V.AIController();
