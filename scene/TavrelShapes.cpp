@@ -444,11 +444,11 @@ void TShapeTreeLOD::TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t&
 }
 
 int32_t TShapeTreeLOD::CalculateLevel(const TVector3& CameraPosition) {
-  if (Children().Count() == 0 || !LODNode || LODNode->FdRange->Items().Count() == 0) return 0;
+  if (Children().Count() == 0 || !LODNode || LODNode->FdRange->ConstItems().Count() == 0) return 0;
   try {
     const TVector3 Local = InverseTransform.TransformPoint(CameraPosition);
     const float Distance = (Local - LODNode->FdCenter->Value()).Length();
-    const TSingleList& Range = LODNode->FdRange->Items();
+    const TSingleList& Range = LODNode->FdRange->ConstItems();
     const int32_t N = static_cast<int32_t>(Range.Count());
     // 0 at or below the first range, N at or above the last, else the first range above.
     int32_t Result;

@@ -628,6 +628,11 @@ class TShape : public TShapeTree {
   std::unique_ptr<TTriangleOctree> CreateTriangleOctree();
   void SaveMailbox(int64_t Tag, TTriangle* Result, const TVector3& Intersection, float Distance);
   bool CollisionBoxOrNone();
+  // What the geometry-derived caches (proxy, boxes, counts, triangles, normals, shadow-volume
+  // data) are made from: each node with its change counter, one value.
+  uint64_t MadeFromStamp() const;
+  // Drops the geometry-derived caches (a rebuild found their nodes written since).
+  void DropMadeFromGeometry();
   bool NeedsBlending();
   // NeedsBlending for what is not a texture (the material's transparency, colours with alpha).
   bool NeedsBlendingBesidesTextures();
@@ -652,6 +657,8 @@ class TShape : public TShapeTree {
   bool FDynamicGeometry = false;
   // A node of the shape was torn down: it names none of them any more.
   bool FNodesDetached = false;
+  // MadeFromStamp when the caches were last known to hold (made, or checked by a rebuild).
+  uint64_t FMadeFromStamp = 0;
   std::unique_ptr<TShapeShadowVolumes> FInternalShadowVolumes;
   TOctreeLimits FTriangleOctreeLimits;
   std::unique_ptr<TTriangleOctree> FTriangleOctreeCache;

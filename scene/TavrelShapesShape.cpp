@@ -88,6 +88,29 @@ bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
   return false;
 }
 
+// Stamp mixed with Node (nullptr too) and its change counter.
+uint64_t MixNodeStamp(uint64_t Stamp, const TX3DNode* Node) {
+  const uint64_t Word = Node ? (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Node)) * 0x9E3779B97F4A7C15ull) ^
+                                   Node->ChangeCounter()
+                             : 0x5851F42D4C957F2Dull;
+  Stamp ^= Word + 0x9E3779B97F4A7C15ull + (Stamp << 6) + (Stamp >> 2);
+  return Stamp;
+}
+
+// Stamp mixed with Node and the nodes its node-valued fields hold, Depth levels down. A node
+// held by another stays the one named here while the holder keeps its counter.
+uint64_t MixNodesStamp(uint64_t Stamp, const TX3DNode* Node, int Depth) {
+  Stamp = MixNodeStamp(Stamp, Node);
+  if (!Node || Depth == 0) return Stamp;
+  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
+    if (const TX3DNode* Child = Node->SFNodeFields(I)->Value()) Stamp = MixNodesStamp(Stamp, Child, Depth - 1);
+  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
+    const TMFNode* F = Node->MFNodeFields(I);
+    for (int32_t K = 0; K < F->Count(); ++K) Stamp = MixNodesStamp(Stamp, F->Items(K), Depth - 1);
+  }
+  return Stamp;
+}
+
 // The Shape node's "collision" values.
 constexpr int32_t ShapeCollisionDefault = 0;
 constexpr int32_t ShapeCollisionNone = 2;
@@ -101,6 +124,7 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
       FInternalShadowVolumes(std::make_unique<TShapeShadowVolumes>(this)) {
   FIsShape = true;
   AssociateGeometryState(FOriginalGeometry, FOriginalState);
+  FMadeFromStamp = MadeFromStamp();
   if (ParentInfo) {
     FGeometryParentNode = ParentInfo->Node;
     if (const TTraverseParentInfo* P = ParentInfo->ParentInfo) {
@@ -165,15 +189,11 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
   if (!Named) return false;
 
   // A proxy state is a copy of the original one, with its transformation and lights: it goes,
-  // and so does all that was made from it.
-  if (ProxyStateIfMade()) {
-    FreeProxy();
-    FreeOctreeTriangles();
-    FNormalsCache.reset();
-    FValidities.Clear();
-    FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
-    FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
-  }
+  // and so does all that was made from it. So does what was made from nodes written since (told
+  // or not: the counters know).
+  const uint64_t Stamp = MadeFromStamp();
+  if (ProxyStateIfMade() || Stamp != FMadeFromStamp) DropMadeFromGeometry();
+  FMadeFromStamp = Stamp;
   if (std::memcmp(&FOriginalState->Transformation.Transform, &State.Transformation.Transform, sizeof(TMatrix4)) != 0)
     FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
   FOriginalState->Assign(State);
@@ -192,6 +212,29 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
   StateTakenOver();
   InternalReuseTaken();
   return true;
+}
+
+uint64_t TShape::MadeFromStamp() const {
+  // The geometry with what it holds (coordinates, colours, texture coordinates and the items of
+  // a multiple one, a font style), the Shape node (its declared box and "collision"), the
+  // appearance with its material and textures (the texture coordinates a triangle carries), and
+  // for VRML 1.0 geometry the state nodes it is made of.
+  uint64_t Stamp = MixNodesStamp(0, FOriginalGeometry, 2);
+  const TX3DGraphTraverseState* S = FOriginalState;
+  Stamp = MixNodeStamp(Stamp, S->ShapeNode);
+  if (S->Appearance) Stamp = MixNodesStamp(Stamp, S->Appearance, 1);
+  if (!S->ShapeNode)
+    for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) Stamp = MixNodeStamp(Stamp, S->Vrml1State().Slot(I));
+  return Stamp;
+}
+
+void TShape::DropMadeFromGeometry() {
+  FreeProxy();
+  FreeOctreeTriangles();
+  FNormalsCache.reset();
+  FValidities.Clear();
+  FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+  FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
 }
 
 // --- proxy
@@ -521,7 +564,7 @@ bool TShape::NeedsBlendingBesidesTextures() {
     TMaterialInfo* Info = S->MaterialInfo();
     if (Info && Info->Transparency() > 0.0001f) return true;
   } else if (auto* Material = dynamic_cast<TMaterialNode_1*>(S->Vrml1State().Material())) {
-    const TSingleList& T = Material->FdTransparency->Items();
+    const TSingleList& T = Material->FdTransparency->ConstItems();
     bool All = T.Count() > 0;
     for (int64_t I = 0; All && I < T.Count(); ++I) All = T[I] > 0.0001f;
     if (All) return true;
@@ -789,8 +832,8 @@ struct TShapeNormalsInput {
   TShapeNormalsInput(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState& State)
       : Convex(Geometry->InheritsFrom(TAbstractIndexedNode_1::StaticClassInfo()) ? internal::Vrml1Hints(&State).Convex
                                                                                 : Geometry->GetConvex()) {
-    if (TMFLong* Field = Geometry->CoordIndexField()) Indexes = &Field->Items();
-    if (TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State)) Coords = &Coord->Items();
+    if (TMFLong* Field = Geometry->CoordIndexField()) Indexes = &Field->ConstItems();
+    if (TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State)) Coords = &Coord->ConstItems();
   }
 };
 }  // namespace

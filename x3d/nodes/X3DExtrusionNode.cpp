@@ -61,19 +61,19 @@ void TExtrusionUtility::SetNode(TExtrusionNode* ANode) {
 }
 
 TVector2 TExtrusionUtility::ScaleAt(int32_t I) const {
-  const TVector2List& L = Node->FdScale->Items();
+  const TVector2List& L = Node->FdScale->ConstItems();
   return L.Count() > High && I < L.Count() ? L[I] : L[0];
 }
 
 TVector4 TExtrusionUtility::OrientationAt(int32_t I) const {
-  const TVector4List& L = Node->FdOrientation->Items();
+  const TVector4List& L = Node->FdOrientation->ConstItems();
   return L.Count() > High && I < L.Count() ? L[I] : L[0];
 }
 
 bool TExtrusionUtility::CrossSectionEmpty() const { return Node->FdCrossSection->Count() == 0; }
 
 TMatrix4 TExtrusionUtility::SpineTransform(int32_t I, TVector3& LastY, TVector3& LastZ) const {
-  const TVector3List& Sp = Node->FdSpine->Items();
+  const TVector3List& Sp = Node->FdSpine->ConstItems();
   TVector3 Y, Z;
   auto FirstSegment = [&] {
     for (int32_t K = 1; K <= High; ++K) {
@@ -152,12 +152,12 @@ void TExtrusionNode::FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const
 }
 
 bool TExtrusionNode::SpineClosed() const {
-  const TVector3List& L = FdSpine->Items();
+  const TVector3List& L = FdSpine->ConstItems();
   return L.Count() > 0 && Same(L[0], L[L.Count() - 1]);
 }
 
 bool TExtrusionNode::CrossSectionClosed() const {
-  const TVector2List& L = FdCrossSection->Items();
+  const TVector2List& L = FdCrossSection->ConstItems();
   return L.Count() > 0 && Same(L[0], L[L.Count() - 1]);
 }
 
@@ -177,7 +177,7 @@ TBox3D ExtrusionBox(TExtrusionNode* Node, const TMatrix4& M) {
   E.SetNode(Node);
   TBox3D Box = TBox3D::Empty();
   if (E.CrossSectionEmpty() || E.High < 0) return Box;
-  const TVector2List& Cs = Node->FdCrossSection->Items();
+  const TVector2List& Cs = Node->FdCrossSection->ConstItems();
   TVector3 LastY, LastZ;
   for (int32_t I = 0; I <= E.High; ++I) {
     const TMatrix4 T = M * E.SpineTransform(I, LastY, LastZ);
@@ -218,7 +218,7 @@ TAbstractGeometryNode* TExtrusionNode::Proxy(TX3DGraphTraverseState*&) {
   TExtrusionUtility E;
   E.SetNode(this);
   if (E.CrossSectionEmpty()) return Result;
-  const TVector2List& Cs = FdCrossSection->Items();
+  const TVector2List& Cs = FdCrossSection->ConstItems();
   const int64_t C = Cs.Count();
   const int64_t Rings = int64_t(E.High) + 1;
   if (Rings * C > X3DProxyMaxVertices) {

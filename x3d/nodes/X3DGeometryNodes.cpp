@@ -157,7 +157,7 @@ TBox3D TAbstractGeometryNode::BoundingBox(const TX3DGraphTraverseState& State, T
   TMFVec3f* Coord = nullptr;
   if (CoordPoints(State, Coord)) {
     if (!Coord) return TBox3D::Empty();
-    return BoundingBoxOfListTransformed(Coord->Items(), State.Transformation.Transform);
+    return BoundingBoxOfListTransformed(Coord->ConstItems(), State.Transformation.Transform);
   }
   if (ProxyGeometry) return ProxyGeometry->BoundingBox(*ProxyState, nullptr, nullptr);
   if (BoxFallbackNode == this) return TBox3D::Empty();
@@ -173,7 +173,7 @@ TBox3D TAbstractGeometryNode::LocalBoundingBox(const TX3DGraphTraverseState& Sta
   TMFVec3f* Coord = nullptr;
   if (CoordPoints(State, Coord)) {
     if (!Coord) return TBox3D::Empty();
-    return BoundingBoxOfListTransformed(Coord->Items(), IdentityMatrix4);
+    return BoundingBoxOfListTransformed(Coord->ConstItems(), IdentityMatrix4);
   }
   if (ProxyGeometry) return ProxyGeometry->LocalBoundingBox(*ProxyState, nullptr, nullptr);
   if (BoxFallbackNode == this) return TBox3D::Empty();
@@ -236,7 +236,7 @@ void TAbstractGeometryNode::InternalMakeCoordRanges(const TX3DGraphTraverseState
   TMFVec3f* Coord = CoordPointsOrRaise(State);
   if (!Coord) return;
   if (TMFLong* IndexField = CoordIndexField()) {
-    const TInt32List& Index = IndexField->Items();
+    const TInt32List& Index = IndexField->ConstItems();
     const int32_t N = int32_t(std::min<int64_t>(Index.Count(), std::numeric_limits<int32_t>::max()));
     uint32_t Number = 0;
     int32_t Begin = 0;
@@ -354,16 +354,16 @@ TMFColorRGBA* TAbstractGeometryNode::GetColorRGBA() const {
   return C && C->InheritsFrom(TColorRGBANode::StaticClassInfo()) ? static_cast<TColorRGBANode*>(C)->FdColor : nullptr;
 }
 
-TVector3List* TAbstractGeometryNode::NormalItems() const {
+const TVector3List* TAbstractGeometryNode::NormalItems() const {
   TSFNode* F = NormalField();
   auto* N = F ? dynamic_cast<TNormalNode*>(F->Value()) : nullptr;
-  return N ? &N->FdVector->Items() : nullptr;
+  return N ? &N->FdVector->ConstItems() : nullptr;
 }
 
-TVector4List* TAbstractGeometryNode::TangentItems() const {
+const TVector4List* TAbstractGeometryNode::TangentItems() const {
   TSFNode* F = TangentField();
   auto* N = F ? dynamic_cast<TTangentNode*>(F->Value()) : nullptr;
-  return N ? &N->FdVector->Items() : nullptr;
+  return N ? &N->FdVector->ConstItems() : nullptr;
 }
 
 void TAbstractGeometryNode::TexCoordAxes(const TVector3& BoxSize, int32_t& AxisS, int32_t& AxisT) {
@@ -445,7 +445,7 @@ bool TLineSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, std::str
       FPairModeCounts.Add(int32_t(std::min<int64_t>(Points->Count(), std::numeric_limits<int32_t>::max())));
     Counts = &FPairModeCounts;
   } else {
-    Counts = &FdVertexCount->Items();
+    Counts = &FdVertexCount->ConstItems();
   }
   return true;
 }
@@ -542,7 +542,7 @@ void TIndexedTriangleSetNode::Polygonize(const TX3DGraphTraverseState& State, co
 
 uint32_t TIndexedTriangleFanSetNode::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                                     const TX3DGraphTraverseState*) {
-  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdIndex->Items()) : 0;
+  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdIndex->ConstItems()) : 0;
 }
 
 void TIndexedTriangleFanSetNode::Polygonize(const TX3DGraphTraverseState& State,
@@ -552,7 +552,7 @@ void TIndexedTriangleFanSetNode::Polygonize(const TX3DGraphTraverseState& State,
 
 uint32_t TIndexedTriangleStripSetNode::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                                       const TX3DGraphTraverseState*) {
-  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdIndex->Items()) : 0;
+  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdIndex->ConstItems()) : 0;
 }
 
 void TIndexedTriangleStripSetNode::Polygonize(const TX3DGraphTraverseState& State,
@@ -572,7 +572,7 @@ void TTriangleSetNode::Polygonize(const TX3DGraphTraverseState& State, const TIn
 
 bool TTriangleFanSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, std::string& PrimitiveNoun,
                                                     std::string& CountCaption, int32_t& MinCount) {
-  Counts = &FdFanCount->Items();
+  Counts = &FdFanCount->ConstItems();
   PrimitiveNoun = "fans";
   CountCaption = "Fan count";
   MinCount = 3;
@@ -581,7 +581,7 @@ bool TTriangleFanSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, s
 
 uint32_t TTriangleFanSetNode::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                              const TX3DGraphTraverseState*) {
-  return CoordPointsOrRaise(State) ? CountsTriangles(FdFanCount->Items()) : 0;
+  return CoordPointsOrRaise(State) ? CountsTriangles(FdFanCount->ConstItems()) : 0;
 }
 
 void TTriangleFanSetNode::Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& Handler) {
@@ -590,7 +590,7 @@ void TTriangleFanSetNode::Polygonize(const TX3DGraphTraverseState& State, const 
 
 bool TTriangleStripSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, std::string& PrimitiveNoun,
                                                       std::string& CountCaption, int32_t& MinCount) {
-  Counts = &FdStripCount->Items();
+  Counts = &FdStripCount->ConstItems();
   PrimitiveNoun = "strips";
   CountCaption = "Strip count";
   MinCount = 3;
@@ -599,7 +599,7 @@ bool TTriangleStripSetNode::InternalCoordRangesCounts(const TInt32List*& Counts,
 
 uint32_t TTriangleStripSetNode::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                                const TX3DGraphTraverseState*) {
-  return CoordPointsOrRaise(State) ? CountsTriangles(FdStripCount->Items()) : 0;
+  return CoordPointsOrRaise(State) ? CountsTriangles(FdStripCount->ConstItems()) : 0;
 }
 
 void TTriangleStripSetNode::Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& Handler) {
@@ -608,7 +608,7 @@ void TTriangleStripSetNode::Polygonize(const TX3DGraphTraverseState& State, cons
 
 uint32_t TIndexedFaceSetNode::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                              const TX3DGraphTraverseState*) {
-  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdCoordIndex->Items()) : 0;
+  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdCoordIndex->ConstItems()) : 0;
 }
 
 void TIndexedFaceSetNode::Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& Handler) {

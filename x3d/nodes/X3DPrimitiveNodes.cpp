@@ -420,7 +420,7 @@ TBox3D TElevationGridNode::LocalBoundingBox(const TX3DGraphTraverseState&, TAbst
                                             const TX3DGraphTraverseState*) {
   if (!IsNotEmpty()) return TBox3D::Empty();
   const int64_t X = FdXDimension->Value(), Z = FdZDimension->Value();
-  const TSingleList& H = FdHeight->Items();
+  const TSingleList& H = FdHeight->ConstItems();
   float Lo = H[0], Hi = H[0];
   for (int64_t I = 1; I < X * Z; ++I) {
     Lo = std::min(Lo, H[I]);
@@ -446,7 +446,7 @@ TAbstractGeometryNode* TElevationGridNode::Proxy(TX3DGraphTraverseState*&) {
   if (IsNotEmpty() && ProxyFits(int64_t(FdXDimension->Value()) * FdZDimension->Value(), X3DType())) {
     const int32_t X = FdXDimension->Value(), Z = FdZDimension->Value();
     const float Sx = FdXSpacing->Value(), Sz = FdZSpacing->Value();
-    const float* H = FdHeight->Items().ItemsPointer();
+    const float* H = FdHeight->ConstItems().ItemsPointer();
     auto* Coord = new TCoordinateNode();
     Result->FdCoord->SetValue(Coord);
     TVector3List& P = Coord->FdPoint->Items();

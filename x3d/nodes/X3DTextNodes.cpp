@@ -148,7 +148,7 @@ void TFontStyleNode::SetCustomFont(TTavrelAbstractFont* Value) {
 }
 
 TX3DFontFamily TFontStyleNode::GetFamily() const {
-  const TTavrelStringList& Items = FdFamily->Items();
+  const TTavrelStringList& Items = FdFamily->ConstItems();
   for (int32_t I = 0; I < Items.Count(); ++I) {
     const std::string& S = Items[I];
     for (uint8_t F = ffSerif; F <= ffTypewriter; ++F)
@@ -194,12 +194,12 @@ TX3DFontJustify TFontStyleNode::StringToJustify(const std::string& Name, TX3DFon
 }
 
 TX3DFontJustify TFontStyleNode::GetJustify() {
-  const TTavrelStringList& Items = FdJustify->Items();
+  const TTavrelStringList& Items = FdJustify->ConstItems();
   return Items.Count() > 0 ? StringToJustify(Items[0], fjBegin) : fjBegin;
 }
 
 TX3DFontJustify TFontStyleNode::GetJustifyMinor() {
-  const TTavrelStringList& Items = FdJustify->Items();
+  const TTavrelStringList& Items = FdJustify->ConstItems();
   return Items.Count() > 1 ? StringToJustify(Items[1], fjFirst) : fjFirst;
 }
 
@@ -303,7 +303,7 @@ TX3DTextLayout TTextNode::Layout() const {
     Result.JustifyMinor = Style->GetJustifyMinor();
   }
   Result.Font = Font();
-  Result.Lines = &FdString->Items();
+  Result.Lines = &FdString->ConstItems();
   return Result;
 }
 
@@ -605,7 +605,7 @@ TBox3D TAsciiTextNode_1::LocalBoundingBox(const TX3DGraphTraverseState& State, T
   L.Justify = AsciiTextJustify(FdJustification->Value());
   L.JustifyMinor = fjFirst;
   L.Font = TFontStyleNode::DefaultFont(Style.Family, Style.Bold, Style.Italic);
-  L.Lines = &FdString->Items();
+  L.Lines = &FdString->ConstItems();
   return TextLocalBoundingBox(L);
 }
 
@@ -636,7 +636,7 @@ TAbstractGeometryNode* TAsciiTextNode_1::Proxy(TX3DGraphTraverseState*& State) {
     TextStyle->FdStyle->SetValue(Style.Bold ? (Style.Italic ? "BOLDITALIC" : "BOLD") : Style.Italic ? "ITALIC" : "PLAIN");
     TextStyle->FdJustify->Items() =
         TTavrelStringList{FontJustifyName(AsciiTextJustify(FdJustification->Value())), FontJustifyName(fjFirst)};
-    Text.FdString->Items() = FdString->Items();
+    Text.FdString->Items() = FdString->ConstItems();
     Font = TextStyle->Font();
     TX3DGraphTraverseState* TextState = Copy.get();
     std::unique_ptr<TAbstractGeometryNode> Quads(Text.Proxy(TextState));
