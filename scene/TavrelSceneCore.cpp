@@ -347,6 +347,7 @@ TTavrelSceneCore::~TTavrelSceneCore() {
   if (FRootNode || FRootNodeCacheOrigin) FreeRootNode();
   FUrlWatch.Finish(FUrl);
   // The tree first, while everything its items call back into still exists.
+  FreeDetachedShapes();
   FShapes.reset();
   FreeOctrees();
 }
@@ -531,6 +532,24 @@ void TTavrelSceneCore::SetUrl(const std::string& Value) {
 
 // ---------------------------------------------------------------------------------------------
 // The full rebuild
+
+void TTavrelSceneCore::InternalShapeDetached(TShape* Shape) {
+  // A shape of a tree being taken apart or freed goes with it.
+  TShapeTreeGroup* Parent = Shape->Parent();
+  if (!Parent || Shape->InternalAwaitingReuse()) return;
+  FDetachedShapes.reserve(FDetachedShapes.size() + 1);
+  Parent->Children().Extract(Shape);
+  FDetachedShapes.push_back(Shape);
+  FValidities.Exclude(fvBoundingBox).Exclude(fvShapesActiveVisibleCount).Exclude(fvMainLightForShadows);
+  FreeOctrees();
+  VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
+}
+
+void TTavrelSceneCore::FreeDetachedShapes() {
+  std::vector<TShape*> Shapes;
+  Shapes.swap(FDetachedShapes);
+  for (TShape* Shape : Shapes) delete Shape;
+}
 
 void TTavrelSceneCore::ReplaceShapes() {
   // The items waiting for their transform change go with the old tree.
@@ -748,6 +767,7 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
   // The items go, their child transforms stay.
   FExposedTransforms.Items.clear();
   ForgetAnimationState();
+  FreeDetachedShapes();
   if (!KeepShapes) {
     ReplaceShapes();
     FShapeLODs.clear();
@@ -888,12 +908,14 @@ void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, voi
     for (size_t I = Items.size(); I-- > 0;) {
       if (OldNode) Items[I]->UnAssociateNode(OldNode);
       if (NewNode) Items[I]->AssociateNode(NewNode);
+      Items[I]->NodeReplaced(OldNode, NewNode);
     }
   } else {
     // A field emptied, or filled where it was empty, has one side only.
     auto* Item = static_cast<TShapeTree*>(Object);
     if (OldNode) Item->UnAssociateNode(OldNode);
     if (NewNode) Item->AssociateNode(NewNode);
+    Item->NodeReplaced(OldNode, NewNode);
   }
 }
 

@@ -183,6 +183,13 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // Makes the shape of a geometry met by a traversal; takes over State.
   virtual TShape* CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
                               const TTraverseParentInfo* ParentInfo);
+  // Shapes whose nodes were torn down since the last rebuild (TShape::InternalDetach): out of
+  // the tree, owned, read by nothing but the release of their GL resources; the next rebuild
+  // frees them.
+  const std::vector<TShape*>& DetachedShapes() const { return FDetachedShapes; }
+  // Shape detaches from its nodes: it leaves the tree (when in it) for DetachedShapes, and what
+  // the scene made of the tree's shapes (box, octrees, counts) is made again.
+  void InternalShapeDetached(TShape* Shape);
   // Active, visible shapes (cached).
   int32_t ShapesActiveVisibleCount();
   const std::vector<TShapeTreeLOD*>& ShapeLODs() const { return FShapeLODs; }
@@ -614,6 +621,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // of them were taken back.
   std::vector<TShapeTree*> FOldItems;
   size_t FOldItemsReused = 0;
+  std::vector<TShape*> FDetachedShapes;
+  void FreeDetachedShapes();
   bool FGeneratedTexturesSeen = false;
 
   // --- time, animations, events and sensors

@@ -303,6 +303,12 @@ void TShapeTreeGroup::TakeApartBelow(std::vector<TShapeTree*>& Items) {
   Children.clear();
 }
 
+void TShapeTreeGroup::DetachShapesBelow() {
+  std::vector<TShape*> Below;
+  Traverse(TShapeTraverseFunc::FromCallable(&Below, [&Below](TShape* Shape) { Below.push_back(Shape); }), false);
+  for (TShape* Shape : Below) Shape->InternalDetach();
+}
+
 void TShapeTreeGroup::InvalidateShapesCountUp() {
   for (TShapeTree* T = this; T; T = T->Parent()) T->InvalidateShapesCount();
 }
@@ -393,6 +399,8 @@ void TShapeTreeTransform::NodeFreed(TX3DNode* Node) {
   if (TransformNode() != Node) return;
   UnAssociateNode(Node);
   FTransformFunctionality = nullptr;
+  BoundedFunctionality = nullptr;
+  DetachShapesBelow();
 }
 
 TX3DNode* TShapeTreeTransform::TransformNode() const {

@@ -129,6 +129,9 @@ class TShapeTree : public TObject {
   // Node, which names this item, is being torn down (still whole): the item lets go of it and of
   // what it reaches through it. Nothing here.
   virtual void NodeFreed(TX3DNode* Node) {}
+  // A field of a node naming this item is about to hold NewNode in place of OldNode (either may
+  // be nullptr; the associations are moved already). Nothing here.
+  virtual void NodeReplaced(TX3DNode* OldNode, TX3DNode* NewNode) {}
 
   // --- counts and cached lists
 
@@ -291,6 +294,9 @@ class TShapeTreeGroup : public TShapeTree {
   // end of Items without parent or children, awaiting reuse. The group keeps the storage of its
   // children lists; no scene is told.
   void InternalTakeApart(std::vector<TShapeTree*>& Items) { TakeApartBelow(Items); }
+  // The place the group stands for went from the graph (its node torn down): every shape below
+  // detaches (TShape::InternalDetach), their nodes living on elsewhere or not.
+  void DetachShapesBelow();
 
  private:
   friend class TShapeTreeChildren;
@@ -496,9 +502,17 @@ class TShape : public TShapeTree {
 
   // --- tree operations
 
-  // The first of its nodes torn down detaches the shape from all of them (they are whole until
-  // then); the shape waits, naming no node, for the rebuild that replaces it.
+  // A clip plane of its state torn down leaves the state. The first of its other nodes torn
+  // down detaches the shape (InternalDetach).
   void NodeFreed(TX3DNode* Node) override;
+  // The Shape node's appearance replaced: the state names the new one, as a traversal would.
+  void NodeReplaced(TX3DNode* OldNode, TX3DNode* NewNode) override;
+  // Detaches the shape from its nodes while they are whole: it lets go of everything made from
+  // them or naming them (proxy, triangles, normals, shadow maps, its state's nodes), answers
+  // empty boxes and no triangles, and leaves the scene's tree; the scene keeps it, unread, until
+  // its next rebuild frees it.
+  void InternalDetach();
+  bool InternalDetached() const { return FNodesDetached; }
 
   int32_t ShapesCount() override { return 1; }
   // Leaves out shapes inside a Collision proxy (visible traversals) and shapes that do not
@@ -619,6 +633,11 @@ class TShape : public TShapeTree {
   // Run when a rebuild took the shape back (InternalReuse): its state object now holds the new
   // place's state, so whatever a derived shape derived from the old one lets go here.
   virtual void StateTakenOver() {}
+  // Run when the state names another node (NodeReplaced, a clip plane gone), as StateTakenOver.
+  virtual void StateNodesReplaced() { StateTakenOver(); }
+  // Run first by InternalDetach, the nodes still whole: a derived shape lets go of what names
+  // them, without reading them after (they go right after).
+  virtual void NodesDetaching() {}
 
  private:
   void ResolveProxy();

@@ -169,13 +169,74 @@ void TShape::UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraph
   if (State == FOriginalState && State) ForEachStateNode(State, [this](TX3DNode* N) { UnAssociateNode(N); });
 }
 
+namespace {
+// Deletes the clip planes of Node from the list; whether there were any.
+bool RemoveClipPlanesOf(TClipPlaneList* Planes, const TX3DNode* Node) {
+  bool Removed = false;
+  if (Planes)
+    for (int64_t I = Planes->Count() - 1; I >= 0; --I)
+      if (Planes->Items(I).Node == Node) {
+        Planes->Delete(I);
+        Removed = true;
+      }
+  return Removed;
+}
+}  // namespace
+
 void TShape::NodeFreed(TX3DNode* Node) {
   if (FNodesDetached) return;
-  FNodesDetached = true;
+  // A clip plane removed from its group: the shape is drawn without it, as a fresh one would be.
+  if (RemoveClipPlanesOf(FOriginalState->ClipPlanes(), Node)) {
+    if (TX3DGraphTraverseState* P = ProxyStateIfMade()) RemoveClipPlanesOf(P->ClipPlanes(), Node);
+    UnAssociateNode(Node);
+    StateNodesReplaced();
+    return;
+  }
+  InternalDetach();
+}
+
+void TShape::InternalDetach() {
+  if (FNodesDetached) return;
+  NodesDetaching();
+  // The proxy first: what names it lets go while the original geometry is whole.
+  FreeProxy();
   UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
-  // The original geometry is freed now or soon (a proxy stays: it holds its own references).
-  if (FGeometryCache == FOriginalGeometry) FGeometryCache = nullptr;
+  FNodesDetached = true;
+  FreeOctreeTriangles();
+  FNormalsCache.reset();
+  FOriginalShadowMaps.reset();
+  FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+  FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
+  // Nothing left to make anything of: empty boxes, no triangles.
+  FLocalBoundingBoxCache = FBoundingBoxCache = TBox3D::Empty();
+  FTrianglesCountCache = 0;
+  FBoundingSphereCenter = TVector3();
+  FBoundingSphereRadiusSqr = 0;
+  FValidities = TShapeValidities{svLocalBBox, svBBox, svTrianglesCount, svBoundingSphere};
+  FGeometryCache = nullptr;
+  FStateCache = nullptr;
   FOriginalGeometry = nullptr;
+  FGeometryParentNode = FGeometryGrandParentNode = FGeometryGrandGrandParentNode = nullptr;
+  // The state names the nodes going: it names none.
+  FOriginalState->Clear();
+  FMailboxSavedTag = -1;
+  FMailboxResult = nullptr;
+  if (TTavrelSceneCore* Scene = ParentScene()) Scene->InternalShapeDetached(this);
+}
+
+void TShape::NodeReplaced(TX3DNode* OldNode, TX3DNode* NewNode) {
+  if (FNodesDetached) return;
+  TX3DGraphTraverseState* S = FOriginalState;
+  TAbstractShapeNode* ShapeNode = S->ShapeNode;
+  const bool NewAppearance = NewNode && NewNode->InheritsFrom(TAppearanceNode::StaticClassInfo());
+  // Only the Shape node's "appearance" holds appearances (it still holds OldNode).
+  const bool AppearanceField =
+      (OldNode && OldNode == S->Appearance) || (NewAppearance && ShapeNode && ShapeNode->FdAppearance->Value() == OldNode);
+  if (!AppearanceField) return;
+  TAppearanceNode* Appearance = NewAppearance ? static_cast<TAppearanceNode*>(NewNode) : nullptr;
+  S->Appearance = Appearance;
+  if (TX3DGraphTraverseState* P = ProxyStateIfMade()) P->Appearance = Appearance;
+  StateNodesReplaced();
 }
 
 bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseParentInfo* ParentInfo) {
@@ -240,6 +301,11 @@ void TShape::DropMadeFromGeometry() {
 // --- proxy
 
 void TShape::ResolveProxy() {
+  // A detached shape has no geometry, and its state names nothing.
+  if (!FOriginalGeometry) {
+    FStateCache = FOriginalState;
+    return;
+  }
   TX3DGraphTraverseState* S = FOriginalState;
   TAbstractGeometryNode* P = FOriginalGeometry->Proxy(S);
   FStateCache = S;
@@ -609,6 +675,7 @@ bool TShape::ShadowCaster() {
 }
 
 std::string TShape::DescriptiveName() const {
+  if (!FOriginalGeometry) return "(detached shape)";
   std::string Result = FOriginalGeometry->DescriptiveName();
   if (FGeometryParentNode) Result = FGeometryParentNode->X3DName() + "/" + Result;
   if (FGeometryGrandParentNode) Result = FGeometryGrandParentNode->X3DName() + "/" + Result;

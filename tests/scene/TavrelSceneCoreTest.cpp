@@ -495,9 +495,11 @@ TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFre
       {"effect added above the shape",
        [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TEffectNode()); }, Freed,
        Kept},
+      // The shape's state follows the write (it names the new appearance), so the rebuild finds
+      // it as a fresh scene would make it.
       {"appearance replaced",
        [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdAppearance->SetValue(new TAppearanceNode()); },
-       Freed, Kept},
+       Kept, Kept},
       {"geometry replaced",
        [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); }, Freed,
        Kept},
