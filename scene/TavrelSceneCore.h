@@ -146,6 +146,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ClearNodeDerivedState(bool KeepShapes) override;
   void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override;
   bool CastsShadowVolumes() override { return false; }
+  // A node of the graph is being freed (a field write let it go): the lists, stacks and states
+  // naming it forget it, so that nothing reads it until the next rebuild (which finds the graph
+  // as it is).
+  void InternalNodeFreeing(TX3DNode* Node) override;
   // The transformation in effect at Node (before its own) recorded by its transform items.
   const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) override;
 

@@ -274,7 +274,23 @@ TShapeTreeGroup::TShapeTreeGroup(TTavrelSceneCore* ParentScene) : TShapeTree(Par
 
 TShapeTreeGroup::~TShapeTreeGroup() {
   FDestroying = true;
+  if (FGroupNode) UnAssociateNode(FGroupNode);
   FChildren.Clear();
+}
+
+void TShapeTreeGroup::SetGroupNode(TX3DNode* Node) {
+  if (FGroupNode) UnAssociateNode(FGroupNode);
+  FGroupNode = Node;
+  if (Node) AssociateNode(Node);
+}
+
+void TShapeTreeGroup::NodeFreed(TX3DNode* Node) {
+  if (Node != FGroupNode) return;
+  UnAssociateNode(Node);
+  FGroupNode = nullptr;
+  BoundedFunctionality = nullptr;
+  GroupNodeFreeing();
+  DetachShapesBelow();
 }
 
 void TShapeTreeGroup::PrefetchForDelete(int Stage) const {
@@ -495,9 +511,41 @@ bool TShapeTreeLOD::UpdateLevel(const TVector3& CameraPosition, bool SendEvents)
 // ---------------------------------------------------------------------------------------------
 // Leaf instances
 
+namespace {
+// Item's node member becomes Value, which names Item from now on (Named: whether the member
+// names Item; a member set directly names nothing).
+template <class T>
+void SetItemNode(TShapeTree* Item, T*& Member, bool& Named, T* Value) {
+  if (Member && Named) Item->UnAssociateNode(Member);
+  Member = Value;
+  Named = Value != nullptr;
+  if (Named) Item->AssociateNode(Value);
+}
+template <class T>
+void ForgetItemNode(TShapeTree* Item, T*& Member, bool& Named, TX3DNode* Freed) {
+  if (!Member || static_cast<TX3DNode*>(Member) != Freed) return;
+  if (Named) Item->UnAssociateNode(Freed);
+  Member = nullptr;
+  Named = false;
+}
+}  // namespace
+
+TProximitySensorInstance::~TProximitySensorInstance() { SetItemNode<TProximitySensorNode>(this, Node, FNamed, nullptr); }
+void TProximitySensorInstance::SetNode(TProximitySensorNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TProximitySensorInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+TVisibilitySensorInstance::~TVisibilitySensorInstance() { SetItemNode<TVisibilitySensorNode>(this, Node, FNamed, nullptr); }
+void TVisibilitySensorInstance::SetNode(TVisibilitySensorNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TVisibilitySensorInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+TLightShapeTreeInstance::~TLightShapeTreeInstance() { SetItemNode<TAbstractLightNode>(this, Node, FNamed, nullptr); }
+void TLightShapeTreeInstance::SetNode(TAbstractLightNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TLightShapeTreeInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+TBindableInstance::~TBindableInstance() { SetItemNode<TAbstractBindableNode>(this, Node, FNamed, nullptr); }
+void TBindableInstance::SetNode(TAbstractBindableNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TBindableInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+
 void TProximitySensorInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
   InverseTransform = Transformation.InverseTransform;
-  if (ParentScene()) ParentScene()->ProximitySensorUpdate(this);
+  if (Node && ParentScene()) ParentScene()->ProximitySensorUpdate(this);
 }
 
 std::string TProximitySensorInstance::DebugDescription() const {

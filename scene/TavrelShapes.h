@@ -297,12 +297,23 @@ class TShapeTreeGroup : public TShapeTree {
   // The place the group stands for went from the graph (its node torn down): every shape below
   // detaches (TShape::InternalDetach), their nodes living on elsewhere or not.
   void DetachShapesBelow();
+  // The node (Switch, LOD, an Inline or a hidden group) the group stands for, naming it (its
+  // fields' values are read by the group); nullptr for the groups of children and the root.
+  TX3DNode* GroupNode() const { return FGroupNode; }
+  void SetGroupNode(TX3DNode* Node);
+  // The group's node torn down: the group lets go of it, of its bounds, and of the shapes below.
+  void NodeFreed(TX3DNode* Node) override;
+
+ protected:
+  // The group's node is being torn down (it is still whole): what the class keeps of it goes.
+  virtual void GroupNodeFreeing() {}
 
  private:
   friend class TShapeTreeChildren;
   void TakeApartBelow(std::vector<TShapeTree*>& Items) override;
   void ChildrenChanged();
   bool FDestroying = false;
+  TX3DNode* FGroupNode = nullptr;
   TShapeTreeChildren FChildren;
 };
 
@@ -314,6 +325,9 @@ class TShapeTreeSwitch : public TShapeTreeGroup {
   std::string DebugDescription() const override;
   // Active traversals see only the "whichChoice" child (none when it is out of range).
   void TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) override;
+
+ protected:
+  void GroupNodeFreeing() override { SwitchNode = nullptr; }
 };
 
 class TShapeTreeTransform : public TShapeTreeGroup {
@@ -364,49 +378,84 @@ class TShapeTreeLOD : public TShapeTreeGroup {
   // Sets Level from CameraPosition; true when it changed. With SendEvents, sends
   // "level_changed" at a change and at the first call.
   bool UpdateLevel(const TVector3& CameraPosition, bool SendEvents);
+
+ protected:
+  void GroupNodeFreeing() override { LODNode = nullptr; }
 };
 
 class TProximitySensorInstance : public TShapeTree {
   TAVREL_CLASS(TProximitySensorInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TProximitySensorInstance() override;
   TProximitySensorNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TProximitySensorNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   TMatrix4 InverseTransform = IdentityMatrix4;
   // The camera was inside the sensor's box at the last evaluation.
   bool IsActive = false;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TVisibilitySensorInstance : public TShapeTree {
   TAVREL_CLASS(TVisibilitySensorInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TVisibilitySensorInstance() override;
   TVisibilitySensorNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TVisibilitySensorNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   // The sensor's box in scene coordinates.
   TBox3D Box = TBox3D::Empty();
   TMatrix4 Transform = IdentityMatrix4;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TLightShapeTreeInstance : public TShapeTree {
   TAVREL_CLASS(TLightShapeTreeInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TLightShapeTreeInstance() override;
   // The light node keeps its own transformation.
   TAbstractLightNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TAbstractLightNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TBindableInstance : public TShapeTree {
   TAVREL_CLASS(TBindableInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TBindableInstance() override;
   TAbstractBindableNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TAbstractBindableNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TViewpointInstance : public TBindableInstance {

@@ -606,6 +606,7 @@ void TX3DNode::Teardown() {
   // While the node is whole: the items naming it forget it (and, for a shape, the other nodes
   // it names, all alive until now).
   if (ShapeTreeAssociation && ShapeTreeNodeFreedHook) ShapeTreeNodeFreedHook(this);
+  if (FScene && TX3DEventsEngine::InternalExists(FScene)) FScene->InternalNodeFreeing(this);
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
   if (FRare && FRare->DestructionNotifications) {
