@@ -635,6 +635,20 @@ void TTavrelSceneCore::InternalNodeFreeing(TX3DNode* Node) {
                                  FAnimationAffectedFields.end());
   if (Node->ClassInfo().InheritsFrom(TVisibilitySensorNode::StaticClassInfo()))
     FVisibilitySensors.Erase(static_cast<TVisibilitySensorNode*>(Node));
+  // The shapes whose place lay below the node (USEd elsewhere, they live on) forget it.
+  if (!FShapesByAncestorValid) {
+    FShapesByAncestor.clear();
+    ForEachTreeItem(FShapes.get(), [this](TShapeTree* Item) {
+      if (!Item->InternalIsShape()) return;
+      auto* Shape = static_cast<TShape*>(Item);
+      for (const TX3DNode* N :
+           {Shape->GeometryParentNode(), Shape->GeometryGrandParentNode(), Shape->GeometryGrandGrandParentNode()})
+        if (N) FShapesByAncestor.emplace(N, Shape);
+    });
+    FShapesByAncestorValid = true;
+  }
+  const auto [Begin, End] = FShapesByAncestor.equal_range(Node);
+  for (auto It = Begin; It != End; ++It) It->second->InternalForgetAncestor(Node);
   if (NamedByStates(Node)) {
     // The states of the shapes (and proxies) and of the transform items.
     ForEachTreeItem(FShapes.get(), [Node](TShapeTree* Item) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/TavrelDelegates.h"
@@ -194,6 +195,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // Shape detaches from its nodes: it leaves the tree (when in it) for DetachedShapes, and what
   // the scene made of the tree's shapes (box, octrees, counts) is made again.
   void InternalShapeDetached(TShape* Shape);
+  // A shape's parent nodes (TShape::GeometryParentNode and above) were set or the shape goes.
+  void InternalShapeAncestorsChanged() { FShapesByAncestorValid = false; }
   // Active, visible shapes (cached).
   int32_t ShapesActiveVisibleCount();
   const std::vector<TShapeTreeLOD*>& ShapeLODs() const { return FShapeLODs; }
@@ -626,6 +629,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   std::vector<TShapeTree*> FOldItems;
   size_t FOldItemsReused = 0;
   std::vector<TShape*> FDetachedShapes;
+  // The shapes of the tree by their parent nodes, made when a node goes (the parents of a
+  // shape's place are not its nodes: they go without the shape).
+  std::unordered_multimap<const TX3DNode*, TShape*> FShapesByAncestor;
+  bool FShapesByAncestorValid = false;
   void FreeDetachedShapes();
   bool FGeneratedTexturesSeen = false;
 

@@ -606,6 +606,8 @@ class TShape : public TShapeTree {
   TX3DNode* GeometryParentNode() const { return FGeometryParentNode; }
   TX3DNode* GeometryGrandParentNode() const { return FGeometryGrandParentNode; }
   TX3DNode* GeometryGrandGrandParentNode() const { return FGeometryGrandGrandParentNode; }
+  // Node, one of those three, is being freed: it becomes nullptr there.
+  void InternalForgetAncestor(const TX3DNode* Node);
 
   // --- derived values
 

@@ -132,9 +132,11 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
       if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
     }
   }
+  if (TTavrelSceneCore* Scene = TShapeTree::ParentScene()) Scene->InternalShapeAncestorsChanged();
 }
 
 TShape::~TShape() {
+  if (TTavrelSceneCore* Scene = ParentScene()) Scene->InternalShapeAncestorsChanged();
   FOriginalShadowMaps.reset();
   FInternalShadowVolumes.reset();
   FreeProxy();
@@ -266,6 +268,7 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
       if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
     }
   }
+  if (TTavrelSceneCore* Scene = ParentScene()) Scene->InternalShapeAncestorsChanged();
   // The rebuild's shadow-map set-up gives the shape its maps again.
   FOriginalShadowMaps.reset();
   FMailboxSavedTag = -1;
@@ -672,6 +675,11 @@ bool TShape::ShadowCaster() {
   if (!N) return true;
   auto* Appearance = dynamic_cast<TAppearanceNode*>(N->FdAppearance->Value());
   return Appearance ? Appearance->FdShadowCaster->Value() : true;
+}
+
+void TShape::InternalForgetAncestor(const TX3DNode* Node) {
+  for (TX3DNode** P : {&FGeometryParentNode, &FGeometryGrandParentNode, &FGeometryGrandGrandParentNode})
+    if (*P == Node) *P = nullptr;
 }
 
 std::string TShape::DescriptiveName() const {

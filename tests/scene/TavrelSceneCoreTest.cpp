@@ -735,5 +735,36 @@ TEST_F(SceneCoreTest, TruncatedFilesRaiseOrLoad) {
   }
 }
 
+// A group freed by a write while the group below it lives on elsewhere (USEd): the shapes of
+// the place that went name none of its nodes (their names are read afterwards: ASan), before the
+// rebuild and after it, which leaves the place that stays.
+TEST_F(SceneCoreTest, ShapesOfAPlaceWhoseGroupWentNameNoneOfItsNodes) {
+  for (const bool Told : {false, true}) {
+    SCOPED_TRACE(Told ? "told" : "not told");
+    TTavrelSceneCore Scene(nullptr);
+    Scene.LoadFromNode(scenetest::ReadClassic("DEF G1 Group { children DEF A Group { children DEF S Shape { "
+                                              "geometry Box { } } } }\n"
+                                              "DEF G2 Group { children USE A }\n")
+                           .release(),
+                       true);
+    ASSERT_EQ(Scene.Shapes()->TraverseList(false).Count(), 2);
+    for (TShape* Shape : Scene.Shapes()->TraverseList(false)) EXPECT_NE(Shape->DescriptiveName().find("S/"), std::string::npos);
+    TMFNode* Children = Scene.RootNode()->FdChildren;
+    Children->Remove(NamedNode(Scene, "G1"));
+    if (Told) Children->Changed();
+    std::vector<std::string> Names;
+    for (TShape* Shape : Scene.Shapes()->TraverseList(false)) Names.push_back(Shape->DescriptiveName());
+    if (Told) {
+      EXPECT_EQ(Names, std::vector<std::string>{"G2/A/S/Box"});
+    } else {
+      // The shape of the place that went is drawn until the rebuild, named without its group.
+      EXPECT_EQ(Names.size(), 2u);
+      EXPECT_EQ(std::count(Names.begin(), Names.end(), "G2/A/S/Box"), 1);
+    }
+    Scene.ChangedAll();
+    EXPECT_EQ(ShapeSignatures(Scene), FreshShapeSignatures(Scene));
+  }
+}
+
 }  // namespace
 }  // namespace scenecoretest
