@@ -756,14 +756,6 @@ void TX3DNode::AddField(TX3DField* Field) {
 
 void TX3DNode::AddEvent(TX3DEvent* Event) { FEvents.Add(Event); }
 
-TSFNode* TX3DNode::SFNodeFields(int32_t Index) const {
-  return static_cast<TSFNode*>(FSFNodeFields.Items(Index));
-}
-
-TMFNode* TX3DNode::MFNodeFields(int32_t Index) const {
-  return static_cast<TMFNode*>(FMFNodeFields.Items(Index));
-}
-
 TX3DField* TX3DNode::Field(std::string_view Name) const {
   const int32_t I = IndexOfField(Name);
   return I >= 0 ? FFields.Items(I) : nullptr;
