@@ -17,20 +17,8 @@
 namespace tavrel::testing {
 namespace {
 
-class SceneFieldWrites : public HeadlessGLTest {
+class SceneFieldWrites : public RenderWorldTest {
  protected:
-  static constexpr int32_t Size = 64;
-  SceneFieldWrites() { Width = Height = Size; }
-  void SetUp() override {
-    HeadlessGLTest::SetUp();
-    if (!Context) return;
-    RegisterRender();
-    World = std::make_unique<TRenderTestWorld>(Size, Size);
-  }
-  void TearDown() override {
-    World.reset();
-    HeadlessGLTest::TearDown();
-  }
   std::unique_ptr<TRGBImage> Frame() {
     World->Render();
     return World->Read();
@@ -51,7 +39,6 @@ class SceneFieldWrites : public HeadlessGLTest {
   static T* Named(TTavrelScene* Scene, const std::string& Name) {
     return dynamic_cast<T*>(Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), Name, false));
   }
-  std::unique_ptr<TRenderTestWorld> World;
 };
 
 // A textured lit box and a sphere beside it in a group, an unlit disc behind.

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "render/RenderTestUtils.h"
-#include "render/TavrelRenderModule.h"
-#include "render/ScreenEffectsTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
@@ -20,7 +18,6 @@ namespace tavrel {
 namespace {
 
 using testing::MakeScene;
-using testing::TScreenEffectsHarness;
 using testing::TTestViewport;
 
 const char* const EveryKindScene = R"(#X3D V4.0 utf8
@@ -114,54 +111,41 @@ void CollectPaths(TX3DNode* Node, TPath& Path, std::vector<TPath>& Result) {
   }
 }
 
-class ViewportFreedNodes : public ::testing::Test {
+class ViewportFreedNodes : public testing::ViewportHarnessTest<TTestViewport> {
  protected:
-  void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    RegisterRender();
-  }
-  void TearDown() override {
-    V.reset();
-    Harness.reset();
-  }
-  void Open() {
-    V.reset();
-    if (!Harness) Harness = std::make_unique<TScreenEffectsHarness>(48, 48);
-    V = std::make_unique<TTestViewport>(nullptr);
-    V->SetFullSize(true);
-    Harness->Container.Controls().InsertFront(V.get());
-  }
+  // Scene (owned by the caller) as the main scene of a new viewport.
   TTavrelScene* AddMain(TTavrelScene* Scene) {
     V->Items()->Add(Scene);
     V->Items()->SetMainScene(Scene);
-    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
     return Scene;
   }
-  std::unique_ptr<TRGBImage> Frame() {
-    Harness->Container.EventUpdate();
-    return Harness->Frame();
-  }
-  std::unique_ptr<TScreenEffectsHarness> Harness;
-  std::unique_ptr<TTestViewport> V;
 };
 
 TEST_F(ViewportFreedNodes, EveryNodeFreedByAWriteIsNeverReadAndTheRebuildDrawsTheGraph) {
+  MakeHarness(48, 48);
   std::vector<TPath> Paths;
   {
-    Open();
     TTavrelScene* Scene = MakeScene(nullptr, EveryKindScene);
     TPath Path;
     CollectPaths(Scene->RootNode(), Path, Paths);
     delete Scene;
   }
   ASSERT_GT(Paths.size(), 40u);
+  {
+    // The scene is in view: its frame is not that of an empty world.
+    MakeViewport();
+    const auto Empty = Frame();
+    std::unique_ptr<TTavrelScene> Scene(AddMain(MakeScene(nullptr, EveryKindScene)));
+    Frame();
+    EXPECT_FALSE(testing::ImagesMatchAsReference(*Frame(), *Empty));
+    V.reset();
+  }
   // How the node goes: let go (an SF field given NULL, an MF item deleted), told after a frame
   // or at once, or given over to a copy of it (told after a frame).
   enum TWay { LetGoToldLater, LetGoToldAtOnce, CopiedToldLater };
   for (const TPath& Path : Paths)
     for (const TWay Way : {LetGoToldLater, LetGoToldAtOnce, CopiedToldLater}) {
-      Open();
+      MakeViewport();
       TTavrelScene* Scene = AddMain(MakeScene(nullptr, EveryKindScene));
       Frame();
       Frame();
