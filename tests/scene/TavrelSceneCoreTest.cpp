@@ -467,7 +467,8 @@ constexpr const char* ReuseGraph =
 
 TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFreshSceneWould) {
   // What became of the shapes of B1 and B2: in the tree after the rebuild, freed by it, or freed
-  // by an earlier rebuild (their memory may serve a shape made since: not compared).
+  // before it made its shapes (by an earlier rebuild, or detached by the write and freed as the
+  // rebuild starts: their memory may serve a shape made since, not compared).
   enum TFate { Kept, Freed, FreedEarlier };
   struct TCase {
     const char* Name;
@@ -501,8 +502,8 @@ TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFre
        [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdAppearance->SetValue(new TAppearanceNode()); },
        Kept, Kept},
       {"geometry replaced",
-       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); }, Freed,
-       Kept},
+       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); },
+       FreedEarlier, Kept},
       {"shape now met twice",
        [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(NamedNode(S, "S1")); }, Kept,
        Kept},
