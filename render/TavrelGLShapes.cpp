@@ -81,6 +81,17 @@ void TGLShape::ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes) {
   }
 }
 
+void TGLShape::StateNodesReplaced() {
+  TX3DRendererShape::StateNodesReplaced();
+  PreparedForRenderer = false;
+  if (ParentPreparedShapesResources) *ParentPreparedShapesResources = false;
+}
+
+void TGLShape::NodesDetaching() {
+  TX3DRendererShape::NodesDetaching();
+  PreparedForRenderer = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TCollectedShapeList
 

@@ -53,6 +53,13 @@ class TGLShape : public TX3DRendererShape {
   // The shape's own handling, then the cached buffers to reload and the textures to prepare
   // again by what changed.
   void ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes) override;
+
+ protected:
+  // The state names other nodes: their textures are prepared on the next render (those of the
+  // nodes it named keep their resources, which their nodes own and free).
+  void StateNodesReplaced() override;
+  // The textures are left to their nodes, which free their resources: none is read again.
+  void NodesDetaching() override;
 };
 
 // One visible shape of one frame, with what it is drawn with.

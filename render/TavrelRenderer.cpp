@@ -159,12 +159,20 @@ void TX3DRendererShape::ProxyFreeing() {
   if (Cache && Cache->Geometry == Proxy) {
     Cache->Geometry = nullptr;
     Cache->GeometrySerialNumber = 0;
+    Cache->GeometryType.clear();
     Cache->VboToReload += AllVboTypes;
   }
   if (FGeneratorGeometry == Proxy) {
     FGeneratorGeometry = nullptr;
     FGeneratorClass = nullptr;
   }
+}
+
+void TX3DRendererShape::NodesDetaching() {
+  for (std::unique_ptr<TShapeRenderStamp>& S : RenderStamps) S.reset();
+  FGeneratorGeometry = nullptr;
+  FGeneratorClass = nullptr;
+  Fog = nullptr;
 }
 
 void TX3DRendererShape::ReleaseRendererCaches() {
@@ -1008,6 +1016,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
       // The proxy the data was made from is gone: the data is made from the shape's new one.
       Cache->Geometry = Shape->Geometry();
       Cache->GeometrySerialNumber = Cache->Geometry->SerialNumber();
+      Cache->GeometryType = Cache->Geometry->X3DType();
     }
     Cache->Arrays.reset();
     std::unique_ptr<TArraysGenerator> Generator = GeneratorClass->Create(Shape);

@@ -166,7 +166,13 @@ class TShapeCache : public TObject {
   TAbstractGeometryNode* Geometry = nullptr;
   uint64_t GeometrySerialNumber = 0;
   // A copy of the traverse state of the first shape (the shapes sharing the entry may go first).
+  // Compared only: the nodes it names may be freed before the entry.
   std::unique_ptr<TX3DGraphTraverseState> State;
+  // The names the cache's log lines give the entry, kept as the nodes were named (the nodes may
+  // be gone when the entry is let go): the shape of the first state and the type of Geometry
+  // (empty while Geometry is null).
+  std::string ShapeName;
+  std::string GeometryType;
   bool FogVolumetric = false;
   TVector3 FogVolumetricDirection;
   float FogVolumetricVisibilityStart = 0;
@@ -416,6 +422,9 @@ class TX3DRendererShape : public TShape {
   void StateTakenOver() override {
     for (auto& Stamp : RenderStamps) Stamp.reset();
   }
+  // The set-ups and the generator class name nodes that go: forgotten (the vertex data and the
+  // programs stay until the context closes or the shape goes; they name no node of the graph).
+  void NodesDetaching() override;
 
  private:
   TAbstractGeometryNode* FGeneratorGeometry = nullptr;

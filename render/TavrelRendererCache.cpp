@@ -94,10 +94,7 @@ TShapeCache::~TShapeCache() {
 }
 
 std::string TShapeCache::ToString() const {
-  std::string ShapeName;
-  if (State && State->ShapeNode) ShapeName = " " + State->ShapeNode->X3DName();
-  return Format("Shape%s %s (%s): %d", ShapeName, PointerToHex(this), Geometry ? Geometry->X3DType() : std::string(),
-                References);
+  return Format("Shape%s %s (%s): %d", ShapeName, PointerToHex(this), GeometryType, References);
 }
 
 void TShapeCache::LoadVbo(TVboType Type, TBufferTarget Target, int64_t Size, const void* Data, bool FirstTime,
@@ -527,7 +524,7 @@ TShapeCache* TRendererCache::Shape_IncReference(TX3DRendererShape* Shape, TTavre
                              E->FogVolumetricVisibilityStart == FogStart))
         continue;
       ++E->References;
-      CacheLog("++", E->ToString());
+      if (LogRendererCache) CacheLog("++", E->ToString());
       return E.get();
     }
   }
@@ -542,9 +539,11 @@ TShapeCache* TRendererCache::Shape_IncReference(TX3DRendererShape* Shape, TTavre
   E->FogVolumetricDirection = FogDirection;
   E->FogVolumetricVisibilityStart = FogStart;
   E->References = 1;
+  if (State->ShapeNode) E->ShapeName = " " + State->ShapeNode->X3DName();
+  E->GeometryType = Geometry->X3DType();
   TShapeCache* R = E.get();
   FShapeCaches[Shape->DisableSharedCache ? 1 : 0].push_back(std::move(E));
-  CacheLog("++", R->ToString());
+  if (LogRendererCache) CacheLog("++", R->ToString());
   return R;
 }
 
@@ -553,7 +552,7 @@ void TRendererCache::Shape_DecReference(TX3DRendererShape*, TShapeCache*& ShapeC
     for (size_t I = 0; I < List.size(); ++I) {
       if (List[I].get() != ShapeCache) continue;
       --ShapeCache->References;
-      CacheLog("--", ShapeCache->ToString());
+      if (LogRendererCache) CacheLog("--", ShapeCache->ToString());
       if (ShapeCache->References == 0) RemoveEntry(List, I);
       ShapeCache = nullptr;
       CheckFreeWhenEmpty();

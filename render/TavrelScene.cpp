@@ -142,6 +142,7 @@ void TTavrelScene::GLContextClose() {
     static_cast<TScreenEffectNode*>(ScreenEffectNodes()[I])->FreeRendererResource();
   if (Shapes())
     for (TShape* S : Shapes()->TraverseList(false)) static_cast<TGLShape*>(S)->GLContextClose();
+  for (TShape* S : DetachedShapes()) static_cast<TGLShape*>(S)->GLContextClose();
   for (int32_t I = 0; I < GeneratedTextures().Count(); ++I)
     if (TGeneratedTextureFunctionality* F = GeneratedTextures()[I].Functionality) F->UpdateNeeded = true;
   FreeRendererResources();

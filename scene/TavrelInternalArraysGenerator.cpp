@@ -74,7 +74,7 @@ std::unique_ptr<TGeometryArrays> TArraysGenerator::GenerateArrays() {
     Arrays->SetCount(int32_t(IndexesFromCoordIndex->Count()));
   }
 
-  AssignCoordinate("coordinates", 0, Coord->Items().ItemsPointer(), sizeof(TVector3), CoordsCount, false);
+  AssignCoordinate("coordinates", 0, Coord->ConstItems().ItemsPointer(), sizeof(TVector3), CoordsCount, false);
 
   if (LogShapes)
     LogWrite("Renderer",
@@ -190,7 +190,7 @@ int32_t TArraysGenerator::CoordCount() const {
 }
 
 int32_t TArraysGenerator::CoordIndexAt(int32_t IndexNum) const {
-  const TInt32List& L = CoordIndex->Items();
+  const TInt32List& L = CoordIndex->ConstItems();
   return IndexNum >= 0 && IndexNum < L.Count() ? L[IndexNum] : 0;
 }
 
@@ -202,7 +202,7 @@ void TArraysGenerator::MakeCoordRanges(
     const std::function<void(int32_t RangeNumber, int32_t FaceNumber, int32_t BeginIndex, int32_t EndIndex)>&
         Handler) {
   if (CoordIndex) {
-    const TInt32List& Index = CoordIndex->Items();
+    const TInt32List& Index = CoordIndex->ConstItems();
     const int32_t N = CoordCount();
     int32_t Number = 0, Face = 0, Begin = 0;
     for (int32_t I = 0; I <= N; ++I) {

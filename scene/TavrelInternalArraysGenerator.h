@@ -315,7 +315,7 @@ class TAbstractBumpMappingGenerator : public TAbstractShaderAttribGenerator {
 
   TVector4 FaceTangent{1, 0, 0, 1};
   bool CalculateTangents = false;
-  TVector4List* Tangents = nullptr;
+  const TVector4List* Tangents = nullptr;
 };
 
 class TAbstractSkinWeightsJointsGenerator : public TAbstractBumpMappingGenerator {

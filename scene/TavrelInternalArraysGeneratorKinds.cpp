@@ -162,19 +162,19 @@ int64_t ArraysTrianglesCount(TShape* Shape) {
   TMFLong* CoordIndex = Geometry->CoordIndexField();
   if (!CoordIndex)
     if (auto* Indexed1 = dynamic_cast<TAbstractIndexedNode_1*>(Geometry)) CoordIndex = Indexed1->FdCoordIndex;
-  const TInt32List* Index = CoordIndex ? &CoordIndex->Items() : nullptr;
+  const TInt32List* Index = CoordIndex ? &CoordIndex->ConstItems() : nullptr;
   const std::string_view Kind = Generator->ClassName;
   if (Kind == "TTriangleSetGenerator") {
-    if (auto* Quads = dynamic_cast<TQuadSetNode*>(Geometry)) Index = &Quads->InternalTrianglesCoordIndex()->Items();
+    if (auto* Quads = dynamic_cast<TQuadSetNode*>(Geometry)) Index = &Quads->InternalTrianglesCoordIndex()->ConstItems();
     return TriangleSetTriangles(Index, PointsCount);
   }
   if (Kind == "TTriangleFanSetGenerator" || Kind == "TTriangleStripSetGenerator")
     return FanSetTriangles(Geometry, Index, PointsCount);
   if (Kind == "TQuadSetGenerator") return Index ? QuadSetTriangles(*Index, PointsCount) : 0;
   if (auto* Faces = dynamic_cast<TIndexedFaceSetNode*>(Geometry))
-    return FaceSetTriangles(Faces->FdCoordIndex->Items(), Coord->Items(), Faces->FdConvex->Value());
+    return FaceSetTriangles(Faces->FdCoordIndex->ConstItems(), Coord->ConstItems(), Faces->FdConvex->Value());
   if (auto* Faces1 = dynamic_cast<TIndexedFaceSetNode_1*>(Geometry))
-    return FaceSetTriangles(Faces1->FdCoordIndex->Items(), Coord->Items(), Vrml1Hints(State).Convex);
+    return FaceSetTriangles(Faces1->FdCoordIndex->ConstItems(), Coord->ConstItems(), Vrml1Hints(State).Convex);
   // Points and lines.
   return 0;
 }
@@ -216,12 +216,12 @@ void TAbstractNormalGenerator::Vrml1Sources() {
   NormalIndex = G->FdNormalIndex;
   FromCcw = internal::Vrml1Hints(FState).Ccw;
   auto* NormalNode = dynamic_cast<TNormalNode*>(V.Normal());
-  Normals = NormalNode ? &NormalNode->FdVector->Items() : nullptr;
+  Normals = NormalNode ? &NormalNode->FdVector->ConstItems() : nullptr;
   FNorImplementation = niNone;
   if (!Normals || Normals->Count() == 0) return;
   auto* Binding = dynamic_cast<TNormalBindingNode_1*>(V.NormalBinding());
   const int32_t Value = Binding ? Binding->FdValue->Value() : 0;
-  const bool Indexed = NormalIndex->Count() > 0 && NormalIndex->Items()[0] >= 0;
+  const bool Indexed = NormalIndex->Count() > 0 && NormalIndex->ConstItems()[0] >= 0;
   switch (Value) {
     case 0:
     case 7: FNorImplementation = Indexed ? niPerVertexIndexed : niNone; break;
@@ -288,7 +288,7 @@ void TAbstractCompleteGenerator::ComposedSources(TNorImplementation Given, TNorI
   ColorPerVertex = true;
   FromCcw = C->FdCcw->Value();
   Tangents = FGeometry->TangentItems();
-  if (TVector3List* N = FGeometry->NormalItems()) {
+  if (const TVector3List* N = FGeometry->NormalItems()) {
     Normals = N;
     FNorImplementation = Given;
   } else if (C->FdNormalPerVertex->Value()) {
@@ -358,7 +358,7 @@ void TTriangleSetGenerator::PrepareIndexesPrimitives() {
   if (CoordIndex) {
     IndexesFromCoordIndex = std::make_unique<TUInt32List>();
     IndexesFromCoordIndex->SetCount(int64_t(Triangles) * 3);
-    const int32_t* Src = CoordIndex->Items().ItemsPointer();
+    const int32_t* Src = CoordIndex->ConstItems().ItemsPointer();
     uint32_t* Out = IndexesFromCoordIndex->ItemsPointer();
     for (int64_t I = 0; I < int64_t(Triangles) * 3; ++I) Out[I] = uint32_t(Src[I]);
   }
@@ -575,7 +575,7 @@ TIndexedLineSet_1Generator::TIndexedLineSet_1Generator(TShape* Shape) : TAbstrac
 // Face sets
 
 void TAbstractIndexedFaceSetGenerator::FaceTriangles(int32_t Begin, int32_t End, std::vector<int32_t>& Triangles) {
-  internal::FaceSetFaceTriangles(CoordIndex->Items(), Coord->Items(), Begin, End, FFaceIndices,
+  internal::FaceSetFaceTriangles(CoordIndex->ConstItems(), Coord->ConstItems(), Begin, End, FFaceIndices,
                                  [&](const TVector3Integer& T) {
                                    Triangles.push_back(T.X);
                                    Triangles.push_back(T.Y);
@@ -609,7 +609,7 @@ void TAbstractIndexedFaceSetGenerator::PrepareIndexesPrimitives() {
   CoordIndexPositions->SetCount(Entries);
   uint32_t* Values = IndexesFromCoordIndex->ItemsPointer();
   uint32_t* Positions = CoordIndexPositions->ItemsPointer();
-  const int32_t* Index = CoordIndex->Items().ItemsPointer();
+  const int32_t* Index = CoordIndex->ConstItems().ItemsPointer();
   int64_t N = 0;
   size_t T = 0;
   auto Put = [&](int32_t P) {
@@ -676,7 +676,7 @@ TIndexedFaceSetGenerator::TIndexedFaceSetGenerator(TShape* Shape) : TAbstractInd
   Convex = G->FdConvex->Value();
   CreaseAngle = G->FdCreaseAngle->Value();
   Tangents = FGeometry->TangentItems();
-  if (TVector3List* N = FGeometry->NormalItems()) {
+  if (const TVector3List* N = FGeometry->NormalItems()) {
     Normals = N;
     NormalIndex = G->FdNormalIndex;
     const bool Indexed = G->FdNormalIndex->Count() > 0;

@@ -238,13 +238,13 @@ void TAbstractTextureCoordinateGenerator::GenerateCoordinateBegin() {
     const TGeometryTexCoord* T = Arrays->TexCoords(U);
     if (!T || T->Generation != tgExplicit) continue;
     if (TMFVec2f* S = TexCoordArray2D[size_t(U)])
-      AssignAttribute("2D texture coordinates", T->Offset, S->Items().ItemsPointer(), sizeof(TVector2), S->Count(),
+      AssignAttribute("2D texture coordinates", T->Offset, S->ConstItems().ItemsPointer(), sizeof(TVector2), S->Count(),
                       false);
     else if (TMFVec3f* S3 = TexCoordArray3D[size_t(U)])
-      AssignAttribute("3D texture coordinates", T->Offset, S3->Items().ItemsPointer(), sizeof(TVector3), S3->Count(),
+      AssignAttribute("3D texture coordinates", T->Offset, S3->ConstItems().ItemsPointer(), sizeof(TVector3), S3->Count(),
                       false);
     else if (TMFVec4f* S4 = TexCoordArray4D[size_t(U)])
-      AssignAttribute("4D texture coordinates", T->Offset, S4->Items().ItemsPointer(), sizeof(TVector4), S4->Count(),
+      AssignAttribute("4D texture coordinates", T->Offset, S4->ConstItems().ItemsPointer(), sizeof(TVector4), S4->Count(),
                       false);
   }
 }
@@ -328,7 +328,7 @@ TVector4 TAbstractMaterial1Generator::GetMaterial1Color(int32_t MaterialNum) {
 
 void TAbstractMaterial1Generator::PrepareAttributes(bool& AllowIndexed) {
   TAbstractTextureCoordinateGenerator::PrepareAttributes(AllowIndexed);
-  const bool Indexed = GenHasItems(MaterialIndex) && !(MaterialIndex->Count() == 1 && MaterialIndex->Items()[0] == -1);
+  const bool Indexed = GenHasItems(MaterialIndex) && !(MaterialIndex->Count() == 1 && MaterialIndex->ConstItems()[0] == -1);
   switch (MaterialBinding) {
     case 2:
     case 4: Mat1Implementation = miPerFace; break;
@@ -349,7 +349,7 @@ void TAbstractMaterial1Generator::GenerateCoordsRange(int32_t RangeNumber, int32
     FaceMaterial1Color = GetMaterial1Color(RangeNumber);
   else if (Mat1Implementation == miPerFaceMatIndexed)
     FaceMaterial1Color =
-        GetMaterial1Color(RangeNumber < MaterialIndex->Count() ? MaterialIndex->Items()[RangeNumber] : 0);
+        GetMaterial1Color(RangeNumber < MaterialIndex->Count() ? MaterialIndex->ConstItems()[RangeNumber] : 0);
 }
 
 void TAbstractMaterial1Generator::GenerateVertex(int32_t IndexNum) {
@@ -392,10 +392,10 @@ void TAbstractColorGenerator::GenerateCoordinateBegin() {
   TAbstractMaterial1Generator::GenerateCoordinateBegin();
   if (!ColorNode || !ColorPerVertex || (GenHasItems(ColorIndex) && ColorIndex != CoordIndex)) return;
   if (ColorRGB)
-    AssignAttribute("colors", Arrays->ColorOffset(), ColorRGB->Items().ItemsPointer(), sizeof(TVector3),
+    AssignAttribute("colors", Arrays->ColorOffset(), ColorRGB->ConstItems().ItemsPointer(), sizeof(TVector3),
                     ColorRGB->Count(), false);
   else if (ColorRGBA)
-    AssignAttribute("RGB colors", Arrays->ColorOffset(), ColorRGBA->Items().ItemsPointer(), sizeof(TVector4),
+    AssignAttribute("RGB colors", Arrays->ColorOffset(), ColorRGBA->ConstItems().ItemsPointer(), sizeof(TVector4),
                     ColorRGBA->Count(), false);
 }
 
@@ -530,7 +530,7 @@ void TAbstractFogGenerator::GenerateVertex(int32_t IndexNum) {
   if (!Arrays->HasFogCoord()) return;
   float Value = 0;
   if (FogCoordValues) {
-    const TSingleList& L = FogCoordValues->Items();
+    const TSingleList& L = FogCoordValues->ConstItems();
     const int64_t I = CoordIndex ? CoordIndexAt(IndexNum) : IndexNum;
     if (L.Count() > 0) Value = I >= 0 && I < L.Count() ? L[I] : L[L.Count() - 1];
   } else {
@@ -587,13 +587,13 @@ void TAbstractShaderAttribGenerator::GenerateCoordinateBegin() {
     const std::string& Name = Pair.Attrib->Name;
     if (auto* F = dynamic_cast<TFloatVertexAttributeNode*>(Pair.Node)) {
       const int32_t N = F->FdNumComponents->Value();
-      AssignAttribute(Name.c_str(), Pair.Attrib->Offset, F->FdValue->Items().ItemsPointer(), 4 * N,
+      AssignAttribute(Name.c_str(), Pair.Attrib->Offset, F->FdValue->ConstItems().ItemsPointer(), 4 * N,
                       F->FdValue->Count() / N, false);
     } else if (auto* M3 = dynamic_cast<TMatrix3VertexAttributeNode*>(Pair.Node)) {
-      AssignAttribute(Name.c_str(), Pair.Attrib->Offset, M3->FdValue->Items().ItemsPointer(), 36,
+      AssignAttribute(Name.c_str(), Pair.Attrib->Offset, M3->FdValue->ConstItems().ItemsPointer(), 36,
                       M3->FdValue->Count(), false);
     } else if (auto* M4 = dynamic_cast<TMatrix4VertexAttributeNode*>(Pair.Node)) {
-      AssignAttribute(Name.c_str(), Pair.Attrib->Offset, M4->FdValue->Items().ItemsPointer(), 64,
+      AssignAttribute(Name.c_str(), Pair.Attrib->Offset, M4->FdValue->ConstItems().ItemsPointer(), 64,
                       M4->FdValue->Count(), false);
     }
   }

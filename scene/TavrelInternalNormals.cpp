@@ -138,13 +138,13 @@ std::unique_ptr<TVector3List> CreateSmoothNormals(TAbstractGeometryNode* Geometr
   TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State);
   if (!Coord) return nullptr;
   auto Result = std::make_unique<TVector3List>();
-  Result->SetCount(Coord->Items().Count());
+  Result->SetCount(Coord->ConstItems().Count());
   {
     TCoordinateNormalsCalculator Calculator;
     Calculator.Normals = Result.get();
-    Calculator.Coord = &Coord->Items();
+    Calculator.Coord = &Coord->ConstItems();
     Calculator.Convex = Geometry->GetConvex();
-    if (TMFLong* CoordIndexField = Geometry->CoordIndexField()) Calculator.CoordIndex = &CoordIndexField->Items();
+    if (TMFLong* CoordIndexField = Geometry->CoordIndexField()) Calculator.CoordIndex = &CoordIndexField->ConstItems();
     Geometry->Polygonize(State, [&Calculator](std::span<const uint32_t> Indexes) {
       Calculator.Polygon(Indexes.data(), int64_t(Indexes.size()));
     });

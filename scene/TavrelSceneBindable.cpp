@@ -74,10 +74,14 @@ void TX3DBindableStack::CheckForDeletedNodes(TX3DNode* RootNode, bool SendEvents
     Clear();
     return;
   }
-  if (Count() == 0) return;
+  bool TopRemoved = FTopFreed;
+  FTopFreed = false;
+  if (Count() == 0) {
+    if (TopRemoved) DoTopChanged();
+    return;
+  }
   // A node that left the graph may be freed already: its pointer is only compared.
   const TX3DNode* OldTop = Raw().back();
-  bool TopRemoved = false;
   for (int32_t I = 0; I < Count();) {
     const TX3DNode* N = Raw()[static_cast<size_t>(I)];
     if (RootNode->IsNodePresent(N, false)) {
@@ -91,6 +95,20 @@ void TX3DBindableStack::CheckForDeletedNodes(TX3DNode* RootNode, bool SendEvents
     if (SendEvents && Count() != 0) SendBindEvents(Top(), true);
     DoTopChanged();
   }
+}
+
+void TX3DBindableStack::NodeFreeing(TX3DNode* Node) {
+  const int32_t Index = IndexOf(Node);
+  if (Index < 0) return;
+  if (Index == Count() - 1) FTopFreed = true;
+  Raw().erase(Raw().begin() + Index);
+}
+
+void TX3DBindableStack::ProcessFreedTop(bool SendEvents) {
+  if (!FTopFreed) return;
+  FTopFreed = false;
+  if (SendEvents && Count() != 0) SendBindEvents(Top(), true);
+  DoTopChanged();
 }
 
 TFogNode* TFogStack::Top() const { return static_cast<TFogNode*>(TX3DBindableStack::Top()); }

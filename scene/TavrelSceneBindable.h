@@ -57,6 +57,10 @@ class TX3DBindableStack : public TX3DBindableStackBasic {
   void Set_Bind(TAbstractBindableNode* Node, bool Value) override;
   // Drops the nodes that are no longer anywhere under RootNode (every node, nullptr root).
   void CheckForDeletedNodes(TX3DNode* RootNode, bool SendEvents);
+  // Node is being freed: it leaves the stack at once. When it was bound, the next
+  // ProcessFreedTop (or CheckForDeletedNodes) tells of the new top.
+  void NodeFreeing(TX3DNode* Node);
+  void ProcessFreedTop(bool SendEvents);
 
   void BeginChangesSchedule() { ++FChangesScheduleCount; }
   void EndChangesSchedule();
@@ -72,6 +76,7 @@ class TX3DBindableStack : public TX3DBindableStackBasic {
   TX3DEventsEngine* FParentScene;
   int32_t FChangesScheduleCount = 0;
   bool FBoundChangedScheduled = false;
+  bool FTopFreed = false;
 };
 
 class TBackgroundStack : public TX3DBindableStack {

@@ -164,7 +164,7 @@ void TTavrelSceneCore::TChangedAllTraverser::Bindable(TX3DNode* Node, uint32_t K
     else
       S->FFogStack->PushIfEmpty(static_cast<TFogNode*>(Node), true);
     auto* Item = new TBindableInstance(S);
-    Item->Node = static_cast<TAbstractBindableNode*>(Node);
+    Item->SetNode(static_cast<TAbstractBindableNode*>(Node));
     Add(Item);
   } else if (Kind & nkNavigationInfo) {
     S->FNavigationInfoStack->PushIfEmpty(static_cast<TNavigationInfoNode*>(Node), true);
@@ -176,7 +176,7 @@ void TTavrelSceneCore::TChangedAllTraverser::Bindable(TX3DNode* Node, uint32_t K
     }
     S->FViewpoints.Add(V);
     auto* Item = new TViewpointInstance(S);
-    Item->Node = V;
+    Item->SetNode(V);
     Add(Item);
   }
 }
@@ -214,7 +214,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
       S->FGlobalLights.Add(Instance);
     }
     auto* Item = new TLightShapeTreeInstance(S);
-    Item->Node = Light;
+    Item->SetNode(Light);
     Add(Item);
     return nullptr;
   }
@@ -223,6 +223,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     auto* Switch = static_cast<TSwitchNode*>(Node);
     auto* Item = new TShapeTreeSwitch(S);
     Item->SwitchNode = Switch;
+    Item->SetGroupNode(Switch);
     Item->BoundedFunctionality = Switch->BoundedFunctionality();
     Add(Item);
     const TX3DNodeList& Children = Switch->FdChildren->ItemsList();
@@ -240,6 +241,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     auto* LOD = static_cast<TLODNode*>(Node);
     auto* Item = new TShapeTreeLOD(S);
     Item->LODNode = LOD;
+    Item->SetGroupNode(LOD);
     Item->BoundedFunctionality = LOD->BoundedFunctionality();
     Item->InverseTransform = State->Transformation.InverseTransform;
     Add(Item);
@@ -278,7 +280,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
 
   if (Kind & nkProximitySensor) {
     auto* Item = new TProximitySensorInstance(S);
-    Item->Node = static_cast<TProximitySensorNode*>(Node);
+    Item->SetNode(static_cast<TProximitySensorNode*>(Node));
     Item->InverseTransform = State->Transformation.InverseTransform;
     Item->IsActive = false;
     Add(Item);
@@ -289,7 +291,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   if (Kind & nkVisibilitySensor) {
     auto* Visibility = static_cast<TVisibilitySensorNode*>(Node);
     auto* Item = new TVisibilitySensorInstance(S);
-    Item->Node = Visibility;
+    Item->SetNode(Visibility);
     Item->Transform = State->Transformation.Transform;
     Item->Box = Visibility->Box().Transform(Item->Transform);
     Add(Item);
@@ -308,6 +310,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     if (Inline->Inlined()) {
       auto* Group = new TShapeTreeGroup(S);
       Group->BoundedFunctionality = Inline->BoundedFunctionality();
+      Group->SetGroupNode(Inline);
       Add(Group);
       ChildTraversal(Inline, Inline->Inlined(), Group, Active, StateStack, ParentInfo);
     }
@@ -318,6 +321,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     if (!BoundedVisible(Bounded)) {
       auto* Group = new TShapeTreeGroup(S);
       Group->BoundedFunctionality = Bounded;
+      Group->SetGroupNode(Node);
       Add(Group);
       OwnTraversal(Node, Group, Active, StateStack, ParentInfo, TraverseIntoChildren);
     }
@@ -347,6 +351,7 @@ TTavrelSceneCore::~TTavrelSceneCore() {
   if (FRootNode || FRootNodeCacheOrigin) FreeRootNode();
   FUrlWatch.Finish(FUrl);
   // The tree first, while everything its items call back into still exists.
+  FreeDetachedShapes();
   FShapes.reset();
   FreeOctrees();
 }
@@ -495,6 +500,13 @@ void TTavrelSceneCore::FreeRootNode() {
   FAnimationsList->Clear();
   FAnimationAffectedFields.clear();
   FTimeSensorsSeen.clear();
+  // The nodes forget this scene (a node that another scene kept stays with it): those that
+  // outlive the graph (held elsewhere too) never call back into a freed scene.
+  Root->EnumerateNodes(TX3DNodeProc::FromCallable(this,
+                                                  [this](TX3DNode* N) {
+                                                    if (N->Scene() == this) N->SetScene(nullptr);
+                                                  }),
+                       false);
   if (FOwnsRootNode) {
     // The stacks would hold freed nodes until the next rebuild.
     FBackgroundStack->Clear();
@@ -502,14 +514,6 @@ void TTavrelSceneCore::FreeRootNode() {
     FNavigationInfoStack->Clear();
     FViewpointStack->Clear();
     delete Root;
-  } else {
-    // A foreign graph stays; its nodes forget this scene (a node that another scene kept stays
-    // with it).
-    Root->EnumerateNodes(TX3DNodeProc::FromCallable(this,
-                                                    [this](TX3DNode* N) {
-                                                      if (N->Scene() == this) N->SetScene(nullptr);
-                                                    }),
-                         false);
   }
 }
 
@@ -531,6 +535,140 @@ void TTavrelSceneCore::SetUrl(const std::string& Value) {
 
 // ---------------------------------------------------------------------------------------------
 // The full rebuild
+
+void TTavrelSceneCore::InternalShapeDetached(TShape* Shape) {
+  // A shape of a tree being taken apart or freed goes with it.
+  TShapeTreeGroup* Parent = Shape->Parent();
+  if (!Parent || Shape->InternalAwaitingReuse()) return;
+  // The triangles it had under the pointer went with its octree.
+  FPointingDeviceOverItem = nullptr;
+  if (TTavrelAbstractRootTransform* W = World())
+    if (!W->ComponentState().Contains(csDestroying) && W->InternalOnNodesFree) W->InternalOnNodesFree(this);
+  FDetachedShapes.reserve(FDetachedShapes.size() + 1);
+  Parent->Children().Extract(Shape);
+  FDetachedShapes.push_back(Shape);
+  FValidities.Exclude(fvBoundingBox).Exclude(fvShapesActiveVisibleCount).Exclude(fvMainLightForShadows);
+  FreeOctrees();
+  VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
+}
+
+namespace {
+
+void EraseNode(std::vector<TX3DNode*>& List, const TX3DNode* Node) {
+  List.erase(std::remove(List.begin(), List.end(), Node), List.end());
+}
+
+void EraseLights(TLightInstancesList* Lights, const TX3DNode* Node) {
+  if (!Lights) return;
+  for (int64_t I = Lights->Count() - 1; I >= 0; --I)
+    if (Lights->Items(I).Node == Node) Lights->Delete(I);
+}
+
+// The classes of the nodes a traverse state (or a shape's list of shadow maps) names besides
+// its shape and appearance.
+bool NamedByStates(const TX3DNode* Node) {
+  const TClassInfo& C = Node->ClassInfo();
+  return C.InheritsFrom(TAbstractLightNode::StaticClassInfo()) ||
+         C.InheritsFrom(TAbstractPointingDeviceSensorNode::StaticClassInfo()) ||
+         C.InheritsFrom(THAnimHumanoidNode::StaticClassInfo()) || C.InheritsFrom(TSkinNode::StaticClassInfo()) ||
+         C.InheritsFrom(TClipPlaneNode::StaticClassInfo()) || C.InheritsFrom(TLocalFogNode::StaticClassInfo()) ||
+         C.InheritsFrom(TEffectNode::StaticClassInfo()) || C.InheritsFrom(TGeneratedShadowMapNode::StaticClassInfo()) ||
+         Vrml1StateSlotOf(Node) >= 0;
+}
+
+// State stops naming Node (a VRML 1.0 slot falls back to the slot's default node).
+void ForgetStateNode(TX3DGraphTraverseState* State, TX3DNode* Node) {
+  if (!State) return;
+  EraseLights(State->Lights(), Node);
+  EraseNode(State->PointingDeviceSensors().Raw(), Node);
+  if (State->Humanoid == Node) State->Humanoid = nullptr;
+  if (State->Skin == Node) State->Skin = nullptr;
+  if (State->LocalFog == Node) State->LocalFog = nullptr;
+  if (TX3DNodeList* Effects = State->Effects()) EraseNode(Effects->Raw(), Node);
+  if (TClipPlaneList* Planes = State->ClipPlanes())
+    for (int64_t I = Planes->Count() - 1; I >= 0; --I)
+      if (Planes->Items(I).Node == Node) Planes->Delete(I);
+  const int32_t Slot = Vrml1StateSlotOf(Node);
+  if (Slot >= 0 && State->Vrml1State().Slot(Slot) == Node)
+    State->Vrml1State().SetSlot(Slot, DefaultVrml1State().Slot(Slot));
+}
+
+// Func for every item of the tree below Item (Item too).
+template <class F>
+void ForEachTreeItem(TShapeTree* Item, const F& Func) {
+  Func(Item);
+  if (auto* Group = dynamic_cast<TShapeTreeGroup*>(Item))
+    for (TShapeTree* Child : Group->Children()) ForEachTreeItem(Child, Func);
+}
+
+}  // namespace
+
+void TTavrelSceneCore::InternalNodeFreeing(TX3DNode* Node) {
+  if (!FRootNode) return;
+  TX3DBindableStack* Stacks[] = {FBackgroundStack.get(), FFogStack.get(), FNavigationInfoStack.get(),
+                                 FViewpointStack.get()};
+  for (TX3DBindableStack* Stack : Stacks) Stack->NodeFreeing(Node);
+  EraseNode(FViewpoints.Raw(), Node);
+  EraseLights(&FGlobalLights, Node);
+  for (TX3DNodeList* List : {&FBillboardNodes, &FScreenEffectNodes, &FScheduledSkinUpdates,
+                             &FScheduledHumanoidUpdates, &FKeySensorNodes,
+                             static_cast<TX3DNodeList*>(&FPointingDeviceActiveSensors),
+                             static_cast<TX3DNodeList*>(&FPointingDeviceOverSensors)})
+    EraseNode(List->Raw(), Node);
+  for (int64_t I = FGeneratedTextures.Count() - 1; I >= 0; --I)
+    if (FGeneratedTextures.Items(I).TextureNode == Node) FGeneratedTextures.Delete(I);
+  if (TTimeDependentFunctionality* Time = Node->TimeFunctionality())
+    FTimeDependentList.erase(std::remove(FTimeDependentList.begin(), FTimeDependentList.end(), Time),
+                             FTimeDependentList.end());
+  if (Node->ClassInfo().InheritsFrom(TTimeSensorNode::StaticClassInfo())) {
+    FTimeSensorsSeen.erase(std::remove(FTimeSensorsSeen.begin(), FTimeSensorsSeen.end(), Node), FTimeSensorsSeen.end());
+    for (int32_t I = FAnimationsList->Count() - 1; I >= 0; --I)
+      if (FAnimationsList->Objects(I) == static_cast<void*>(static_cast<TTimeSensorNode*>(Node)))
+        FAnimationsList->Delete(I);
+    if (FCurrentAnimation == Node) FCurrentAnimation = nullptr;
+    if (FNewPlayingAnimationNode == Node) FNewPlayingAnimationNode = nullptr;
+    if (FPreviousPlayingAnimation == Node) FPreviousPlayingAnimation = nullptr;
+  }
+  const auto* Parent = static_cast<const TX3DNodeInterface*>(Node);
+  FAnimationAffectedFields.erase(std::remove_if(FAnimationAffectedFields.begin(), FAnimationAffectedFields.end(),
+                                                [Parent](TX3DField* F) { return F->ParentNode() == Parent; }),
+                                 FAnimationAffectedFields.end());
+  if (Node->ClassInfo().InheritsFrom(TVisibilitySensorNode::StaticClassInfo()))
+    FVisibilitySensors.Erase(static_cast<TVisibilitySensorNode*>(Node));
+  // The shapes whose place lay below the node (USEd elsewhere, they live on) forget it.
+  if (!FShapesByAncestorValid) {
+    FShapesByAncestor.clear();
+    ForEachTreeItem(FShapes.get(), [this](TShapeTree* Item) {
+      if (!Item->InternalIsShape()) return;
+      auto* Shape = static_cast<TShape*>(Item);
+      for (const TX3DNode* N :
+           {Shape->GeometryParentNode(), Shape->GeometryGrandParentNode(), Shape->GeometryGrandGrandParentNode()})
+        if (N) FShapesByAncestor.emplace(N, Shape);
+    });
+    FShapesByAncestorValid = true;
+  }
+  const auto [Begin, End] = FShapesByAncestor.equal_range(Node);
+  for (auto It = Begin; It != End; ++It) It->second->InternalForgetAncestor(Node);
+  if (NamedByStates(Node)) {
+    // The states of the shapes (and proxies) and of the transform items.
+    ForEachTreeItem(FShapes.get(), [Node](TShapeTree* Item) {
+      if (Item->InternalIsShape()) {
+        auto* Shape = static_cast<TShape*>(Item);
+        ForgetStateNode(Shape->OriginalState(), Node);
+        ForgetStateNode(Shape->ProxyStateIfMade(), Node);
+        if (TX3DNodeList* Maps = Shape->OriginalShadowMaps()) EraseNode(Maps->Raw(), Node);
+      } else if (auto* T = dynamic_cast<TShapeTreeTransform*>(Item)) {
+        ForgetStateNode(T->TransformState(), Node);
+      }
+    });
+  }
+}
+
+void TTavrelSceneCore::FreeDetachedShapes() {
+  std::vector<TShape*> Shapes;
+  Shapes.swap(FDetachedShapes);
+  for (TShape* Shape : Shapes) delete Shape;
+}
 
 void TTavrelSceneCore::ReplaceShapes() {
   // The items waiting for their transform change go with the old tree.
@@ -748,6 +886,7 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
   // The items go, their child transforms stay.
   FExposedTransforms.Items.clear();
   ForgetAnimationState();
+  FreeDetachedShapes();
   if (!KeepShapes) {
     ReplaceShapes();
     FShapeLODs.clear();
@@ -888,12 +1027,14 @@ void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, voi
     for (size_t I = Items.size(); I-- > 0;) {
       if (OldNode) Items[I]->UnAssociateNode(OldNode);
       if (NewNode) Items[I]->AssociateNode(NewNode);
+      Items[I]->NodeReplaced(OldNode, NewNode);
     }
   } else {
     // A field emptied, or filled where it was empty, has one side only.
     auto* Item = static_cast<TShapeTree*>(Object);
     if (OldNode) Item->UnAssociateNode(OldNode);
     if (NewNode) Item->AssociateNode(NewNode);
+    Item->NodeReplaced(OldNode, NewNode);
   }
 }
 

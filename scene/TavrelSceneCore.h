@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/TavrelDelegates.h"
@@ -146,6 +147,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ClearNodeDerivedState(bool KeepShapes) override;
   void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override;
   bool CastsShadowVolumes() override { return false; }
+  // A node of the graph is being freed (a field write let it go): the lists, stacks and states
+  // naming it forget it, so that nothing reads it until the next rebuild (which finds the graph
+  // as it is).
+  void InternalNodeFreeing(TX3DNode* Node) override;
   // The transformation in effect at Node (before its own) recorded by its transform items.
   const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) override;
 
@@ -183,6 +188,15 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // Makes the shape of a geometry met by a traversal; takes over State.
   virtual TShape* CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
                               const TTraverseParentInfo* ParentInfo);
+  // Shapes whose nodes were torn down since the last rebuild (TShape::InternalDetach): out of
+  // the tree, owned, read by nothing but the release of their GL resources; the next rebuild
+  // frees them.
+  const std::vector<TShape*>& DetachedShapes() const { return FDetachedShapes; }
+  // Shape detaches from its nodes: it leaves the tree (when in it) for DetachedShapes, and what
+  // the scene made of the tree's shapes (box, octrees, counts) is made again.
+  void InternalShapeDetached(TShape* Shape);
+  // A shape's parent nodes (TShape::GeometryParentNode and above) were set or the shape goes.
+  void InternalShapeAncestorsChanged() { FShapesByAncestorValid = false; }
   // Active, visible shapes (cached).
   int32_t ShapesActiveVisibleCount();
   const std::vector<TShapeTreeLOD*>& ShapeLODs() const { return FShapeLODs; }
@@ -614,6 +628,12 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // of them were taken back.
   std::vector<TShapeTree*> FOldItems;
   size_t FOldItemsReused = 0;
+  std::vector<TShape*> FDetachedShapes;
+  // The shapes of the tree by their parent nodes, made when a node goes (the parents of a
+  // shape's place are not its nodes: they go without the shape).
+  std::unordered_multimap<const TX3DNode*, TShape*> FShapesByAncestor;
+  bool FShapesByAncestorValid = false;
+  void FreeDetachedShapes();
   bool FGeneratedTexturesSeen = false;
 
   // --- time, animations, events and sensors

@@ -294,7 +294,7 @@ void TTavrelSceneCore::ProximitySensorUpdate(TProximitySensorInstance* PSI) {
 
 void TTavrelSceneCore::ProximitySensorUpdate(TProximitySensorInstance* PSI, const TViewVectors& Camera) {
   TProximitySensorNode* Node = PSI->Node;
-  if (!FProcessEvents || !Node->FdEnabled->Value()) return;
+  if (!FProcessEvents || !Node || !Node->FdEnabled->Value()) return;
   ChangesScheduled([&] {
     const TVector3 P = PSI->InverseTransform.TransformPoint(Camera.Position);
     const TVector3& Center = Node->FdCenter->Value();

@@ -31,6 +31,12 @@ void TTavrelSceneCore::Update(float SecondsPassed, TRemoveRequest& RemoveMe) {
   TTavrelFrameProfiler& Profiler = FrameProfiler();
   Profiler.StartMetric(fmUpdateScene);
   try {
+    // A bound node freed since the last frame: the new top is told of.
+    for (TX3DBindableStack* Stack : {static_cast<TX3DBindableStack*>(FBackgroundStack.get()),
+                                     static_cast<TX3DBindableStack*>(FFogStack.get()),
+                                     static_cast<TX3DBindableStack*>(FNavigationInfoStack.get()),
+                                     static_cast<TX3DBindableStack*>(FViewpointStack.get())})
+      Stack->ProcessFreedTop(true);
     if (TTavrelAbstractRootTransform* W = World(); W && W->CameraChangeStamp() != FLastCameraStamp)
       ApplyCameraChange();
     if (FTimePlaying) {

@@ -55,6 +55,7 @@ class TVisibilitySensors {
   const TInstances* Find(const TVisibilitySensorNode* Node) const;
   size_t Count() const { return FMap.size(); }
   void Clear() { FMap.clear(); }
+  void Erase(const TVisibilitySensorNode* Node) { FMap.erase(Node); }
   const std::unordered_map<const TVisibilitySensorNode*, std::unique_ptr<TInstances>>& Map() const { return FMap; }
 
  private:

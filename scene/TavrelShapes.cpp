@@ -274,7 +274,23 @@ TShapeTreeGroup::TShapeTreeGroup(TTavrelSceneCore* ParentScene) : TShapeTree(Par
 
 TShapeTreeGroup::~TShapeTreeGroup() {
   FDestroying = true;
+  if (FGroupNode) UnAssociateNode(FGroupNode);
   FChildren.Clear();
+}
+
+void TShapeTreeGroup::SetGroupNode(TX3DNode* Node) {
+  if (FGroupNode) UnAssociateNode(FGroupNode);
+  FGroupNode = Node;
+  if (Node) AssociateNode(Node);
+}
+
+void TShapeTreeGroup::NodeFreed(TX3DNode* Node) {
+  if (Node != FGroupNode) return;
+  UnAssociateNode(Node);
+  FGroupNode = nullptr;
+  BoundedFunctionality = nullptr;
+  GroupNodeFreeing();
+  DetachShapesBelow();
 }
 
 void TShapeTreeGroup::PrefetchForDelete(int Stage) const {
@@ -301,6 +317,12 @@ void TShapeTreeGroup::TakeApartBelow(std::vector<TShapeTree*>& Items) {
     Child->TakeApartBelow(Items);
   }
   Children.clear();
+}
+
+void TShapeTreeGroup::DetachShapesBelow() {
+  std::vector<TShape*> Below;
+  Traverse(TShapeTraverseFunc::FromCallable(&Below, [&Below](TShape* Shape) { Below.push_back(Shape); }), false);
+  for (TShape* Shape : Below) Shape->InternalDetach();
 }
 
 void TShapeTreeGroup::InvalidateShapesCountUp() {
@@ -393,6 +415,8 @@ void TShapeTreeTransform::NodeFreed(TX3DNode* Node) {
   if (TransformNode() != Node) return;
   UnAssociateNode(Node);
   FTransformFunctionality = nullptr;
+  BoundedFunctionality = nullptr;
+  DetachShapesBelow();
 }
 
 TX3DNode* TShapeTreeTransform::TransformNode() const {
@@ -444,11 +468,11 @@ void TShapeTreeLOD::TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t&
 }
 
 int32_t TShapeTreeLOD::CalculateLevel(const TVector3& CameraPosition) {
-  if (Children().Count() == 0 || !LODNode || LODNode->FdRange->Items().Count() == 0) return 0;
+  if (Children().Count() == 0 || !LODNode || LODNode->FdRange->ConstItems().Count() == 0) return 0;
   try {
     const TVector3 Local = InverseTransform.TransformPoint(CameraPosition);
     const float Distance = (Local - LODNode->FdCenter->Value()).Length();
-    const TSingleList& Range = LODNode->FdRange->Items();
+    const TSingleList& Range = LODNode->FdRange->ConstItems();
     const int32_t N = static_cast<int32_t>(Range.Count());
     // 0 at or below the first range, N at or above the last, else the first range above.
     int32_t Result;
@@ -487,9 +511,41 @@ bool TShapeTreeLOD::UpdateLevel(const TVector3& CameraPosition, bool SendEvents)
 // ---------------------------------------------------------------------------------------------
 // Leaf instances
 
+namespace {
+// Item's node member becomes Value, which names Item from now on (Named: whether the member
+// names Item; a member set directly names nothing).
+template <class T>
+void SetItemNode(TShapeTree* Item, T*& Member, bool& Named, T* Value) {
+  if (Member && Named) Item->UnAssociateNode(Member);
+  Member = Value;
+  Named = Value != nullptr;
+  if (Named) Item->AssociateNode(Value);
+}
+template <class T>
+void ForgetItemNode(TShapeTree* Item, T*& Member, bool& Named, TX3DNode* Freed) {
+  if (!Member || static_cast<TX3DNode*>(Member) != Freed) return;
+  if (Named) Item->UnAssociateNode(Freed);
+  Member = nullptr;
+  Named = false;
+}
+}  // namespace
+
+TProximitySensorInstance::~TProximitySensorInstance() { SetItemNode<TProximitySensorNode>(this, Node, FNamed, nullptr); }
+void TProximitySensorInstance::SetNode(TProximitySensorNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TProximitySensorInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+TVisibilitySensorInstance::~TVisibilitySensorInstance() { SetItemNode<TVisibilitySensorNode>(this, Node, FNamed, nullptr); }
+void TVisibilitySensorInstance::SetNode(TVisibilitySensorNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TVisibilitySensorInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+TLightShapeTreeInstance::~TLightShapeTreeInstance() { SetItemNode<TAbstractLightNode>(this, Node, FNamed, nullptr); }
+void TLightShapeTreeInstance::SetNode(TAbstractLightNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TLightShapeTreeInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+TBindableInstance::~TBindableInstance() { SetItemNode<TAbstractBindableNode>(this, Node, FNamed, nullptr); }
+void TBindableInstance::SetNode(TAbstractBindableNode* Value) { SetItemNode(this, Node, FNamed, Value); }
+void TBindableInstance::NodeFreed(TX3DNode* Freed) { ForgetItemNode(this, Node, FNamed, Freed); }
+
 void TProximitySensorInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
   InverseTransform = Transformation.InverseTransform;
-  if (ParentScene()) ParentScene()->ProximitySensorUpdate(this);
+  if (Node && ParentScene()) ParentScene()->ProximitySensorUpdate(this);
 }
 
 std::string TProximitySensorInstance::DebugDescription() const {

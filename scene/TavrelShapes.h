@@ -129,6 +129,9 @@ class TShapeTree : public TObject {
   // Node, which names this item, is being torn down (still whole): the item lets go of it and of
   // what it reaches through it. Nothing here.
   virtual void NodeFreed(TX3DNode* Node) {}
+  // A field of a node naming this item is about to hold NewNode in place of OldNode (either may
+  // be nullptr; the associations are moved already). Nothing here.
+  virtual void NodeReplaced(TX3DNode* OldNode, TX3DNode* NewNode) {}
 
   // --- counts and cached lists
 
@@ -291,12 +294,26 @@ class TShapeTreeGroup : public TShapeTree {
   // end of Items without parent or children, awaiting reuse. The group keeps the storage of its
   // children lists; no scene is told.
   void InternalTakeApart(std::vector<TShapeTree*>& Items) { TakeApartBelow(Items); }
+  // The place the group stands for went from the graph (its node torn down): every shape below
+  // detaches (TShape::InternalDetach), their nodes living on elsewhere or not.
+  void DetachShapesBelow();
+  // The node (Switch, LOD, an Inline or a hidden group) the group stands for, naming it (its
+  // fields' values are read by the group); nullptr for the groups of children and the root.
+  TX3DNode* GroupNode() const { return FGroupNode; }
+  void SetGroupNode(TX3DNode* Node);
+  // The group's node torn down: the group lets go of it, of its bounds, and of the shapes below.
+  void NodeFreed(TX3DNode* Node) override;
+
+ protected:
+  // The group's node is being torn down (it is still whole): what the class keeps of it goes.
+  virtual void GroupNodeFreeing() {}
 
  private:
   friend class TShapeTreeChildren;
   void TakeApartBelow(std::vector<TShapeTree*>& Items) override;
   void ChildrenChanged();
   bool FDestroying = false;
+  TX3DNode* FGroupNode = nullptr;
   TShapeTreeChildren FChildren;
 };
 
@@ -308,6 +325,9 @@ class TShapeTreeSwitch : public TShapeTreeGroup {
   std::string DebugDescription() const override;
   // Active traversals see only the "whichChoice" child (none when it is out of range).
   void TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) override;
+
+ protected:
+  void GroupNodeFreeing() override { SwitchNode = nullptr; }
 };
 
 class TShapeTreeTransform : public TShapeTreeGroup {
@@ -358,49 +378,84 @@ class TShapeTreeLOD : public TShapeTreeGroup {
   // Sets Level from CameraPosition; true when it changed. With SendEvents, sends
   // "level_changed" at a change and at the first call.
   bool UpdateLevel(const TVector3& CameraPosition, bool SendEvents);
+
+ protected:
+  void GroupNodeFreeing() override { LODNode = nullptr; }
 };
 
 class TProximitySensorInstance : public TShapeTree {
   TAVREL_CLASS(TProximitySensorInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TProximitySensorInstance() override;
   TProximitySensorNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TProximitySensorNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   TMatrix4 InverseTransform = IdentityMatrix4;
   // The camera was inside the sensor's box at the last evaluation.
   bool IsActive = false;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TVisibilitySensorInstance : public TShapeTree {
   TAVREL_CLASS(TVisibilitySensorInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TVisibilitySensorInstance() override;
   TVisibilitySensorNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TVisibilitySensorNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   // The sensor's box in scene coordinates.
   TBox3D Box = TBox3D::Empty();
   TMatrix4 Transform = IdentityMatrix4;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TLightShapeTreeInstance : public TShapeTree {
   TAVREL_CLASS(TLightShapeTreeInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TLightShapeTreeInstance() override;
   // The light node keeps its own transformation.
   TAbstractLightNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TAbstractLightNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TBindableInstance : public TShapeTree {
   TAVREL_CLASS(TBindableInstance, TShapeTree)
  public:
   using TShapeTree::TShapeTree;
+  // Lets go of Node's name.
+  ~TBindableInstance() override;
   TAbstractBindableNode* Node = nullptr;
+  // Names this item once set (Node's tear-down makes it nullptr).
+  void SetNode(TAbstractBindableNode* Value);
+  void NodeFreed(TX3DNode* Freed) override;
   void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
   std::string DebugDescription() const override;
+
+ private:
+  bool FNamed = false;
 };
 
 class TViewpointInstance : public TBindableInstance {
@@ -496,9 +551,17 @@ class TShape : public TShapeTree {
 
   // --- tree operations
 
-  // The first of its nodes torn down detaches the shape from all of them (they are whole until
-  // then); the shape waits, naming no node, for the rebuild that replaces it.
+  // A clip plane of its state torn down leaves the state. The first of its other nodes torn
+  // down detaches the shape (InternalDetach).
   void NodeFreed(TX3DNode* Node) override;
+  // The Shape node's appearance replaced: the state names the new one, as a traversal would.
+  void NodeReplaced(TX3DNode* OldNode, TX3DNode* NewNode) override;
+  // Detaches the shape from its nodes while they are whole: it lets go of everything made from
+  // them or naming them (proxy, triangles, normals, shadow maps, its state's nodes), answers
+  // empty boxes and no triangles, and leaves the scene's tree; the scene keeps it, unread, until
+  // its next rebuild frees it.
+  void InternalDetach();
+  bool InternalDetached() const { return FNodesDetached; }
 
   int32_t ShapesCount() override { return 1; }
   // Leaves out shapes inside a Collision proxy (visible traversals) and shapes that do not
@@ -550,6 +613,8 @@ class TShape : public TShapeTree {
   TX3DNode* GeometryParentNode() const { return FGeometryParentNode; }
   TX3DNode* GeometryGrandParentNode() const { return FGeometryGrandParentNode; }
   TX3DNode* GeometryGrandGrandParentNode() const { return FGeometryGrandGrandParentNode; }
+  // Node, one of those three, is being freed: it becomes nullptr there.
+  void InternalForgetAncestor(const TX3DNode* Node);
 
   // --- derived values
 
@@ -626,6 +691,11 @@ class TShape : public TShapeTree {
   // Run when a rebuild took the shape back (InternalReuse): its state object now holds the new
   // place's state, so whatever a derived shape derived from the old one lets go here.
   virtual void StateTakenOver() {}
+  // Run when the state names another node (NodeReplaced, a clip plane gone), as StateTakenOver.
+  virtual void StateNodesReplaced() { StateTakenOver(); }
+  // Run first by InternalDetach, the nodes still whole: a derived shape lets go of what names
+  // them, without reading them after (they go right after).
+  virtual void NodesDetaching() {}
 
  private:
   void ResolveProxy();
@@ -638,6 +708,11 @@ class TShape : public TShapeTree {
   std::unique_ptr<TTriangleOctree> CreateTriangleOctree();
   void SaveMailbox(int64_t Tag, TTriangle* Result, const TVector3& Intersection, float Distance);
   bool CollisionBoxOrNone();
+  // What the geometry-derived caches (proxy, boxes, counts, triangles, normals, shadow-volume
+  // data) are made from: each node with its change counter, one value.
+  uint64_t MadeFromStamp() const;
+  // Drops the geometry-derived caches (a rebuild found their nodes written since).
+  void DropMadeFromGeometry();
   bool NeedsBlending();
   // NeedsBlending for what is not a texture (the material's transparency, colours with alpha).
   bool NeedsBlendingBesidesTextures();
@@ -662,6 +737,8 @@ class TShape : public TShapeTree {
   bool FDynamicGeometry = false;
   // A node of the shape was torn down: it names none of them any more.
   bool FNodesDetached = false;
+  // MadeFromStamp when the caches were last known to hold (made, or checked by a rebuild).
+  uint64_t FMadeFromStamp = 0;
   std::unique_ptr<TShapeShadowVolumes> FInternalShadowVolumes;
   TOctreeLimits FTriangleOctreeLimits;
   std::unique_ptr<TTriangleOctree> FTriangleOctreeCache;

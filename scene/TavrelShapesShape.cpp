@@ -88,6 +88,29 @@ bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
   return false;
 }
 
+// Stamp mixed with Node (nullptr too) and its change counter.
+uint64_t MixNodeStamp(uint64_t Stamp, const TX3DNode* Node) {
+  const uint64_t Word = Node ? (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Node)) * 0x9E3779B97F4A7C15ull) ^
+                                   Node->ChangeCounter()
+                             : 0x5851F42D4C957F2Dull;
+  Stamp ^= Word + 0x9E3779B97F4A7C15ull + (Stamp << 6) + (Stamp >> 2);
+  return Stamp;
+}
+
+// Stamp mixed with Node and the nodes its node-valued fields hold, Depth levels down. A node
+// held by another stays the one named here while the holder keeps its counter.
+uint64_t MixNodesStamp(uint64_t Stamp, const TX3DNode* Node, int Depth) {
+  Stamp = MixNodeStamp(Stamp, Node);
+  if (!Node || Depth == 0) return Stamp;
+  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
+    if (const TX3DNode* Child = Node->SFNodeFields(I)->Value()) Stamp = MixNodesStamp(Stamp, Child, Depth - 1);
+  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
+    const TMFNode* F = Node->MFNodeFields(I);
+    for (int32_t K = 0; K < F->Count(); ++K) Stamp = MixNodesStamp(Stamp, F->Items(K), Depth - 1);
+  }
+  return Stamp;
+}
+
 // The Shape node's "collision" values.
 constexpr int32_t ShapeCollisionDefault = 0;
 constexpr int32_t ShapeCollisionNone = 2;
@@ -101,6 +124,7 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
       FInternalShadowVolumes(std::make_unique<TShapeShadowVolumes>(this)) {
   FIsShape = true;
   AssociateGeometryState(FOriginalGeometry, FOriginalState);
+  FMadeFromStamp = MadeFromStamp();
   if (ParentInfo) {
     FGeometryParentNode = ParentInfo->Node;
     if (const TTraverseParentInfo* P = ParentInfo->ParentInfo) {
@@ -108,9 +132,11 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
       if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
     }
   }
+  if (TTavrelSceneCore* Scene = TShapeTree::ParentScene()) Scene->InternalShapeAncestorsChanged();
 }
 
 TShape::~TShape() {
+  if (TTavrelSceneCore* Scene = ParentScene()) Scene->InternalShapeAncestorsChanged();
   FOriginalShadowMaps.reset();
   FInternalShadowVolumes.reset();
   FreeProxy();
@@ -145,13 +171,74 @@ void TShape::UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraph
   if (State == FOriginalState && State) ForEachStateNode(State, [this](TX3DNode* N) { UnAssociateNode(N); });
 }
 
+namespace {
+// Deletes the clip planes of Node from the list; whether there were any.
+bool RemoveClipPlanesOf(TClipPlaneList* Planes, const TX3DNode* Node) {
+  bool Removed = false;
+  if (Planes)
+    for (int64_t I = Planes->Count() - 1; I >= 0; --I)
+      if (Planes->Items(I).Node == Node) {
+        Planes->Delete(I);
+        Removed = true;
+      }
+  return Removed;
+}
+}  // namespace
+
 void TShape::NodeFreed(TX3DNode* Node) {
   if (FNodesDetached) return;
-  FNodesDetached = true;
+  // A clip plane removed from its group: the shape is drawn without it, as a fresh one would be.
+  if (RemoveClipPlanesOf(FOriginalState->ClipPlanes(), Node)) {
+    if (TX3DGraphTraverseState* P = ProxyStateIfMade()) RemoveClipPlanesOf(P->ClipPlanes(), Node);
+    UnAssociateNode(Node);
+    StateNodesReplaced();
+    return;
+  }
+  InternalDetach();
+}
+
+void TShape::InternalDetach() {
+  if (FNodesDetached) return;
+  NodesDetaching();
+  // The proxy first: what names it lets go while the original geometry is whole.
+  FreeProxy();
   UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
-  // The original geometry is freed now or soon (a proxy stays: it holds its own references).
-  if (FGeometryCache == FOriginalGeometry) FGeometryCache = nullptr;
+  FNodesDetached = true;
+  FreeOctreeTriangles();
+  FNormalsCache.reset();
+  FOriginalShadowMaps.reset();
+  FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+  FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
+  // Nothing left to make anything of: empty boxes, no triangles.
+  FLocalBoundingBoxCache = FBoundingBoxCache = TBox3D::Empty();
+  FTrianglesCountCache = 0;
+  FBoundingSphereCenter = TVector3();
+  FBoundingSphereRadiusSqr = 0;
+  FValidities = TShapeValidities{svLocalBBox, svBBox, svTrianglesCount, svBoundingSphere};
+  FGeometryCache = nullptr;
+  FStateCache = nullptr;
   FOriginalGeometry = nullptr;
+  FGeometryParentNode = FGeometryGrandParentNode = FGeometryGrandGrandParentNode = nullptr;
+  // The state names the nodes going: it names none.
+  FOriginalState->Clear();
+  FMailboxSavedTag = -1;
+  FMailboxResult = nullptr;
+  if (TTavrelSceneCore* Scene = ParentScene()) Scene->InternalShapeDetached(this);
+}
+
+void TShape::NodeReplaced(TX3DNode* OldNode, TX3DNode* NewNode) {
+  if (FNodesDetached) return;
+  TX3DGraphTraverseState* S = FOriginalState;
+  TAbstractShapeNode* ShapeNode = S->ShapeNode;
+  const bool NewAppearance = NewNode && NewNode->InheritsFrom(TAppearanceNode::StaticClassInfo());
+  // Only the Shape node's "appearance" holds appearances (it still holds OldNode).
+  const bool AppearanceField =
+      (OldNode && OldNode == S->Appearance) || (NewAppearance && ShapeNode && ShapeNode->FdAppearance->Value() == OldNode);
+  if (!AppearanceField) return;
+  TAppearanceNode* Appearance = NewAppearance ? static_cast<TAppearanceNode*>(NewNode) : nullptr;
+  S->Appearance = Appearance;
+  if (TX3DGraphTraverseState* P = ProxyStateIfMade()) P->Appearance = Appearance;
+  StateNodesReplaced();
 }
 
 bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseParentInfo* ParentInfo) {
@@ -165,15 +252,11 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
   if (!Named) return false;
 
   // A proxy state is a copy of the original one, with its transformation and lights: it goes,
-  // and so does all that was made from it. So does a proxy whose nodes were written since.
-  if (ProxyStateIfMade() || ProxyWritten()) {
-    FreeProxy();
-    FreeOctreeTriangles();
-    FNormalsCache.reset();
-    FValidities.Clear();
-    FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
-    FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
-  }
+  // and so does all that was made from it. So does what was made from nodes written since (told
+  // or not: the counters know), and a proxy whose source nodes were written since.
+  const uint64_t Stamp = MadeFromStamp();
+  if (ProxyStateIfMade() || ProxyWritten() || Stamp != FMadeFromStamp) DropMadeFromGeometry();
+  FMadeFromStamp = Stamp;
   if (std::memcmp(&FOriginalState->Transformation.Transform, &State.Transformation.Transform, sizeof(TMatrix4)) != 0)
     FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
   FOriginalState->Assign(State);
@@ -185,6 +268,7 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
       if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
     }
   }
+  if (TTavrelSceneCore* Scene = ParentScene()) Scene->InternalShapeAncestorsChanged();
   // The rebuild's shadow-map set-up gives the shape its maps again.
   FOriginalShadowMaps.reset();
   FMailboxSavedTag = -1;
@@ -192,6 +276,29 @@ bool TShape::InternalReuse(const TX3DGraphTraverseState& State, const TTraverseP
   StateTakenOver();
   InternalReuseTaken();
   return true;
+}
+
+uint64_t TShape::MadeFromStamp() const {
+  // The geometry with what it holds (coordinates, colours, texture coordinates and the items of
+  // a multiple one, a font style), the Shape node (its declared box and "collision"), the
+  // appearance with its material and textures (the texture coordinates a triangle carries), and
+  // for VRML 1.0 geometry the state nodes it is made of.
+  uint64_t Stamp = MixNodesStamp(0, FOriginalGeometry, 2);
+  const TX3DGraphTraverseState* S = FOriginalState;
+  Stamp = MixNodeStamp(Stamp, S->ShapeNode);
+  if (S->Appearance) Stamp = MixNodesStamp(Stamp, S->Appearance, 1);
+  if (!S->ShapeNode)
+    for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) Stamp = MixNodeStamp(Stamp, S->Vrml1State().Slot(I));
+  return Stamp;
+}
+
+void TShape::DropMadeFromGeometry() {
+  FreeProxy();
+  FreeOctreeTriangles();
+  FNormalsCache.reset();
+  FValidities.Clear();
+  FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+  FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
 }
 
 // --- proxy
@@ -204,6 +311,11 @@ constexpr int32_t ProxySourceDepth = 3;
 }  // namespace
 
 void TShape::ResolveProxy() {
+  // A detached shape has no geometry, and its state names nothing.
+  if (!FOriginalGeometry) {
+    FStateCache = FOriginalState;
+    return;
+  }
   TX3DGraphTraverseState* S = FOriginalState;
   TAbstractGeometryNode* P = FOriginalGeometry->Proxy(S);
   FStateCache = S;
@@ -593,7 +705,13 @@ bool TShape::ShadowCaster() {
   return Appearance ? Appearance->FdShadowCaster->Value() : true;
 }
 
+void TShape::InternalForgetAncestor(const TX3DNode* Node) {
+  for (TX3DNode** P : {&FGeometryParentNode, &FGeometryGrandParentNode, &FGeometryGrandGrandParentNode})
+    if (*P == Node) *P = nullptr;
+}
+
 std::string TShape::DescriptiveName() const {
+  if (!FOriginalGeometry) return "(detached shape)";
   std::string Result = FOriginalGeometry->DescriptiveName();
   if (FGeometryParentNode) Result = FGeometryParentNode->X3DName() + "/" + Result;
   if (FGeometryGrandParentNode) Result = FGeometryGrandParentNode->X3DName() + "/" + Result;
@@ -817,8 +935,8 @@ struct TShapeNormalsInput {
   TShapeNormalsInput(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState& State)
       : Convex(Geometry->InheritsFrom(TAbstractIndexedNode_1::StaticClassInfo()) ? internal::Vrml1Hints(&State).Convex
                                                                                 : Geometry->GetConvex()) {
-    if (TMFLong* Field = Geometry->CoordIndexField()) Indexes = &Field->Items();
-    if (TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State)) Coords = &Coord->Items();
+    if (TMFLong* Field = Geometry->CoordIndexField()) Indexes = &Field->ConstItems();
+    if (TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State)) Coords = &Coord->ConstItems();
   }
 };
 }  // namespace

@@ -26,6 +26,7 @@
 #include "base/TavrelTimeUtils.h"
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelProjection.h"
+#include "render/TavrelRenderModule.h"
 #include "render/TavrelRendererInternalShader.h"
 #include "render/TavrelGLShadowVolumeRenderer.h"
 #include "render/TavrelScene.h"
@@ -470,6 +471,24 @@ class TRenderTestWorld {
       ShapesRenderer.Render(OwnPass, P, Pass);
     }
   }
+};
+
+// A headless context of Size x Size pixels with a test world, made for each test.
+class RenderWorldTest : public HeadlessGLTest {
+ protected:
+  static constexpr int32_t Size = 64;
+  RenderWorldTest() { Width = Height = Size; }
+  void SetUp() override {
+    HeadlessGLTest::SetUp();
+    if (!Context) return;
+    RegisterRender();
+    World = std::make_unique<TRenderTestWorld>(Size, Size);
+  }
+  void TearDown() override {
+    World.reset();
+    HeadlessGLTest::TearDown();
+  }
+  std::unique_ptr<TRenderTestWorld> World;
 };
 
 }  // namespace tavrel::testing

@@ -37,24 +37,10 @@ std::string ColoredBox(const std::string& Position, const std::string& Color, fl
          " } } }\n";
 }
 
-class SceneWorld : public HeadlessGLTest {
+class SceneWorld : public RenderWorldTest {
  protected:
-  static constexpr int32_t Size = 64;
-  SceneWorld() { Width = Height = Size; }
-  void SetUp() override {
-    HeadlessGLTest::SetUp();
-    if (!Context) return;
-    RegisterRender();
-    World = std::make_unique<TRenderTestWorld>(Size, Size);
-  }
-  void TearDown() override {
-    World.reset();
-    HeadlessGLTest::TearDown();
-  }
   TTavrelScene* Add(const std::string& Text) { return World->AddScene(SceneHeader + Text); }
   std::array<int, 3> Pixel(int X, int Y) { return PixelAt(*World->Read(), X, Y); }
-
-  std::unique_ptr<TRenderTestWorld> World;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -575,22 +575,7 @@ TEST_F(WorldComponents, LightsInTheEditorShowGizmos) {
 // ---------------------------------------------------------------------------------------------
 // Pixels
 
-class WorldComponentsPixels : public HeadlessGLTest {
- protected:
-  static constexpr int32_t Size = 64;
-  WorldComponentsPixels() { Width = Height = Size; }
-  void SetUp() override {
-    HeadlessGLTest::SetUp();
-    if (!Context) return;
-    RegisterRender();
-    World = std::make_unique<TRenderTestWorld>(Size, Size);
-  }
-  void TearDown() override {
-    World.reset();
-    HeadlessGLTest::TearDown();
-  }
-  std::unique_ptr<TRenderTestWorld> World;
-};
+using WorldComponentsPixels = RenderWorldTest;
 
 TEST_F(WorldComponentsPixels, GizmoIconFacesTheCameraAndHidesNearAPerspectiveCamera) {
   const std::string ImageUrl = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/red-blue-2x2.png");

@@ -8,6 +8,7 @@
 
 #include "scene/TavrelSceneTestUtils.h"
 #include "scene/TavrelShapesTestUtils.h"
+#include "x3d/fields/X3DLexer.h"
 #include "x3d/nodes/X3DClassicReader.h"
 
 namespace scenecoretest {
@@ -466,7 +467,8 @@ constexpr const char* ReuseGraph =
 
 TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFreshSceneWould) {
   // What became of the shapes of B1 and B2: in the tree after the rebuild, freed by it, or freed
-  // by an earlier rebuild (their memory may serve a shape made since: not compared).
+  // before it made its shapes (by an earlier rebuild, or detached by the write and freed as the
+  // rebuild starts: their memory may serve a shape made since, not compared).
   enum TFate { Kept, Freed, FreedEarlier };
   struct TCase {
     const char* Name;
@@ -494,12 +496,14 @@ TEST_F(SceneCoreTest, RebuildTakesBackTheShapesOfPlacesMetAgainAndBuildsWhatAFre
       {"effect added above the shape",
        [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T1")->FdChildren->Add(new TEffectNode()); }, Freed,
        Kept},
+      // The shape's state follows the write (it names the new appearance), so the rebuild finds
+      // it as a fresh scene would make it.
       {"appearance replaced",
        [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdAppearance->SetValue(new TAppearanceNode()); },
-       Freed, Kept},
+       Kept, Kept},
       {"geometry replaced",
-       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); }, Freed,
-       Kept},
+       [](TTavrelSceneCore& S) { NamedNode<TShapeNode>(S, "S1")->FdGeometry->SetValue(new TSphereNode()); },
+       FreedEarlier, Kept},
       {"shape now met twice",
        [](TTavrelSceneCore& S) { NamedNode<TTransformNode>(S, "T3")->FdChildren->Add(NamedNode(S, "S1")); }, Kept,
        Kept},
@@ -582,6 +586,121 @@ TEST_F(SceneCoreTest, ShapeTakenBackCollidesAtItsNewPlace) {
   EXPECT_EQ(S1->InternalOctreeTriangles(), nullptr);
 }
 
+
+// A geometry written since the last rebuild, through each path a field is written by (most
+// telling nobody): the rebuild's shapes answer as a fresh scene of the graph does (boxes,
+// triangles, rays), and so do those of the rebuild after it.
+constexpr const char* WrittenGeometryGraph =
+    "Shape { geometry DEF BX Box { size 2 2 2 } }\n"
+    "Transform { translation 10 0 0 children Shape { geometry DEF CY Cylinder { } } }\n"
+    "Transform { translation 20 0 0 children Shape { geometry DEF EG ElevationGrid { xDimension 2 zDimension 2\n"
+    "  height [ 0 0 0 0 ] } } }\n"
+    "Transform { translation 30 0 0 children Shape { geometry DEF EX Extrusion { } } }\n"
+    "Transform { translation 40 0 0 children Shape { geometry DEF FS IndexedFaceSet { coordIndex [ 0 1 2 -1 ]\n"
+    "  coord DEF C Coordinate { point [ -1 -1 0, 1 -1 0, 0 1 0 ] } } } }\n";
+
+// What a shape answers for its geometry, and the scene's ray answers along its row.
+std::vector<std::string> GeometryAnswers(TTavrelSceneCore& Scene) {
+  std::vector<std::string> Result;
+  for (TShape* Shape : Scene.Shapes()->TraverseList(false)) {
+    const TBox3D Local = Shape->LocalBoundingBox();
+    const TBox3D Box = Shape->BoundingBox();
+    int64_t Delivered = 0;
+    Shape->LocalTriangulate(TTriangleEvent::FromCallable(&Delivered, [&Delivered](TShape*, const TTriangle3&,
+                                                                                const TTriangle3&, const TTriangle4&,
+                                                                                const TFaceIndex&) { ++Delivered; }),
+                            false);
+    Result.push_back(Shape->DescriptiveName() + " local " + VecText(Local.Data[0]) + " / " + VecText(Local.Data[1]) +
+                     " box " + VecText(Box.Data[0]) + " / " + VecText(Box.Data[1]) + " triangles " +
+                     std::to_string(Shape->TrianglesCount()) + " delivered " + std::to_string(Delivered));
+  }
+  for (float X = -4; X <= 44; X += 0.5f) {
+    const std::unique_ptr<TRayCollision> Hit = Scene.RayCollision({X, 0.25f, 10}, {0, 0, -1});
+    Result.push_back("ray " + std::to_string(X) + (Hit ? " at " + std::to_string(Hit->Distance) : " misses"));
+  }
+  return Result;
+}
+
+std::vector<std::string> FreshGeometryAnswers(TTavrelSceneCore& Scene) {
+  TTavrelSceneCore Fresh(nullptr);
+  Fresh.SetPreciseCollisions(true);
+  Fresh.LoadFromNode(static_cast<TX3DRootNode*>(Scene.RootNode()->DeepCopy()), true);
+  return GeometryAnswers(Fresh);
+}
+
+void ParseInto(TX3DField* Field, const std::string& Text) {
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Text, Reader.Version());
+  Field->Parse(*Lexer, Reader, false);
+}
+
+TEST_F(SceneCoreTest, RebuildAnswersForAGeometryWrittenSinceAsAFreshSceneDoes) {
+  struct TCase {
+    const char* Name;
+    void (*Write)(TTavrelSceneCore& Scene);
+  };
+  const TCase Cases[] = {
+      {"Box size, setter", [](TTavrelSceneCore& S) { NamedNode<TBoxNode>(S, "BX")->FdSize->SetValue({6, 6, 6}); }},
+      {"Cylinder side, setter", [](TTavrelSceneCore& S) { NamedNode<TCylinderNode>(S, "CY")->FdSide->SetValue(false); }},
+      {"Cylinder height, read into the node",
+       [](TTavrelSceneCore& S) { ParseInto(NamedNode<TCylinderNode>(S, "CY")->FdHeight, "5"); }},
+      {"ElevationGrid height, in place",
+       [](TTavrelSceneCore& S) { NamedNode<TElevationGridNode>(S, "EG")->FdHeight->Items()[3] = 3; }},
+      {"Extrusion spine, setter",
+       [](TTavrelSceneCore& S) {
+         NamedNode<TExtrusionNode>(S, "EX")->FdSpine->SetItems(TVector3List{{0, -2, 0}, {0, 3, 0}});
+       }},
+      {"Extrusion cross section, in place",
+       [](TTavrelSceneCore& S) { NamedNode<TExtrusionNode>(S, "EX")->FdCrossSection->Items()[0] = {3, 3}; }},
+      {"Coordinate point, in place",
+       [](TTavrelSceneCore& S) { NamedNode<TCoordinateNode>(S, "C")->FdPoint->Items()[1] = {4, -1, 0}; }},
+      {"IndexedFaceSet coord cleared",
+       [](TTavrelSceneCore& S) { NamedNode<TIndexedFaceSetNode>(S, "FS")->FdCoord->SetValue(nullptr); }},
+      {"IndexedFaceSet coord given another node",
+       [](TTavrelSceneCore& S) {
+         auto* Coord = new TCoordinateNode();
+         Coord->FdPoint->SetItems(TVector3List{{-3, -3, 0}, {3, -3, 0}, {0, 3, 0}});
+         NamedNode<TIndexedFaceSetNode>(S, "FS")->FdCoord->SetValue(Coord);
+       }},
+  };
+  // Nothing written: the shapes taken back keep what they made (reading moves no counter), but
+  // for those drawn through a proxy with a state of its own (made again at every rebuild).
+  {
+    TTavrelSceneCore Scene(nullptr);
+    Scene.SetPreciseCollisions(true);
+    Scene.LoadFromNode(scenetest::ReadClassic(WrittenGeometryGraph).release(), true);
+    GeometryAnswers(Scene);
+    std::vector<std::pair<TTriangleOctree*, TShapeValidities>> Kept;
+    for (TShape* Shape : Scene.Shapes()->TraverseList(false))
+      Kept.emplace_back(Shape->InternalOctreeTriangles(), Shape->Validities());
+    Scene.ChangedAll();
+    size_t I = 0;
+    for (TShape* Shape : Scene.Shapes()->TraverseList(false)) {
+      SCOPED_TRACE(Shape->DescriptiveName());
+      if (!Shape->ProxyStateIfMade()) {
+        EXPECT_EQ(Shape->InternalOctreeTriangles(), Kept.at(I).first);
+        EXPECT_TRUE(Shape->Validities().Contains(svTrianglesCount));
+        EXPECT_TRUE(Shape->Validities().Contains(svLocalBBox));
+      }
+      ++I;
+    }
+  }
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTavrelSceneCore Scene(nullptr);
+    Scene.SetPreciseCollisions(true);
+    Scene.LoadFromNode(scenetest::ReadClassic(WrittenGeometryGraph).release(), true);
+    // Every cache the shapes keep, filled before the write.
+    const std::vector<std::string> Before = GeometryAnswers(Scene);
+    Case.Write(Scene);
+    Scene.ChangedAll();
+    const std::vector<std::string> Fresh = FreshGeometryAnswers(Scene);
+    EXPECT_NE(Fresh, Before);
+    EXPECT_EQ(GeometryAnswers(Scene), Fresh);
+    Scene.ChangedAll();
+    EXPECT_EQ(GeometryAnswers(Scene), Fresh);
+  }
+}
 // --- Bad input
 
 TEST_F(SceneCoreTest, MissingFileRaisesAndKeepsTheGraph) {
@@ -614,6 +733,37 @@ TEST_F(SceneCoreTest, TruncatedFilesRaiseOrLoad) {
         EXPECT_EQ(Scene.RootNode(), nullptr);
       }
     }
+  }
+}
+
+// A group freed by a write while the group below it lives on elsewhere (USEd): the shapes of
+// the place that went name none of its nodes (their names are read afterwards: ASan), before the
+// rebuild and after it, which leaves the place that stays.
+TEST_F(SceneCoreTest, ShapesOfAPlaceWhoseGroupWentNameNoneOfItsNodes) {
+  for (const bool Told : {false, true}) {
+    SCOPED_TRACE(Told ? "told" : "not told");
+    TTavrelSceneCore Scene(nullptr);
+    Scene.LoadFromNode(scenetest::ReadClassic("DEF G1 Group { children DEF A Group { children DEF S Shape { "
+                                              "geometry Box { } } } }\n"
+                                              "DEF G2 Group { children USE A }\n")
+                           .release(),
+                       true);
+    ASSERT_EQ(Scene.Shapes()->TraverseList(false).Count(), 2);
+    for (TShape* Shape : Scene.Shapes()->TraverseList(false)) EXPECT_NE(Shape->DescriptiveName().find("S/"), std::string::npos);
+    TMFNode* Children = Scene.RootNode()->FdChildren;
+    Children->Remove(NamedNode(Scene, "G1"));
+    if (Told) Children->Changed();
+    std::vector<std::string> Names;
+    for (TShape* Shape : Scene.Shapes()->TraverseList(false)) Names.push_back(Shape->DescriptiveName());
+    if (Told) {
+      EXPECT_EQ(Names, std::vector<std::string>{"G2/A/S/Box"});
+    } else {
+      // The shape of the place that went is drawn until the rebuild, named without its group.
+      EXPECT_EQ(Names.size(), 2u);
+      EXPECT_EQ(std::count(Names.begin(), Names.end(), "G2/A/S/Box"), 1);
+    }
+    Scene.ChangedAll();
+    EXPECT_EQ(ShapeSignatures(Scene), FreshShapeSignatures(Scene));
   }
 }
 

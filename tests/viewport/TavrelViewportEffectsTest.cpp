@@ -47,40 +47,20 @@ class TPlainOcclusionViewport : public TTestViewport {
   }
 };
 
-class ViewportEffects : public ::testing::Test {
+class ViewportEffects : public testing::ViewportHarnessTest<TPlainOcclusionViewport> {
  protected:
-  void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    RegisterRender();
-  }
-  void TearDown() override {
-    V.reset();
-    Harness.reset();
-    TGLFeatures::SetRequestCapabilities(rcAutomatic);
-  }
   void Open(int32_t Width = 64, int32_t Height = 64, uint32_t MultiSampling = 1) {
-    Harness = std::make_unique<TScreenEffectsHarness>(Width, Height, MultiSampling);
-    V = std::make_unique<TPlainOcclusionViewport>(nullptr);
-    V->SetFullSize(true);
-    Harness->Container.Controls().InsertFront(V.get());
-    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+    MakeHarness(Width, Height, MultiSampling);
+    MakeViewport();
     V->Camera()->SetProjectionNear(1);
     V->Camera()->SetProjectionFar(1000);
   }
   TTavrelScene* AddMainScene(const std::string& Text) {
-    TTavrelScene* Scene = MakeScene(V->Items(), Text);
-    V->Items()->Add(Scene);
+    TTavrelScene* Scene = AddScene(Text);
     V->Items()->SetMainScene(Scene);
     return Scene;
   }
-  std::unique_ptr<TRGBImage> Frame() {
-    Harness->Container.EventUpdate();
-    return Harness->Frame();
-  }
   void ExpectOcclusionOfPlainForm(uint32_t MultiSampling);
-  std::unique_ptr<TScreenEffectsHarness> Harness;
-  std::unique_ptr<TPlainOcclusionViewport> V;
 };
 
 std::string ScreenEffectNode(const char* Name, float Red) {

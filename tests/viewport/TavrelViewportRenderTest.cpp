@@ -51,38 +51,14 @@ class TRenderViewport : public TTestViewport {
   using TTavrelViewport::RenderView;
 };
 
-class ViewportRender : public ::testing::Test {
+class ViewportRender : public testing::ViewportHarnessTest<TRenderViewport> {
  protected:
-  void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    RegisterRender();
-  }
-  void TearDown() override {
-    V.reset();
-    Harness.reset();
-    TGLFeatures::SetRequestCapabilities(rcAutomatic);
-  }
   void Open(int32_t W = 64, int32_t H = 64) {
-    Harness = std::make_unique<TScreenEffectsHarness>(W, H);
-    V = std::make_unique<TRenderViewport>(nullptr);
+    MakeHarness(W, H);
+    MakeViewport();
     V->SetName("V");
-    V->SetFullSize(true);
-    Harness->Container.Controls().InsertFront(V.get());
     V->Camera()->SetName("C");
-    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
   }
-  TTavrelScene* AddScene(const std::string& Text) {
-    TTavrelScene* Scene = MakeScene(V->Items(), Text);
-    V->Items()->Add(Scene);
-    return Scene;
-  }
-  std::unique_ptr<TRGBImage> Frame() {
-    Harness->Container.EventUpdate();
-    return Harness->Frame();
-  }
-  std::unique_ptr<TScreenEffectsHarness> Harness;
-  std::unique_ptr<TRenderViewport> V;
 };
 
 TEST_F(ViewportRender, ClearColourTransparentAndWorld) {

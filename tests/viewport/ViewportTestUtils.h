@@ -11,7 +11,9 @@
 #include "base/TavrelStreams.h"
 #include "base/TavrelUtils.h"
 #include "glbase/GLBaseTestUtils.h"
+#include "glbase/TavrelGLUtils.h"
 #include "render/ScreenEffectsTestUtils.h"
+#include "render/TavrelRenderModule.h"
 #include "render/TavrelScene.h"
 #include "scene/TavrelSceneModule.h"
 #include "transform/TavrelCamera.h"
@@ -180,6 +182,49 @@ class TNavigationHarness {
 
   test::TTestContainer Container;
   std::unique_ptr<TTestViewport> V;
+};
+
+// Tests of a viewport of class TViewport drawing into a headless context with a container
+// (skipped without headless OpenGL): MakeHarness opens the context, MakeViewport puts a new
+// full-size viewport into the container, its camera at (0, 0, 10) looking along -Z.
+template <class TViewport>
+class ViewportHarnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    RegisterRender();
+  }
+  void TearDown() override {
+    V.reset();
+    Harness.reset();
+    TGLFeatures::SetRequestCapabilities(rcAutomatic);
+  }
+  void MakeHarness(int32_t Width, int32_t Height, uint32_t MultiSampling = 1) {
+    V.reset();
+    Harness.reset();
+    Harness = std::make_unique<TScreenEffectsHarness>(Width, Height, MultiSampling);
+  }
+  void MakeViewport() {
+    V.reset();
+    V = std::make_unique<TViewport>(nullptr);
+    V->SetFullSize(true);
+    Harness->Container.Controls().InsertFront(V.get());
+    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  }
+  // A scene of X3D classic text in the viewport's items, owned by them.
+  TTavrelScene* AddScene(const std::string& Text) {
+    TTavrelScene* Scene = MakeScene(V->Items(), Text);
+    V->Items()->Add(Scene);
+    return Scene;
+  }
+  // An update and a frame of the container.
+  std::unique_ptr<TRGBImage> Frame() {
+    Harness->Container.EventUpdate();
+    return Harness->Frame();
+  }
+  std::unique_ptr<TScreenEffectsHarness> Harness;
+  std::unique_ptr<TViewport> V;
 };
 
 }  // namespace tavrel::testing

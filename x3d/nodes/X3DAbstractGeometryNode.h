@@ -102,8 +102,8 @@ class TAbstractGeometryNode : public TAbstractGeometryNodeGen {
   TAbstractColorNode* GetColor() const;
   TMFColor* GetColorRGB() const;
   TMFColorRGBA* GetColorRGBA() const;
-  TVector3List* NormalItems() const;
-  TVector4List* TangentItems() const;
+  const TVector3List* NormalItems() const;
+  const TVector4List* TangentItems() const;
   void TexCoordAxes(const TVector3& BoxSize, int32_t& AxisS, int32_t& AxisT);
 
   // The coordinate count of Coord as the counts operations answer it.

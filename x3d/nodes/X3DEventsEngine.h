@@ -13,7 +13,11 @@ namespace tavrel {
 class TX3DEventsEngine : public TTavrelTransform, public TX3DEventsEngineInterface {
   TAVREL_COMPONENT(TX3DEventsEngine, TTavrelTransform)
  public:
-  explicit TX3DEventsEngine(TComponent* Owner) : TTavrelTransform(Owner) {}
+  explicit TX3DEventsEngine(TComponent* Owner);
+  ~TX3DEventsEngine() override;
+  // Whether Engine is an events engine not yet destroyed. A node keeps the scene it was met by
+  // after it leaves the graph (a component may hold it): the scene may be gone when it goes.
+  static bool InternalExists(const TX3DEventsEngine* Engine);
 
   // Runs the compiled-script handler of that name with the value and the next event time.
   virtual void RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) = 0;
@@ -34,6 +38,9 @@ class TX3DEventsEngine : public TTavrelTransform, public TX3DEventsEngineInterfa
   virtual void ClearNodeDerivedState(bool KeepShapeTree) = 0;
   void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override = 0;
   virtual bool CastsShadowVolumes() = 0;
+  // Node, of this scene, is being freed (while still whole; its children not let go yet). What
+  // the scene keeps of it forgets it. Nothing by default.
+  virtual void InternalNodeFreeing(TX3DNode* Node) {}
   // The transformations recorded at their last traversal by the shape-tree items that stand for
   // Node: the first one, with Count the number of items (0 and nullptr when none).
   virtual const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) {

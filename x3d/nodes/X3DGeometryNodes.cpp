@@ -354,16 +354,16 @@ TMFColorRGBA* TAbstractGeometryNode::GetColorRGBA() const {
   return C && C->InheritsFrom(TColorRGBANode::StaticClassInfo()) ? static_cast<TColorRGBANode*>(C)->FdColor : nullptr;
 }
 
-TVector3List* TAbstractGeometryNode::NormalItems() const {
+const TVector3List* TAbstractGeometryNode::NormalItems() const {
   TSFNode* F = NormalField();
   auto* N = F ? dynamic_cast<TNormalNode*>(F->Value()) : nullptr;
-  return N ? &N->FdVector->Items() : nullptr;
+  return N ? &N->FdVector->ConstItems() : nullptr;
 }
 
-TVector4List* TAbstractGeometryNode::TangentItems() const {
+const TVector4List* TAbstractGeometryNode::TangentItems() const {
   TSFNode* F = TangentField();
   auto* N = F ? dynamic_cast<TTangentNode*>(F->Value()) : nullptr;
-  return N ? &N->FdVector->Items() : nullptr;
+  return N ? &N->FdVector->ConstItems() : nullptr;
 }
 
 void TAbstractGeometryNode::TexCoordAxes(const TVector3& BoxSize, int32_t& AxisS, int32_t& AxisT) {
@@ -445,7 +445,7 @@ bool TLineSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, std::str
       FPairModeCounts.Add(int32_t(std::min<int64_t>(Points->Count(), std::numeric_limits<int32_t>::max())));
     Counts = &FPairModeCounts;
   } else {
-    Counts = &FdVertexCount->Items();
+    Counts = &FdVertexCount->ConstItems();
   }
   return true;
 }
@@ -572,7 +572,7 @@ void TTriangleSetNode::Polygonize(const TX3DGraphTraverseState& State, const TIn
 
 bool TTriangleFanSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, std::string& PrimitiveNoun,
                                                     std::string& CountCaption, int32_t& MinCount) {
-  Counts = &FdFanCount->Items();
+  Counts = &FdFanCount->ConstItems();
   PrimitiveNoun = "fans";
   CountCaption = "Fan count";
   MinCount = 3;
@@ -590,7 +590,7 @@ void TTriangleFanSetNode::Polygonize(const TX3DGraphTraverseState& State, const 
 
 bool TTriangleStripSetNode::InternalCoordRangesCounts(const TInt32List*& Counts, std::string& PrimitiveNoun,
                                                       std::string& CountCaption, int32_t& MinCount) {
-  Counts = &FdStripCount->Items();
+  Counts = &FdStripCount->ConstItems();
   PrimitiveNoun = "strips";
   CountCaption = "Strip count";
   MinCount = 3;

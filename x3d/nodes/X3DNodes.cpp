@@ -606,6 +606,7 @@ void TX3DNode::Teardown() {
   // While the node is whole: the items naming it forget it (and, for a shape, the other nodes
   // it names, all alive until now).
   if (ShapeTreeAssociation && ShapeTreeNodeFreedHook) ShapeTreeNodeFreedHook(this);
+  if (FScene && TX3DEventsEngine::InternalExists(FScene)) FScene->InternalNodeFreeing(this);
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
   if (FRare && FRare->DestructionNotifications) {
@@ -754,14 +755,6 @@ void TX3DNode::AddField(TX3DField* Field) {
 }
 
 void TX3DNode::AddEvent(TX3DEvent* Event) { FEvents.Add(Event); }
-
-TSFNode* TX3DNode::SFNodeFields(int32_t Index) const {
-  return static_cast<TSFNode*>(FSFNodeFields.Items(Index));
-}
-
-TMFNode* TX3DNode::MFNodeFields(int32_t Index) const {
-  return static_cast<TMFNode*>(FMFNodeFields.Items(Index));
-}
 
 TX3DField* TX3DNode::Field(std::string_view Name) const {
   const int32_t I = IndexOfField(Name);

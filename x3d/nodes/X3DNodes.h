@@ -1208,6 +1208,9 @@ class TMFNode : public TX3DMultField {
   TX3DNodeList FItems;
 };
 
+inline TSFNode* TX3DNode::SFNodeFields(int32_t Index) const { return static_cast<TSFNode*>(FSFNodeFields.Items(Index)); }
+inline TMFNode* TX3DNode::MFNodeFields(int32_t Index) const { return static_cast<TMFNode*>(FMFNodeFields.Items(Index)); }
+
 using TX3DNodePtr = TX3DNode*;
 TAVREL_X3D_EVENT(TSFNodeEvent, TSFNode)
   TAVREL_X3D_EVENT_SEND(TSFNode, TX3DNodePtr, F.SetValue(Value))
