@@ -624,8 +624,13 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
       if (FGlobalLights.Count() != 0)
         FShapes->Traverse(TShapeTraverseFunc::FromCallable(this,
                                                            [this](TShape* Shape) {
-                                                             for (int64_t I = 0; I < FGlobalLights.Count(); ++I)
+                                                             // A proxy made during the traversal has a
+                                                             // copy of the state without them.
+                                                             TX3DGraphTraverseState* Proxy = Shape->ProxyStateIfMade();
+                                                             for (int64_t I = 0; I < FGlobalLights.Count(); ++I) {
                                                                Shape->OriginalState()->AddLight(FGlobalLights[I]);
+                                                               if (Proxy) Proxy->AddLight(FGlobalLights[I]);
+                                                             }
                                                            }),
                           false);
 
