@@ -661,7 +661,9 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
         FGeneratedTextures.AddShapeTexture(Shape, Texture);
         return nullptr;
       }));
-  if (FHeadlightOnDirty) {
+  // A bound navigation info holds the flag (the flag's setter writes it there), also when its
+  // field was written without telling the scene; without one the flag stays as it was set.
+  if (FHeadlightOnDirty || FNavigationInfoStack->Top()) {
     FHeadlightOnDirty = false;
     UpdateHeadlightOnFromNavigationInfo();
   }
