@@ -352,6 +352,9 @@ inline std::string EditSnapshotDifference(const std::vector<std::string>& Kept, 
     const std::string K = I < Kept.size() ? Kept[I] : "(none)", F = I < Fresh.size() ? Fresh[I] : "(none)";
     if (K == F) continue;
     ++Found;
+    // A shape's second line names no shape: the first one, when equal, goes before it.
+    if (K.rfind("  ", 0) == 0 && I > 0 && I - 1 < Kept.size() && I - 1 < Fresh.size() && Kept[I - 1] == Fresh[I - 1])
+      D += "    of:    " + Kept[I - 1] + "\n";
     D += "    kept:  " + K + "\n    fresh: " + F + "\n";
   }
   if (Kept.size() != Fresh.size())

@@ -12,19 +12,20 @@
 // rays, and its frame.
 //
 // A failure names the scene, the seed and the edits so far. To run one alone:
-//   TAVREL_RANDOM_EDITS=<scene>[/<seed>]  only that scene (and seed)
+//   TAVREL_RANDOM_EDITS=<scene>[/<seed>]  only that scene (and seed): "lit", "unlit" or a fixture
+//                                         ("x3d/vrml2.wrl"); any seed, not only the test's
 //   TAVREL_RANDOM_EDITS_LEAVE_OUT=a,b+c   leave out the edits whose description holds a, or b
 //                                         and c (e.g. "Box.size", "url+in place", "children delete")
 //   TAVREL_RANDOM_EDITS_PICTURES=<dir>    write the two differing frames there
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -195,7 +196,9 @@ std::string EditBoxSize(TEditRandom& R, TX3DNode*, TX3DField* F) {
 }
 std::string EditShapeBox(TEditRandom& R, TX3DNode*, TX3DField* F) {
   if (!EditAs<TSFVec3f>(F)) return "";
-  return R.Chance(0.5) ? "-1 -1 -1" : EditFloats(R, 3, 0.5f, 3);
+  // A declared box encloses the geometry (a smaller one leaves collisions and culling open): the
+  // scenes' geometry stays within 3 of its origin.
+  return R.Chance(0.5) ? "-1 -1 -1" : EditFloats(R, 3, 6, 10);
 }
 std::string EditEnum(TEditRandom& R, TX3DNode*, TX3DField* F) {
   auto* E = EditAs<TSFStringEnum>(F);
@@ -604,11 +607,15 @@ constexpr const char* EditRouteHolderName = "RandomEditRouteSources";
 
 void EditAddRouteSources(TX3DRootNode* Root, TEditRandom& R, const std::string& BaseUrl) {
   std::vector<std::pair<TX3DNode*, TX3DField*>> Targets;
-  for (TX3DNode* Node : EditGraphNodes(Root))
+  for (TX3DNode* Node : EditGraphNodes(Root)) {
+    // VRML 1.0 has no routes (and an empty copy of its LOD would not even traverse).
+    const std::string Class = Node->ClassName();
+    if (Class.size() > 2 && Class.compare(Class.size() - 2, 2, "_1") == 0) continue;
     for (int32_t I = 0; I < Node->FieldsCount(); ++I) {
       TX3DField* F = Node->Fields(I);
       if (F->Exposed() && EditRuleOf(Node, F) && !Node->IsPrototypeInstance()) Targets.emplace_back(Node, F);
     }
+  }
   if (Targets.empty()) return;
   TX3DNode* Holder = EditReadNode(std::string("DEF ") + EditRouteHolderName + " Switch { whichChoice -1 }", BaseUrl);
   auto* Children = dynamic_cast<TMFNode*>(Holder->Field("children"));
@@ -820,6 +827,16 @@ class TEditRun {
   // Steps edits; false after the first failure (reported).
   bool Run(int32_t Steps) {
     RunningEditLog = &FLog;
+    try {
+      return RunSteps(Steps);
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << "Random edits: an exception " << typeid(E).name() << ": " << E.what() << "\n" << FLog.Text();
+      return false;
+    }
+  }
+
+ private:
+  bool RunSteps(int32_t Steps) {
     TX3DRootNode* Root = FSource.Make(FLog.Seed);
     EditAddRouteSources(Root, FRandom, FSource.BaseUrl);
     FViewer = std::make_unique<TEditViewer>(FHarness, Root, PictureName());
@@ -848,7 +865,6 @@ class TEditRun {
     return true;
   }
 
- private:
   std::string PictureName() const {
     return FSource.Name.substr(FSource.Name.rfind('/') + 1) + "-" + std::to_string(FLog.Seed);
   }
@@ -1014,10 +1030,18 @@ class TEditRun {
     const int32_t Choice = FRandom.Int(0, 9);
     if (Choice < 4) {
       // Another node of the graph.
+      // Coordinates and colours of another count than the old ones would make the geometry
+      // invalid (a list too short for its indexes raises when drawn, in a fresh scene too).
+      const auto Items = [](TX3DNode* N) -> int64_t {
+        auto* List = N ? dynamic_cast<TX3DMultField*>(N->Field(N->Field("point") ? "point" : "color")) : nullptr;
+        return List ? List->Count() : -1;
+      };
+      const bool SameCount = Field->X3DName() == "coord" || Field->X3DName() == "color";
       std::vector<TX3DNode*> Others;
       for (TX3DNode* N : FNodes)
         if (N != Field->Value() && N != Node && !FUntouchable.count(N) && Field->NodeAllowed(N) &&
-            !EditGraphNodes(N).empty() && !Contains(N, Node))
+            !EditGraphNodes(N).empty() && !Contains(N, Node) &&
+            (!SameCount || (Field->Value() && Items(N) == Items(Field->Value()))))
           Others.push_back(N);
       if (Others.empty()) return false;
       TX3DNode* Other = FRandom.Pick(Others);
@@ -1216,10 +1240,13 @@ class TEditRun {
 
 // What differs from a fresh viewport of the same graph after Write: in the next frame (unless
 // only the rebuild is asked for) and after ChangedAll. "" when nothing.
+// Scene is classic X3D (the header is added) or a whole file of another version.
 std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
                      const std::function<void(TX3DRootNode* Root)>& Write, bool NextFrame = true) {
-  TEditViewer Viewer(Harness, EditReadScene("#X3D V4.0 utf8\nPROFILE Full\n" + Scene, EditGeneratedBaseUrl()), "once");
-  Viewer.Frame();
+  const std::string Text = Scene.rfind('#', 0) == 0 ? Scene : "#X3D V4.0 utf8\nPROFILE Full\n" + Scene;
+  TEditViewer Viewer(Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "once");
+  // A few frames: what the renderer keeps from frame to frame is in use before the write.
+  for (int I = 0; I < 3; ++I) Viewer.Frame();
   std::string Problem = Viewer.DifferenceFromFresh(true, true);
   if (!Problem.empty()) return "before the write:\n" + Problem;
   Write(Viewer.Root());
@@ -1261,8 +1288,12 @@ class RandomEdits : public ::testing::Test {
   // Each source with each seed, Steps edits each; TAVREL_RANDOM_EDITS picks one scene (and seed).
   void Run(const std::vector<TEditSceneSource>& Sources, const std::vector<uint64_t>& Seeds, int32_t Steps) {
     const std::string Only = testing::EnvironmentValue("TAVREL_RANDOM_EDITS");
-    const std::string OnlyScene = Only.substr(0, Only.find('/'));
-    const std::string OnlySeed = Only.find('/') == std::string::npos ? std::string() : Only.substr(Only.find('/') + 1);
+    // A fixture's name holds slashes too: the seed is a last part of digits.
+    const size_t Slash = Only.rfind('/');
+    const bool WithSeed = Slash != std::string::npos && Slash + 1 < Only.size() &&
+                          Only.find_first_not_of("0123456789", Slash + 1) == std::string::npos;
+    const std::string OnlyScene = WithSeed ? Only.substr(0, Slash) : Only;
+    const std::string OnlySeed = WithSeed ? Only.substr(Slash + 1) : std::string();
     std::vector<std::string> LeaveOut;
     std::stringstream List(testing::EnvironmentValue("TAVREL_RANDOM_EDITS_LEAVE_OUT"));
     for (std::string Item; std::getline(List, Item, ',');) LeaveOut.push_back(Item);
@@ -1287,149 +1318,37 @@ TEST_F(RandomEdits, Fixtures) {
   Run({EditFixture("scene/scene.x3dv"), EditFixture("scene/scene.x3d"), EditFixture("x3d/x3d.x3dv"),
        EditFixture("x3d/vrml2.wrl"), EditFixture("x3d/proto_bodies.wrl"), EditFixture("scene/sensors.x3dv"),
        EditFixture("x3d/nurbs.x3dv"), EditFixture("x3d/vrml1state.wrl")},
-      {1}, 20);
+      {1, 2}, 20);
 }
 
-TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3}, 30); }
+TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 5}, 30); }
 
-TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3}, 30); }
+TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
 
-}  // namespace
-}  // namespace tavrel
+// Writes that the sequences found showing otherwise than in a fresh scene, one each.
+TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
+  struct TCase {
+    const char* What;
+    std::string Scene;
+    std::function<void(TX3DRootNode*)> Write;
+    bool NextFrame;
+  };
+  const std::string Quad = "geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } "
+                           "coordIndex [ 0 1 2 3 -1 ] }";
+  const TCase Cases[] = {
+      {"wireframe shading sent (its lines, no triangles)",
+       "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } " + Quad + " }",
+       [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->Send(std::string("WIREFRAME")); }, true},
+      {"the headlight of the navigation info written untold",
+       "DEF N NavigationInfo { headlight TRUE }\n"
+       "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Sphere { } }",
+       [](TX3DRootNode* R) { EditNamed<TNavigationInfoNode>(R, "N")->FdHeadlight->SetValue(false); }, false},
+      {"a VRML 1.0 spot light on a cube (a proxy made while loading), only rebuilt",
+       "#VRML V1.0 ascii\nSeparator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }",
+       [](TX3DRootNode*) {}, true},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, C.NextFrame), "") << C.What;
+}
 
-namespace tavrel {
-namespace {
-// SCRATCH
-TEST_F(RandomEdits, ScratchShadingTold) {
-  const std::string Scene = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box { } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->Send(std::string("WIREFRAME")); }), "");
-}
-TEST_F(RandomEdits, ScratchShadingUntold) {
-  const std::string Scene = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box { } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->SetValue("WIREFRAME"); }), "");
-}
-TEST_F(RandomEdits, ScratchShadingUntoldIFS) {
-  const std::string Scene = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->SetValue("WIREFRAME"); }), "");
-}
-TEST_F(RandomEdits, ScratchShadingToldIFS) {
-  const std::string Scene = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->Send(std::string("WIREFRAME")); }), "");
-}
-TEST_F(RandomEdits, ScratchBBoxUntold) {
-  const std::string Scene = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box { } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdBboxSize->SetValue(TVector3{4, 4, 4}); }), "");
-}
-TEST_F(RandomEdits, ScratchBBoxTold) {
-  const std::string Scene = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box { } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdBboxSize->Send(TVector3{4, 4, 4}); }), "");
-}
-TEST_F(RandomEdits, ScratchNurbsInPlace) {
-  const std::string Scene = "Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry NurbsCurve { order 4 tessellation 20 knot [ 0 0 0 0 1 2 2 2 2 ] controlPoint DEF C Coordinate { point [ 0 0 0, 1 2 0, 2 -1 0, 3 3 1, 4 0 0 ] } } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TCoordinateNode>(R, "C")->FdPoint->Items()[3] = TVector3{3, -2, 0}; }), "");
-}
-TEST_F(RandomEdits, ScratchNurbsTold) {
-  const std::string Scene = "Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry NurbsCurve { order 4 tessellation 20 knot [ 0 0 0 0 1 2 2 2 2 ] controlPoint DEF C Coordinate { point [ 0 0 0, 1 2 0, 2 -1 0, 3 3 1, 4 0 0 ] } } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { auto* C = EditNamed<TCoordinateNode>(R, "C"); C->FdPoint->Items()[3] = TVector3{3, -2, 0}; C->FdPoint->Changed(); }), "");
-}
-TEST_F(RandomEdits, ScratchBBoxUntoldIFS) {
-  const std::string Scene = "Transform { translation 1 0 0 rotation 0 1 0 0.5 children DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdBboxSize->SetValue(TVector3{4, 4, 4}); }), "");
-}
-TEST_F(RandomEdits, ScratchBBoxToldIFS) {
-  const std::string Scene = "Transform { translation 1 0 0 rotation 0 1 0 0.5 children DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdBboxSize->Send(TVector3{4, 4, 4}); }), "");
-}
-TEST_F(RandomEdits, ScratchStaticSphereWireframe) {
-  const std::string Scene = "StaticGroup { children DEF S Shape { geometry Sphere { radius 2 } } }\n";
-  EXPECT_EQ(EditOnce(*Harness, Scene, [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->SetValue("WIREFRAME"); }), "");
-}
-TEST_F(RandomEdits, ScratchVrml1Light) {
-  TEditViewer Viewer(*Harness, LoadNode(FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/x3d/vrml1state.wrl")), "vrml1");
-  Viewer.Frame();
-  EXPECT_EQ(Viewer.DifferenceFromFresh(true, true), "");
-  Viewer.Scene().ChangedAll();
-  EXPECT_EQ(Viewer.DifferenceFromFresh(true, true, nullptr, "-plain"), "");
-}
-std::string ScratchRebuildOnly(testing::TScreenEffectsHarness& H, const std::string& Text, const std::string& Name) {
-  TEditViewer Viewer(H, EditReadScene(Text, EditGeneratedBaseUrl()), Name);
-  Viewer.Frame();
-  std::string P = Viewer.DifferenceFromFresh(true, true);
-  if (!P.empty()) return "before: " + P;
-  Viewer.Scene().ChangedAll();
-  return Viewer.DifferenceFromFresh(true, true, nullptr, "-plain");
-}
-TEST_F(RandomEdits, ScratchVrml1Small) {
-  const std::string H = "#VRML V1.0 ascii\n";
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { MaterialBinding { value PER_FACE } Material { diffuseColor [ 1 0 0, 0 1 0 ] } Cube { } }", "v1-binding"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { Texture2 { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } Cube { } }", "v1-texture"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { Material { diffuseColor [ 1 0 0, 0 1 0 ] transparency [ 0.5 ] } Cone { } }", "v1-transp"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { ShapeHints { hints SOLID } Cone { } }", "v1-hints"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { Texture2Transform { translation 0.5 0 rotation 0.3 } Texture2 { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } Cube { } }", "v1-textr"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { DirectionalLight { direction 0 0 -1 } Cone { } }", "v1-light"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { Cone { } }", "v1-cone"), "");
-}
-TEST_F(RandomEdits, ScratchVrml1Bisect) {
-  std::ifstream In(std::string(TAVREL_TEST_DATA) + "/x3d/vrml1state.wrl");
-  std::vector<std::string> Lines;
-  for (std::string L; std::getline(In, L);) Lines.push_back(L);
-  for (size_t Drop = 4; Drop + 1 < Lines.size(); ++Drop) {
-    std::string T;
-    for (size_t I = 0; I < Lines.size(); ++I) if (I != Drop) T += Lines[I] + "\n";
-    const std::string P = ScratchRebuildOnly(*Harness, T, "bisect");
-    std::cout << "without line " << Drop << " (" << Lines[Drop] << "): " << (P.empty() ? "EQUAL" : P) << std::endl;
-  }
-}
-TEST_F(RandomEdits, ScratchVrml1Point) {
-  const std::string H = "#VRML V1.0 ascii\n";
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { PointLight { location 1 1 1 } Cone { } }", "v1-point"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { PointLight { location 1 1 1 } Cube { } }", "v1-pointcube"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, H + "Separator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }", "v1-spot"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, "#X3D V4.0 utf8\nPROFILE Full\nPointLight { location 1 1 1 global FALSE } Shape { appearance Appearance { material Material { } } geometry Box { } }", "x3-point"), "");
-  EXPECT_EQ(ScratchRebuildOnly(*Harness, "#X3D V4.0 utf8\nPROFILE Full\nPointLight { location 1 1 1 global TRUE } Shape { appearance Appearance { material Material { } } geometry Box { } }", "x3-pointg"), "");
-}
-TEST_F(RandomEdits, ScratchVrml1PointContextClose) {
-  TEditViewer Viewer(*Harness, EditReadScene("#VRML V1.0 ascii\nSeparator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }", EditGeneratedBaseUrl()), "cc");
-  Viewer.Frame();
-  Viewer.Scene().ChangedAll();
-  std::cout << "after rebuild: " << Viewer.DifferenceFromFresh(true, false) << std::endl;
-  for (const std::string& L : testing::EditSceneSnapshot(Viewer.Scene(), {})) std::cout << L << std::endl;
-  std::cout << "headlight " << Viewer.Scene().HeadlightOn() << std::endl;
-  Viewer.Viewport().GLContextClose();
-  std::cout << "after viewport close: " << Viewer.DifferenceFromFresh(true, false) << std::endl;
-  Viewer.Scene().GLContextClose();
-  std::cout << "after scene close: " << Viewer.DifferenceFromFresh(true, false) << std::endl;
-  Viewer.Scene().ChangedAll();
-  std::cout << "after second rebuild: " << Viewer.DifferenceFromFresh(true, true) << std::endl;
-}
-TEST_F(RandomEdits, ScratchVrml1Twice) {
-  const std::string T = "#VRML V1.0 ascii\nSeparator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }";
-  TEditViewer A(*Harness, EditReadScene(T, EditGeneratedBaseUrl()), "A");
-  auto A1 = A.Frame();
-  std::cout << "A headlight " << A.Scene().HeadlightOn() << std::endl;
-  A.Scene().ChangedAll();
-  auto A2 = A.Frame();
-  std::cout << "A headlight after " << A.Scene().HeadlightOn() << " center " << testing::PixelAt(*A1, 64, 48)[0] << " -> " << testing::PixelAt(*A2, 64, 48)[0] << std::endl;
-  A.Scene().ChangedAll();
-  auto A3 = A.Frame();
-  std::cout << "A third " << testing::PixelAt(*A3, 64, 48)[0] << std::endl;
-  A.Viewport().SetExists(false);
-  TEditViewer B(*Harness, EditReadScene(T, EditGeneratedBaseUrl()), "B");
-  auto B1 = B.Frame();
-  std::cout << "B " << testing::PixelAt(*B1, 64, 48)[0] << " headlight " << B.Scene().HeadlightOn() << std::endl;
-}
-TEST_F(RandomEdits, ScratchX3DLights) {
-  const std::string H = "#X3D V4.0 utf8\nPROFILE Full\nNavigationInfo { headlight FALSE }\n";
-  const std::string Quad = " Shape { appearance Appearance { material Material { diffuseColor 0.3 0.3 0.3 } } geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } }";
-  for (const char* Light : {"PointLight { location 0 0 3 global TRUE }", "PointLight { location 0 0 3 global FALSE }",
-                            "SpotLight { location 0 0 3 global TRUE }", "DirectionalLight { direction 0 0 -1 global TRUE }",
-                            "DirectionalLight { direction 0 0 -1 global FALSE }"})
-    std::cout << Light << ": " << ScratchRebuildOnly(*Harness, H + Light + Quad, "x3l") << std::endl;
-  std::cout << "vrml1 dir: " << ScratchRebuildOnly(*Harness, "#VRML V1.0 ascii\nSeparator { DirectionalLight { direction 0 0 -1 } Material { diffuseColor 0.3 0.3 0.3 } Cube { } }", "v1d") << std::endl;
-}
-TEST_F(RandomEdits, ScratchPrintLit1) {
-  TEditRandom R(1 * 7919 + 1);
-  std::cout << testing::EditGeneratedScene(R, true);
-}
 }  // namespace
 }  // namespace tavrel
