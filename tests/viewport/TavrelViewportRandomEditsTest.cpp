@@ -77,7 +77,7 @@ struct TEditLog {
 };
 TEditLog* RunningEditLog = nullptr;
 
-void PrintRunningEditLog() {
+[[maybe_unused]] void PrintRunningEditLog() {
   if (!RunningEditLog) return;
   const std::string S = "Random edits when the process died: " + RunningEditLog->Text();
   std::fputs(S.c_str(), stderr);
