@@ -762,8 +762,13 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
       if (FGlobalLights.Count() != 0)
         FShapes->Traverse(TShapeTraverseFunc::FromCallable(this,
                                                            [this](TShape* Shape) {
-                                                             for (int64_t I = 0; I < FGlobalLights.Count(); ++I)
+                                                             // A proxy made during the traversal has a
+                                                             // copy of the state without them.
+                                                             TX3DGraphTraverseState* Proxy = Shape->ProxyStateIfMade();
+                                                             for (int64_t I = 0; I < FGlobalLights.Count(); ++I) {
                                                                Shape->OriginalState()->AddLight(FGlobalLights[I]);
+                                                               if (Proxy) Proxy->AddLight(FGlobalLights[I]);
+                                                             }
                                                            }),
                           false);
 
@@ -794,7 +799,9 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
         FGeneratedTextures.AddShapeTexture(Shape, Texture);
         return nullptr;
       }));
-  if (FHeadlightOnDirty) {
+  // A bound navigation info holds the flag (the flag's setter writes it there), also when its
+  // field was written without telling the scene; without one the flag stays as it was set.
+  if (FHeadlightOnDirty || FNavigationInfoStack->Top()) {
     FHeadlightOnDirty = false;
     UpdateHeadlightOnFromNavigationInfo();
   }

@@ -159,6 +159,19 @@ TEST_F(SceneBindableTest, HeadlightFollowsTheBoundNavigationInfo) {
   EXPECT_TRUE(IsDefault);
 }
 
+TEST_F(SceneBindableTest, RebuildReadsTheHeadlightOfTheBoundNavigationInfo) {
+  // The field written without telling the scene: the rebuild gives what a fresh scene reads.
+  auto Scene = BindScene("DEF N NavigationInfo { headlight TRUE }");
+  NamedNode<TNavigationInfoNode>(*Scene, "N")->FdHeadlight->SetValue(false);
+  Scene->ChangedAll();
+  EXPECT_FALSE(Scene->HeadlightOn());
+  // Without a navigation info the flag is the program's own: the rebuild keeps it.
+  auto Bare = BindScene("Shape { geometry Box {} }");
+  Bare->SetHeadlightOn(false);
+  Bare->ChangedAll();
+  EXPECT_FALSE(Bare->HeadlightOn());
+}
+
 // --- The camera from the bound viewpoint
 
 TEST_F(SceneBindableTest, NoViewpointAndNoNavigationInfoGiveTheDefaults) {

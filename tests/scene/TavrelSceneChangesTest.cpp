@@ -314,5 +314,37 @@ TEST_F(SceneChangesTest, SwitchChoiceMovesTheStateHashAndTheActiveShapes) {
   EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 5);
 }
 
+TEST_F(SceneChangesTest, WireframeShadingSentRemakesTheShapesTriangles) {
+  // Wireframe shading makes lines of the faces: no triangles to count or to hit.
+  for (const char* Geometry :
+       {"Box { }", "IndexedFaceSet { coord Coordinate { point [ -1 -1 1, 1 -1 1, 1 1 1, -1 1 1 ] } coordIndex [ 0 1 2 3 -1 ] }"}) {
+    SCOPED_TRACE(Geometry);
+    tavrel::testing::TTempDir Dir;
+    const std::string File = Dir / "wireframe.x3dv";
+    tavrel::testing::WriteFile(File, std::string("#X3D V4.0 utf8\nPROFILE Interchange\nDEF S Shape { geometry ") +
+                                         Geometry + " }\n");
+    TTavrelSceneCore Scene(nullptr);
+    Scene.SetSpatial(TSceneSpatialStructures{ssRendering, ssDynamicCollisions});
+    Scene.Load(FilenameToFileUrl(File));
+    ASSERT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 1);
+    TShape* Shape = Scene.Shapes()->TraverseList(false)[0];
+    const auto Hits = [&] {
+      const std::unique_ptr<TRayCollision> Hit =
+          Scene.RayCollisionLocal(TVector3(0, 0, 5), TVector3(0, 0, -1), TTriangleIgnoreFunc());
+      return Hit && Hit->Count() != 0;
+    };
+    const int32_t Triangles = Shape->TrianglesCount();
+    ASSERT_GT(Triangles, 0);
+    ASSERT_TRUE(Hits());
+    auto* Node = NamedNode<TShapeNode>(Scene, "S");
+    Node->FdShading->Send(std::string("WIREFRAME"));
+    EXPECT_EQ(Shape->TrianglesCount(), 0);
+    EXPECT_FALSE(Hits());
+    Node->FdShading->Send(std::string("DEFAULT"));
+    EXPECT_EQ(Shape->TrianglesCount(), Triangles);
+    EXPECT_TRUE(Hits());
+  }
+}
+
 }  // namespace
 }  // namespace scenecoretest

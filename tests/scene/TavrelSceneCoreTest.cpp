@@ -144,6 +144,33 @@ TEST_F(SceneCoreTest, GlobalLightsOfTheActiveGraphShineOnEveryShape) {
   }
 }
 
+TEST_F(SceneCoreTest, GlobalLightsReachTheStateOfAProxyMadeDuringTheTraversal) {
+  // The VRML 1.0 point light is global; the cube's proxy (with a state of its own) is made while
+  // the graph is traversed, when the collision triangles are built at once.
+  TTempDir Dir;
+  const std::string File = Dir / "lights.wrl";
+  WriteFile(File, "#VRML V1.0 ascii\nSeparator { DEF Lamp PointLight { location 0 0 3 } Cube { } }\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetSpatial(TSceneSpatialStructures{ssRendering, ssDynamicCollisions});
+  Scene.Load(FilenameToFileUrl(File));
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    SCOPED_TRACE(Pass == 0 ? "loaded" : "rebuilt");
+    ASSERT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 1);
+    TShape* S = Scene.Shapes()->TraverseList(false)[0];
+    if (Pass == 0) {
+      ASSERT_NE(S->ProxyStateIfMade(), nullptr);
+    }
+    for (TX3DGraphTraverseState* State : {S->OriginalState(), S->State()}) {
+      int Lamps = 0;
+      if (TLightInstancesList* Lights = State->Lights())
+        for (int64_t I = 0; I < Lights->Count(); ++I)
+          if ((*Lights)[I].Node == NamedNode(Scene, "Lamp")) ++Lamps;
+      EXPECT_EQ(Lamps, 1);
+    }
+    Scene.ChangedAll();
+  }
+}
+
 TEST_F(SceneCoreTest, UrlSetWhileLoadingFromADesignLoadsAtItsEnd) {
   TTavrelSceneCore Scene(nullptr);
   Scene.SetName("Design");

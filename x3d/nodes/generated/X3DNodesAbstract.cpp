@@ -1045,7 +1045,7 @@ void TAbstractShapeNodeGen::CreateFieldsAndEvents() {
   FdVisible->SetAlternativeName("render", 0);
   AddField(FdVisible);
   FdShading = &FStoreFdShading;
-  FdShading->SetChangeKind(chRedrawNonGeometry);
+  FdShading->SetChangeKind(chShapeLocalGeometry);
   AddField(FdShading);
   FdCollision = &FStoreFdCollision;
   FdCollision->SetChangeKind(chRedrawNonGeometry);

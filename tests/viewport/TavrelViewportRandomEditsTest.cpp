@@ -1,0 +1,1354 @@
+// A randomized test of what the scene, the renderer and the viewport keep between frames. A
+// long-lived viewport draws a scene (a fixture of tests/data or a scene the test makes) while a
+// seeded sequence of edits writes its graph through every path a program has: setters, reading
+// into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
+// node fields given another node, a new one or NULL, children deleted, moved and added, events
+// into interpolators, the scene's render options and the camera; each told to the scene (an
+// event, or the field's Changed) or not. After each edit the kept viewport draws a frame; when
+// the edit is one that the next frame must show (every told edit, and untold writes of what the
+// renderer reads by itself), the frame must match a fresh viewport's frame of a deep copy of the
+// graph. After a ChangedAll, at random steps and at the end, the rebuilt scene must equal the
+// fresh one: its shapes with their geometry and state nodes, boxes, triangles, the answers of
+// rays, and its frame.
+//
+// A failure names the scene, the seed and the edits so far. To run one alone:
+//   TAVREL_RANDOM_EDITS=<scene>[/<seed>]  only that scene (and seed): "lit", "unlit" or a fixture
+//                                         ("x3d/vrml2.wrl"); any seed, not only the test's
+//   TAVREL_RANDOM_EDITS_LEAVE_OUT=a,b+c   leave out the edits whose description holds a, or b
+//                                         and c (e.g. "Box.size", "url+in place", "children delete")
+//   TAVREL_RANDOM_EDITS_PICTURES=<dir>    write the two differing frames there
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "base/TavrelStreams.h"
+#include "base/TavrelUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "images/TavrelImageFormats.h"
+#include "loaders/X3DLoad.h"
+#include "render/RenderTestUtils.h"
+#include "render/TavrelRenderModule.h"
+#include "viewport/RandomEditsTestUtils.h"
+#include "viewport/ViewportTestUtils.h"
+#include "x3d/fields/X3DLexer.h"
+#include "x3d/nodes/X3DClassicReader.h"
+#include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace tavrel {
+namespace {
+
+using testing::EditGraphNodes;
+using testing::EditNodeName;
+using testing::EditNumber;
+using testing::EditVector;
+using testing::TEditRandom;
+
+constexpr int32_t EditFrameWidth = 128, EditFrameHeight = 96;
+
+// ---------------------------------------------------------------------------------------------
+// The log of the running sequence, printed by a failure and by the sanitizers' death
+
+struct TEditLog {
+  std::string Scene;
+  uint64_t Seed = 0;
+  std::vector<std::string> Edits;
+  std::string Text() const {
+    std::string S = "scene " + Scene + ", seed " + std::to_string(Seed) + " (replay: TAVREL_RANDOM_EDITS=" + Scene + "/" +
+                    std::to_string(Seed) + "), edits:\n";
+    for (size_t I = 0; I < Edits.size(); ++I) S += "  " + std::to_string(I + 1) + ". " + Edits[I] + "\n";
+    return S;
+  }
+};
+TEditLog* RunningEditLog = nullptr;
+
+[[maybe_unused]] void PrintRunningEditLog() {
+  if (!RunningEditLog) return;
+  const std::string S = "Random edits when the process died: " + RunningEditLog->Text();
+  std::fputs(S.c_str(), stderr);
+}
+
+// Has the sanitizers print the log when they end the process: AddressSanitizer and, in its own
+// library when it is one, the undefined-behaviour sanitizer.
+void SetEditDeathCallback(bool Set) {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_set_death_callback(Set ? PrintRunningEditLog : nullptr);
+  if (void* UBSan = dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+    using TSetDeathCallback = void (*)(void (*)());
+    if (auto* F = reinterpret_cast<TSetDeathCallback>(dlsym(UBSan, "__sanitizer_set_death_callback")))
+      F(Set ? PrintRunningEditLog : nullptr);
+    dlclose(UBSan);
+  }
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading values and nodes from text
+
+std::unique_ptr<TX3DLexer> EditLexer(const std::string& Text, TX3DReader& Reader) {
+  return TX3DLexer::CreateForString(Text, Reader.Version());
+}
+// Field := the value of Text, read into the field itself.
+void EditParse(TX3DField* Field, const std::string& Text, const std::string& BaseUrl) {
+  TX3DReader Reader(BaseUrl, TX3DVersion{4, 0});
+  std::unique_ptr<TX3DLexer> Lexer = EditLexer(Text, Reader);
+  Field->Parse(*Lexer, Reader, false);
+}
+// A field of Field's event class holding the value of Text.
+std::unique_ptr<TX3DField> EditValueField(TX3DField* Field, const std::string& Text, const std::string& BaseUrl) {
+  std::unique_ptr<TX3DField> Value = Field->EventFieldClass().CreateWithoutDefault(nullptr, false, Field->X3DName());
+  EditParse(Value.get(), Text, BaseUrl);
+  return Value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// New values of fields
+
+// The text of a new value for a field the test writes, "" for the others (also when the value
+// would be the same or nonsense).
+using TEditValueMaker = std::string (*)(TEditRandom& R, TX3DNode* Node, TX3DField* Field);
+
+std::string EditFloats(TEditRandom& R, int Count, float Lo, float Hi) {
+  std::string S;
+  for (int I = 0; I < Count; ++I) S += (I ? " " : "") + EditNumber(R.Float(Lo, Hi));
+  return S;
+}
+template <class TField>
+TField* EditAs(TX3DField* F) {
+  return dynamic_cast<TField*>(F);
+}
+// A list of N items of Per numbers each, item I from Item(I).
+template <class F>
+std::string EditList(int32_t N, F&& Item) {
+  std::string S = "[ ";
+  for (int32_t I = 0; I < N; ++I) S += (I ? ", " : "") + Item(I);
+  return S + " ]";
+}
+// One item (at random) of a vector list moved by up to Amount in each component.
+template <class TList>
+std::string EditNudgedVectors(TEditRandom& R, const TList& Items, float Amount, int Components) {
+  if (Items.Count() == 0) return "";
+  const int32_t Moved = R.Int(0, Items.Count() - 1);
+  return EditList(Items.Count(), [&](int32_t I) {
+    std::string S;
+    for (int C = 0; C < Components; ++C) {
+      float V = Items[I][C];
+      if (I == Moved) V += R.Float(-Amount, Amount);
+      S += (C ? " " : "") + EditNumber(V);
+    }
+    return S;
+  });
+}
+
+struct TEditValueRule {
+  const char* Field;
+  const char* NodeType;  // "" for any
+  TEditValueMaker Make;
+};
+
+std::string EditBoolFlip(TEditRandom&, TX3DNode*, TX3DField* F) {
+  auto* B = EditAs<TSFBool>(F);
+  return B ? (B->Value() ? "FALSE" : "TRUE") : "";
+}
+std::string EditColor(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  return EditAs<TSFVec3f>(F) ? EditFloats(R, 3, 0, 1) : "";
+}
+template <int Lo10, int Hi10>
+std::string EditFloat(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  return EditAs<TSFFloat>(F) ? EditNumber(R.Float(Lo10 / 10.0f, Hi10 / 10.0f)) : "";
+}
+template <int Lo10, int Hi10>
+std::string EditVec3(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  return EditAs<TSFVec3f>(F) ? EditFloats(R, 3, Lo10 / 10.0f, Hi10 / 10.0f) : "";
+}
+template <int Lo10, int Hi10>
+std::string EditVec2(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  return EditAs<TSFVec2f>(F) ? EditFloats(R, 2, Lo10 / 10.0f, Hi10 / 10.0f) : "";
+}
+std::string EditDirection(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFVec3f>(F)) return "";
+  return EditNumber(R.Float(-0.7f, 0.7f)) + " " + EditNumber(R.Float(-0.7f, 0.7f)) + " " + EditNumber(R.Float(-1, -0.3f));
+}
+std::string EditRotation(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFRotation>(F)) return "";
+  TVector3 Axis{R.Float(-1, 1), R.Float(-1, 1), R.Float(0.2f, 1)};
+  return EditVector(Axis.Normalize()) + " " + EditNumber(R.Float(0, 6));
+}
+std::string EditBoxSize(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFVec3f>(F)) return "";
+  // Now and then the sizes of the faults seen in the wild: 2 to 6.
+  return R.Chance(0.2) ? "6 6 6" : EditFloats(R, 3, 0.3f, 2.5f);
+}
+std::string EditShapeBox(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFVec3f>(F)) return "";
+  // A declared box encloses the geometry (a smaller one leaves collisions and culling open): the
+  // scenes' geometry stays within 3 of its origin.
+  return R.Chance(0.5) ? "-1 -1 -1" : EditFloats(R, 3, 6, 10);
+}
+std::string EditEnum(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* E = EditAs<TSFStringEnum>(F);
+  if (!E || E->EnumCount() < 2) return "";
+  int32_t I = R.Int(0, E->EnumCount() - 2);
+  if (I >= E->EnumValue()) ++I;
+  return "\"" + E->EnumNames()[I] + "\"";
+}
+std::string EditChoice(TEditRandom& R, TX3DNode* Node, TX3DField* F) {
+  auto* C = EditAs<TSFInt32>(F);
+  auto* Children = dynamic_cast<TMFNode*>(Node->Field("children"));
+  if (!C || !Children) return "";
+  return std::to_string(R.Int(-1, static_cast<int32_t>(Children->Count()) - 1));
+}
+std::string EditDivisions(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  return EditAs<TSFInt32>(F) ? std::to_string(R.Chance(0.3) ? 0 : R.Int(3, 20)) : "";
+}
+std::string EditUrl(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* S = EditAs<TMFString>(F);
+  if (!S) return "";
+  const std::string& Current = S->ConstItems().Count() ? S->ConstItems()[0] : std::string();
+  std::string New = R.Pick(testing::EditImageUrls());
+  if (New == Current) New = testing::EditImageUrls()[0] == Current ? testing::EditImageUrls()[3] : testing::EditImageUrls()[0];
+  return "\"" + New + "\"";
+}
+std::string EditText(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TMFString>(F)) return "";
+  const std::vector<std::string> Lines = {"\"Ahoj\"", "\"Příliš\"", "\"W\" \"iii\"", "\"Ž\"", "\"Dorvek\" \"Quillan\""};
+  return "[ " + R.Pick(Lines) + " ]";
+}
+std::string EditJustify(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TMFString>(F)) return "";
+  return R.Pick(std::vector<std::string>{"[ \"BEGIN\" ]", "[ \"MIDDLE\" ]", "[ \"END\" ]", "[ \"MIDDLE\" \"MIDDLE\" ]"});
+}
+std::string EditFamily(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TMFString>(F)) return "";
+  return R.Pick(std::vector<std::string>{"[ \"SANS\" ]", "[ \"SERIF\" ]", "[ \"TYPEWRITER\" ]"});
+}
+std::string EditPoints3(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFVec3f>(F);
+  return M ? EditNudgedVectors(R, M->ConstItems(), 0.6f, 3) : "";
+}
+std::string EditPoints2(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFVec2f>(F);
+  return M ? EditNudgedVectors(R, M->ConstItems(), 0.3f, 2) : "";
+}
+std::string EditColors(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (auto* M = EditAs<TMFColorRGBA>(F))
+    return EditList(M->ConstItems().Count(), [&](int32_t) { return EditFloats(R, 4, 0, 1); });
+  if (auto* M = EditAs<TMFColor>(F))
+    return EditList(M->ConstItems().Count(), [&](int32_t) { return EditFloats(R, 3, 0, 1); });
+  return "";
+}
+std::string EditHeights(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFFloat>(F);
+  if (!M || M->ConstItems().Count() == 0) return "";
+  const int32_t Moved = R.Int(0, M->ConstItems().Count() - 1);
+  return EditList(M->ConstItems().Count(), [&](int32_t I) {
+    return EditNumber(I == Moved ? R.Float(0, 1.5f) : M->ConstItems()[I]);
+  });
+}
+std::string EditRange(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFFloat>(F);
+  if (!M || M->ConstItems().Count() == 0) return "";
+  float Last = 0;
+  return EditList(M->ConstItems().Count(), [&](int32_t) { return EditNumber(Last += R.Float(2, 20)); });
+}
+// One face of a polygon index list turned round.
+std::string EditFaceTurned(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFInt32>(F);
+  if (!M || M->ConstItems().Count() < 3) return "";
+  std::vector<int32_t> I(M->ConstItems().begin(), M->ConstItems().end());
+  std::vector<size_t> Starts = {0};
+  for (size_t K = 0; K + 1 < I.size(); ++K)
+    if (I[K] < 0) Starts.push_back(K + 1);
+  const size_t Start = R.Pick(Starts);
+  size_t End = Start;
+  while (End < I.size() && I[End] >= 0) ++End;
+  std::reverse(I.begin() + static_cast<std::ptrdiff_t>(Start), I.begin() + static_cast<std::ptrdiff_t>(End));
+  return EditList(static_cast<int32_t>(I.size()), [&](int32_t K) { return std::to_string(I[size_t(K)]); });
+}
+std::string EditImage(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TSFImage>(F);
+  if (!M) return "";
+  const TTavrelImage* Image = M->ConstValue();
+  const uint32_t W = Image && Image->Width() ? Image->Width() : 2, H = Image && Image->Height() ? Image->Height() : 2;
+  const int Components = R.Int(3, 4);
+  std::string S = std::to_string(W) + " " + std::to_string(H) + " " + std::to_string(Components);
+  const std::vector<uint32_t> Alphas = {0, 0x80, 0xFF, 0xFF};
+  for (uint32_t P = 0; P < W * H; ++P) {
+    uint32_t V = static_cast<uint32_t>(R.Int(0, 0xFFFFFF));
+    if (Components == 4) V = V << 8 | Alphas[static_cast<size_t>(R.Int(0, 3))];
+    char Buffer[16];
+    std::snprintf(Buffer, sizeof(Buffer), " 0x%X", V);
+    S += Buffer;
+  }
+  return S;
+}
+
+// The fields the test writes, by name (and node type where a name means different things).
+const std::vector<TEditValueRule>& EditValueRules() {
+  static const std::vector<TEditValueRule> Rules = {
+      // geometry
+      {"size", "Box", EditBoxSize},
+      {"radius", "Sphere", EditFloat<3, 20>},
+      {"radius", "Cylinder", EditFloat<3, 15>},
+      {"height", "Cylinder", EditFloat<3, 30>},
+      {"height", "Cone", EditFloat<3, 30>},
+      {"bottomRadius", "", EditFloat<3, 15>},
+      {"side", "", EditBoolFlip},
+      {"top", "", EditBoolFlip},
+      {"bottom", "", EditBoolFlip},
+      {"solid", "", EditBoolFlip},
+      {"ccw", "", EditBoolFlip},
+      {"convex", "", EditBoolFlip},
+      {"creaseAngle", "", EditFloat<0, 30>},
+      {"slices", "", EditDivisions},
+      {"stacks", "", EditDivisions},
+      {"height", "ElevationGrid", EditHeights},
+      {"xSpacing", "", EditFloat<2, 10>},
+      {"zSpacing", "", EditFloat<2, 10>},
+      {"spine", "", EditPoints3},
+      {"crossSection", "", EditPoints2},
+      {"beginCap", "", EditBoolFlip},
+      {"endCap", "", EditBoolFlip},
+      {"point", "Coordinate", EditPoints3},
+      {"point", "TextureCoordinate", EditPoints2},
+      {"color", "Color", EditColors},
+      {"color", "ColorRGBA", EditColors},
+      {"colorPerVertex", "", EditBoolFlip},
+      {"coordIndex", "IndexedFaceSet", EditFaceTurned},
+      {"size", "Rectangle2D", EditVec2<5, 30>},
+      {"outerRadius", "", EditFloat<6, 15>},
+      {"innerRadius", "", EditFloat<0, 5>},
+      {"string", "Text", EditText},
+      {"size", "FontStyle", EditFloat<3, 15>},
+      {"spacing", "FontStyle", EditFloat<8, 16>},
+      {"justify", "", EditJustify},
+      {"family", "FontStyle", EditFamily},
+      {"style", "FontStyle", EditEnum},
+      // appearance
+      {"diffuseColor", "", EditColor},
+      {"emissiveColor", "", EditColor},
+      {"specularColor", "", EditColor},
+      {"baseColor", "", EditColor},
+      {"shininess", "", EditFloat<0, 10>},
+      {"ambientIntensity", "", EditFloat<0, 10>},
+      {"transparency", "", EditFloat<0, 9>},
+      {"metallic", "", EditFloat<0, 10>},
+      {"roughness", "", EditFloat<0, 10>},
+      {"alphaMode", "", EditEnum},
+      {"alphaChannel", "", EditEnum},
+      {"alphaCutoff", "", EditFloat<1, 9>},
+      {"url", "ImageTexture", EditUrl},
+      {"repeatS", "", EditBoolFlip},
+      {"repeatT", "", EditBoolFlip},
+      {"image", "PixelTexture", EditImage},
+      {"rotation", "TextureTransform", EditFloat<0, 60>},
+      {"scale", "TextureTransform", EditVec2<5, 20>},
+      {"translation", "TextureTransform", EditVec2<-10, 10>},
+      {"center", "TextureTransform", EditVec2<-10, 10>},
+      {"rotation", "TextureTransform3D", EditRotation},
+      {"shading", "", EditEnum},
+      {"visible", "", EditBoolFlip},
+      {"bboxSize", "Shape", EditShapeBox},
+      // grouping
+      {"translation", "Transform", EditVec3<-20, 20>},
+      {"scale", "Transform", EditVec3<5, 15>},
+      {"center", "Transform", EditVec3<-10, 10>},
+      {"rotation", "Transform", EditRotation},
+      {"whichChoice", "Switch", EditChoice},
+      {"range", "LOD", EditRange},
+      // lights and the environment
+      {"on", "", EditBoolFlip},
+      {"intensity", "", EditFloat<1, 10>},
+      {"color", "DirectionalLight", EditColor},
+      {"color", "PointLight", EditColor},
+      {"color", "SpotLight", EditColor},
+      {"direction", "", EditDirection},
+      {"location", "", EditVec3<-30, 30>},
+      {"radius", "PointLight", EditFloat<20, 400>},
+      {"radius", "SpotLight", EditFloat<20, 400>},
+      {"cutOffAngle", "", EditFloat<3, 15>},
+      {"beamWidth", "", EditFloat<2, 15>},
+      {"global", "", EditBoolFlip},
+      {"headlight", "", EditBoolFlip},
+      {"color", "Fog", EditColor},
+      {"visibilityRange", "", EditFloat<50, 400>},
+      {"fogType", "", EditEnum},
+  };
+  return Rules;
+}
+
+const TEditValueRule* EditRuleOf(TX3DNode* Node, TX3DField* Field) {
+  const std::string Type = Node->X3DType();
+  const std::string& Name = Field->X3DName();
+  for (const TEditValueRule& Rule : EditValueRules())
+    if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
+  return nullptr;
+}
+
+// Field := Value through the typed setter of its class (the one a program calls), else by
+// assignment of the value.
+template <class T>
+bool EditSetGeneric(TX3DField* Field, const TX3DField& Value) {
+  auto* F = dynamic_cast<TSFGenericValue<T>*>(Field);
+  auto* V = dynamic_cast<const TSFGenericValue<T>*>(&Value);
+  if (!F || !V) return false;
+  F->SetValue(V->Value());
+  return true;
+}
+template <class TMF>
+bool EditSetItems(TX3DField* Field, const TX3DField& Value) {
+  auto* F = dynamic_cast<TMF*>(Field);
+  auto* V = dynamic_cast<const TMF*>(&Value);
+  if (!F || !V) return false;
+  F->SetItems(V->ConstItems());
+  return true;
+}
+void EditSet(TX3DField* Field, const TX3DField& Value) {
+  if (EditSetGeneric<bool>(Field, Value) || EditSetGeneric<float>(Field, Value) ||
+      EditSetGeneric<int32_t>(Field, Value) || EditSetGeneric<TVector2>(Field, Value) ||
+      EditSetGeneric<TVector3>(Field, Value) || EditSetGeneric<TVector4>(Field, Value) ||
+      EditSetItems<TMFVec3fBase>(Field, Value) || EditSetItems<TMFVec2fBase>(Field, Value) ||
+      EditSetItems<TMFVec4fBase>(Field, Value) || EditSetItems<TMFFloatBase>(Field, Value) ||
+      EditSetItems<TMFLongBase>(Field, Value))
+    return;
+  if (auto* F = dynamic_cast<TSFRotation*>(Field)) {
+    F->SetValue(dynamic_cast<const TSFRotation&>(Value).Value());
+  } else if (auto* F = dynamic_cast<TSFString*>(Field)) {
+    F->SetValue(dynamic_cast<const TSFString&>(Value).Value());
+  } else if (auto* F = dynamic_cast<TMFString*>(Field)) {
+    F->Items() = dynamic_cast<const TMFString&>(Value).ConstItems();
+  } else if (auto* F = dynamic_cast<TSFImage*>(Field)) {
+    const TTavrelImage* Image = dynamic_cast<const TSFImage&>(Value).ConstValue();
+    F->SetValue(Image ? std::unique_ptr<TTavrelImage>(static_cast<TTavrelImage*>(Image->CreateCopy().release()))
+                      : nullptr);
+  } else {
+    Field->CopyValueFrom(Value);
+  }
+}
+
+// Writes into Field's own storage the items of Value that differ (one, as the rules make them),
+// the way code edits a list in place. False when the field has no such storage or the counts
+// differ.
+template <class TMF>
+bool EditItemsInPlace(TX3DField* Field, const TX3DField& Value) {
+  auto* F = dynamic_cast<TMF*>(Field);
+  auto* V = dynamic_cast<const TMF*>(&Value);
+  if (!F || !V || F->ConstItems().Count() != V->ConstItems().Count()) return false;
+  for (int32_t I = 0; I < V->ConstItems().Count(); ++I)
+    if (std::memcmp(&F->ConstItems()[I], &V->ConstItems()[I], sizeof(V->ConstItems()[I])) != 0)
+      F->Items()[I] = V->ConstItems()[I];
+  return true;
+}
+bool EditInPlace(TX3DField* Field, const TX3DField& Value) {
+  if (EditItemsInPlace<TMFVec3fBase>(Field, Value) || EditItemsInPlace<TMFVec2fBase>(Field, Value) ||
+      EditItemsInPlace<TMFVec4fBase>(Field, Value) || EditItemsInPlace<TMFFloatBase>(Field, Value) ||
+      EditItemsInPlace<TMFLongBase>(Field, Value))
+    return true;
+  if (auto* F = dynamic_cast<TMFString*>(Field)) {
+    const auto& V = dynamic_cast<const TMFString&>(Value).ConstItems();
+    if (F->ConstItems().Count() != V.Count()) return false;
+    for (int32_t I = 0; I < V.Count(); ++I)
+      if (F->ConstItems()[I] != V[I]) F->Items().SetStrings(I, V[I]);
+    return true;
+  }
+  if (auto* F = dynamic_cast<TSFImage*>(Field)) {
+    const TTavrelImage* New = dynamic_cast<const TSFImage&>(Value).ConstValue();
+    const TTavrelImage* Old = F->ConstValue();
+    if (!New || !Old || New->Width() != Old->Width() || New->Height() != Old->Height() ||
+        New->PixelSize() != Old->PixelSize())
+      return false;
+    std::memcpy(F->Value()->RawPixels(), New->RawPixels(), New->Size());
+    return true;
+  }
+  return false;
+}
+
+// The kinds of change whose untold writes the next frame must show: what the renderer reads
+// from the nodes by itself (their change counters key what it keeps).
+bool EditShownUntold(TX3DChangeKind Kind) {
+  switch (Kind) {
+    case chRedrawGeometry:
+    case chRedrawNonGeometry:
+    case chRedrawOnly:
+    case chCoordinates:
+    case chNormals:
+    case chTangents:
+    case chColors:
+    case chTexCoords:
+    case chTextureTransform:
+    case chGeometry:
+    case chGeometryFont:
+    case chTextureData:
+    case chTextureSettings:
+    case chFontLayout:
+    case chFontFace:
+    case chLightInstance:
+    case chShapeLocalGeometry:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// New nodes
+
+// A node of the text (nullptr when it does not read), held by no field.
+TX3DNode* EditReadNode(const std::string& Text, const std::string& BaseUrl) {
+  TSFNode Holder(nullptr, false, "holder");
+  EditParse(&Holder, Text, BaseUrl);
+  TX3DNode* Node = Holder.Value();
+  if (Node) Node->KeepExistingBegin();
+  Holder.SetValue(nullptr);
+  if (Node) Node->KeepExistingEnd();
+  return Node;
+}
+
+// The text of a new node for an SFNode field of that name, "" for none.
+std::string EditNewNodeText(TEditRandom& R, TX3DNode* Node, const std::string& FieldName) {
+  auto Count = [&](const char* Field) -> int32_t {
+    auto* F = dynamic_cast<TSFNode*>(Node->Field(Field));
+    if (!F || !F->Value()) return 0;
+    auto* P = dynamic_cast<TX3DMultField*>(F->Value()->Field(FieldName == "color" ? "color" : "point"));
+    return P ? static_cast<int32_t>(P->Count()) : 0;
+  };
+  if (FieldName == "material")
+    return R.Chance(0.5) ? "Material { diffuseColor " + EditFloats(R, 3, 0, 1) + " emissiveColor " + EditFloats(R, 3, 0, 1) + " }"
+                         : "UnlitMaterial { emissiveColor " + EditFloats(R, 3, 0, 1) + " }";
+  if (FieldName == "appearance")
+    return "Appearance { material Material { diffuseColor " + EditFloats(R, 3, 0, 1) + " emissiveColor " +
+           EditFloats(R, 3, 0, 0.5f) + " } }";
+  if (FieldName == "texture")
+    return R.Chance(0.7) ? "ImageTexture { url \"" + R.Pick(testing::EditImageUrls()) + "\" }"
+                         : "PixelTexture { image 2 1 4 0xFF000080 0x00FF00FF }";
+  if (FieldName == "textureTransform") return "TextureTransform { rotation " + EditNumber(R.Float(0, 3)) + " }";
+  if (FieldName == "geometry")
+    return R.Chance(0.5) ? "Box { size " + EditFloats(R, 3, 0.3f, 2) + " }"
+                         : "Cone { bottomRadius " + EditNumber(R.Float(0.3f, 1)) + " }";
+  if (FieldName == "fontStyle") return "FontStyle { size " + EditNumber(R.Float(0.3f, 1.2f)) + " }";
+  if (FieldName == "coord") {
+    const int32_t N = Count("coord");
+    if (N == 0) return "";
+    return "Coordinate { point " + EditList(N, [&](int32_t) { return EditFloats(R, 3, -1, 1); }) + " }";
+  }
+  if (FieldName == "color") {
+    const int32_t N = Count("color");
+    if (N == 0) return "";
+    return "Color { color " + EditList(N, [&](int32_t) { return EditFloats(R, 3, 0, 1); }) + " }";
+  }
+  return "";
+}
+// A new child for a grouping node.
+std::string EditNewChildText(TEditRandom& R) {
+  switch (R.Int(0, 3)) {
+    case 0:
+      return "Shape { appearance Appearance { material Material { diffuseColor " + EditFloats(R, 3, 0, 1) +
+             " } } geometry Box { size " + EditFloats(R, 3, 0.3f, 1.5f) + " } }";
+    case 1:
+      return "Transform { translation " + EditFloats(R, 3, -2, 2) +
+             " children Shape { appearance Appearance { material UnlitMaterial { emissiveColor " + EditFloats(R, 3, 0, 1) +
+             " } } geometry Sphere { radius " + EditNumber(R.Float(0.2f, 1)) + " } } }";
+    case 2:
+      return "PointLight { location " + EditFloats(R, 3, -3, 3) + " color " + EditFloats(R, 3, 0, 1) + " }";
+    default:
+      return "Shape { appearance Appearance { material Material { emissiveColor " + EditFloats(R, 3, 0, 1) +
+             " } } geometry IndexedLineSet { coord Coordinate { point [ -1 -1 0, 1 1 0, 1 -1 0 ] } coordIndex [ 0 1 2 -1 ] } }";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scenes
+
+struct TEditSceneSource {
+  std::string Name;
+  // The graph for a seed (a fixture ignores it).
+  std::function<TX3DRootNode*(uint64_t Seed)> Make;
+  std::string BaseUrl;
+};
+
+std::string EditGeneratedBaseUrl() { return FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/generated.x3dv"); }
+
+TX3DRootNode* EditReadScene(const std::string& Text, const std::string& BaseUrl) {
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  return ReadX3DClassicStream(S, BaseUrl);
+}
+
+TEditSceneSource EditFixture(const std::string& Path) {
+  const std::string Url = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/" + Path);
+  return {Path, [Url](uint64_t) { return LoadNode(Url); }, Url};
+}
+TEditSceneSource EditGenerated(const std::string& Name, bool Lit) {
+  return {Name,
+          [Lit](uint64_t Seed) {
+            TEditRandom R(Seed * 7919 + (Lit ? 1 : 2));
+            return EditReadScene(testing::EditGeneratedScene(R, Lit), EditGeneratedBaseUrl());
+          },
+          EditGeneratedBaseUrl()};
+}
+
+// The route sources: for some exposed fields that the test writes, a node of the same type
+// under a Switch that shows none of its children, whose field is routed to the target's.
+constexpr const char* EditRouteHolderName = "RandomEditRouteSources";
+
+void EditAddRouteSources(TX3DRootNode* Root, TEditRandom& R, const std::string& BaseUrl) {
+  std::vector<std::pair<TX3DNode*, TX3DField*>> Targets;
+  for (TX3DNode* Node : EditGraphNodes(Root)) {
+    // VRML 1.0 has no routes (and an empty copy of its LOD would not even traverse).
+    const std::string Class = Node->ClassName();
+    if (Class.size() > 2 && Class.compare(Class.size() - 2, 2, "_1") == 0) continue;
+    for (int32_t I = 0; I < Node->FieldsCount(); ++I) {
+      TX3DField* F = Node->Fields(I);
+      if (F->Exposed() && EditRuleOf(Node, F) && !Node->IsPrototypeInstance()) Targets.emplace_back(Node, F);
+    }
+  }
+  if (Targets.empty()) return;
+  TX3DNode* Holder = EditReadNode(std::string("DEF ") + EditRouteHolderName + " Switch { whichChoice -1 }", BaseUrl);
+  auto* Children = dynamic_cast<TMFNode*>(Holder->Field("children"));
+  for (int K = 0; K < 8; ++K) {
+    const auto [Target, Field] = R.Pick(Targets);
+    TX3DNode* Source = Target->CreateCopyInstance();
+    Source->SetX3DName(std::string());
+    // Where a node of its kind may stand: as a child, else in the slot of a Shape that draws nothing.
+    std::string Slot;
+    if (Source->InheritsFrom(TAbstractChildNode::StaticClassInfo())) Slot = "";
+    else if (Source->InheritsFrom(TAbstractGeometryNode::StaticClassInfo())) Slot = "Shape.geometry";
+    else if (Source->InheritsFrom(TAbstractMaterialNode::StaticClassInfo())) Slot = "Appearance.material";
+    else if (Source->InheritsFrom(TAbstractTextureTransformNode::StaticClassInfo())) Slot = "Appearance.textureTransform";
+    else if (Source->InheritsFrom(TAbstractTextureNode::StaticClassInfo())) Slot = "Appearance.texture";
+    else if (Source->InheritsFrom(TAppearanceNode::StaticClassInfo())) Slot = "Shape.appearance";
+    else if (Source->InheritsFrom(TAbstractCoordinateNode::StaticClassInfo())) Slot = "IndexedFaceSet.coord";
+    else if (Source->InheritsFrom(TAbstractColorNode::StaticClassInfo())) Slot = "IndexedFaceSet.color";
+    else if (Source->InheritsFrom(TAbstractTextureCoordinateNode::StaticClassInfo())) Slot = "IndexedFaceSet.texCoord";
+    else if (Source->InheritsFrom(TFontStyleNode::StaticClassInfo())) Slot = "Text.fontStyle";
+    else {
+      delete Source;
+      continue;
+    }
+    TX3DNode* Child = Source;
+    if (!Slot.empty()) {
+      const std::string Owner = Slot.substr(0, Slot.find('.')), FieldName = Slot.substr(Slot.find('.') + 1);
+      const std::string Text = Owner == "Shape" ? "Shape { }"
+                               : Owner == "Appearance" ? "Shape { appearance Appearance { } }"
+                               : "Shape { geometry " + Owner + " { } }";
+      Child = EditReadNode(Text, BaseUrl);
+      TX3DNode* Parent = Child;
+      if (Owner != "Shape") Parent = dynamic_cast<TSFNode*>(Child->Field(Owner == "Appearance" ? "appearance" : "geometry"))->Value();
+      dynamic_cast<TSFNode*>(Parent->Field(FieldName))->SetValue(Source);
+    }
+    Children->Add(Child);
+    auto* Route = new TX3DRoute();
+    Route->SetSourceDirectly(Source, Source->Field(Field->X3DName())->EventOut());
+    Route->SetDestinationDirectly(Target, Field->EventIn());
+    Root->AddRoute(Route);
+  }
+  dynamic_cast<TMFNode*>(Root->Field("children"))->Add(Holder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One viewport of one scene
+
+struct TEditWorld {
+  std::unique_ptr<testing::TTestViewport> Viewport;
+  TTavrelScene* Scene = nullptr;
+};
+
+TEditWorld EditMakeWorld(TX3DRootNode* Root) {
+  TEditWorld W;
+  W.Viewport = std::make_unique<testing::TTestViewport>(nullptr);
+  W.Viewport->SetFullSize(true);
+  W.Scene = new TTavrelScene(W.Viewport->Items());
+  W.Scene->SetTimePlaying(false);
+  W.Scene->SetPreciseCollisions(true);
+  W.Scene->LoadFromNode(Root, true);
+  W.Scene->SetProcessEvents(true);
+  W.Viewport->Items()->Add(W.Scene);
+  W.Viewport->Items()->SetMainScene(W.Scene);
+  return W;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A kept viewport of a scene, compared with fresh viewports of copies of its graph
+
+class TEditViewer {
+ public:
+  // Takes Root; the picture names start with PictureName.
+  TEditViewer(testing::TScreenEffectsHarness& Harness, TX3DRootNode* Root, const std::string& PictureName)
+      : FHarness(Harness), FPictureName(PictureName) {
+    FKept = EditMakeWorld(Root);
+    FHarness.Container.Controls().InsertFront(FKept.Viewport.get());
+    PlaceCamera();
+  }
+  ~TEditViewer() { FHarness.Container.Controls().Remove(FKept.Viewport.get()); }
+  TEditViewer(const TEditViewer&) = delete;
+  TEditViewer& operator=(const TEditViewer&) = delete;
+
+  TTavrelScene& Scene() const { return *FKept.Scene; }
+  testing::TTestViewport& Viewport() const { return *FKept.Viewport; }
+  TX3DRootNode* Root() const { return FKept.Scene->RootNode(); }
+
+  std::unique_ptr<TRGBImage> Frame() {
+    FHarness.Container.EventUpdate();
+    return FHarness.Frame();
+  }
+
+  // The camera at Offset (in units of the scene's size) from where it started.
+  void MoveCamera(const TVector3& Offset) {
+    FCameraPosition = FCentre + TVector3{0.1f, 0.15f, 1} * FDistance + Offset * FDistance;
+    ApplyCamera(FKept);
+  }
+
+  // What differs between the kept viewport (its frame Kept, or a new frame) and a fresh
+  // viewport of a deep copy of the graph with the same camera and render options: the frames
+  // (Pixels) and the scenes' snapshots (Scenes); "" when nothing. Suffix names the pictures.
+  std::string DifferenceFromFresh(bool Pixels, bool Scenes, const TRGBImage* Kept = nullptr,
+                                  const std::string& Suffix = std::string()) {
+    TEditWorld Fresh = MakeFresh();
+    std::unique_ptr<TRGBImage> Own;
+    if (Pixels && !Kept) {
+      Own = Frame();
+      Kept = Own.get();
+    }
+    std::string Problem;
+    if (Pixels) Problem += FramesDiffer(*Kept, *FreshFrame(Fresh), Suffix);
+    if (Scenes) {
+      const std::string D = testing::EditSnapshotDifference(testing::EditSceneSnapshot(*FKept.Scene, FRays),
+                                                            testing::EditSceneSnapshot(*Fresh.Scene, FRays));
+      if (!D.empty()) Problem += "  the rebuilt scene differs from a fresh one:\n" + D;
+    }
+    return Problem;
+  }
+
+ private:
+  void PlaceCamera() {
+    TBox3D Box = FKept.Scene->LocalBoundingBox();
+    if (Box.IsEmpty()) Box = TBox3D{{{-1, -1, -1}, {1, 1, 1}}};
+    const TVector3 Centre = (Box.Data[0] + Box.Data[1]) * 0.5f, Size = Box.Data[1] - Box.Data[0];
+    const float Extent = std::max({Size.X, Size.Y, Size.Z, 1.0f});
+    FCentre = Centre;
+    FDistance = Extent * 1.3f + 1;
+    MoveCamera({0, 0, 0});
+    // Rays through the scene: from the camera to a grid over the box, and along two axes.
+    for (int I = 0; I < 5; ++I)
+      for (int J = 0; J < 5; ++J) {
+        const TVector3 Target = Box.Data[0] + TVector3{Size.X * (0.1f + 0.2f * float(I)),
+                                                       Size.Y * (0.1f + 0.2f * float(J)), Size.Z * 0.5f};
+        FRays.emplace_back(FCameraPosition, (Target - FCameraPosition).Normalize());
+      }
+    for (int I = 0; I < 5; ++I) {
+      const float F = 0.1f + 0.2f * float(I);
+      FRays.emplace_back(TVector3{Box.Data[0].X + Size.X * F, Centre.Y, Box.Data[1].Z + 10}, TVector3{0, 0, -1});
+      FRays.emplace_back(TVector3{Box.Data[0].X - 10, Box.Data[0].Y + Size.Y * F, Centre.Z}, TVector3{1, 0, 0});
+    }
+  }
+  void ApplyCamera(TEditWorld& W) {
+    TTavrelCamera* C = W.Viewport->Camera();
+    C->SetProjectionNear(FDistance * 0.02f);
+    C->SetProjectionFar(FDistance * 20);
+    C->SetWorldView(FCameraPosition, (FCentre - FCameraPosition).Normalize(), {0, 1, 0});
+  }
+  TEditWorld MakeFresh() {
+    auto* Copy = static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
+    TEditWorld W = EditMakeWorld(Copy);
+    W.Scene->RenderOptions()->Assign(FKept.Scene->RenderOptions());
+    ApplyCamera(W);
+    return W;
+  }
+  std::unique_ptr<TRGBImage> FreshFrame(TEditWorld& Fresh) {
+    FKept.Viewport->SetExists(false);
+    FHarness.Container.Controls().InsertFront(Fresh.Viewport.get());
+    std::unique_ptr<TRGBImage> Image = Frame();
+    FHarness.Container.Controls().Remove(Fresh.Viewport.get());
+    FKept.Viewport->SetExists(true);
+    return Image;
+  }
+  std::string FramesDiffer(const TRGBImage& Kept, const TRGBImage& Fresh, const std::string& Suffix) {
+    int64_t Differing = 0;
+    int MaxDifference = 0;
+    for (uint32_t Y = 0; Y < Kept.Height(); ++Y)
+      for (uint32_t X = 0; X < Kept.Width(); ++X) {
+        const auto A = testing::PixelAt(Kept, X, Y), B = testing::PixelAt(Fresh, X, Y);
+        int D = 0;
+        for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(A[K] - B[K]));
+        MaxDifference = std::max(MaxDifference, D);
+        if (D > 12) ++Differing;
+      }
+    // A few pixels of edges drawn in another order may differ.
+    if (Differing <= int64_t{Kept.Width()} * Kept.Height() / 500) return "";
+    const std::string Dir = testing::EnvironmentValue("TAVREL_RANDOM_EDITS_PICTURES");
+    if (!Dir.empty()) {
+      const std::string Base = Dir + "/" + FPictureName + Suffix;
+      SaveImage(Kept, FilenameToFileUrl(Base + "-kept.png"));
+      SaveImage(Fresh, FilenameToFileUrl(Base + "-fresh.png"));
+    }
+    return "  " + std::to_string(Differing) + " of " + std::to_string(Kept.Width() * Kept.Height()) +
+           " pixels differ, channels by up to " + std::to_string(MaxDifference) + "\n";
+  }
+
+  testing::TScreenEffectsHarness& FHarness;
+  std::string FPictureName;
+  TEditWorld FKept;
+  TVector3 FCentre, FCameraPosition;
+  float FDistance = 10;
+  std::vector<std::pair<TVector3, TVector3>> FRays;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A sequence of edits of one scene
+
+class TEditRun {
+ public:
+  TEditRun(testing::TScreenEffectsHarness& Harness, const TEditSceneSource& Source, uint64_t Seed,
+           const std::vector<std::string>& LeaveOut)
+      : FHarness(Harness), FSource(Source), FRandom(Seed), FLeaveOut(LeaveOut) {
+    FLog.Scene = Source.Name;
+    FLog.Seed = Seed;
+  }
+  ~TEditRun() {
+    if (RunningEditLog == &FLog) RunningEditLog = nullptr;
+  }
+  TEditRun(const TEditRun&) = delete;
+  TEditRun& operator=(const TEditRun&) = delete;
+
+  // Steps edits; false after the first failure (reported).
+  bool Run(int32_t Steps) {
+    RunningEditLog = &FLog;
+    try {
+      return RunSteps(Steps);
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << "Random edits: an exception " << typeid(E).name() << ": " << E.what() << "\n" << FLog.Text();
+      return false;
+    }
+  }
+
+ private:
+  bool RunSteps(int32_t Steps) {
+    TX3DRootNode* Root = FSource.Make(FLog.Seed);
+    EditAddRouteSources(Root, FRandom, FSource.BaseUrl);
+    FViewer = std::make_unique<TEditViewer>(FHarness, Root, PictureName());
+    FViewer->Frame();
+    if (!Check("the first frame", FViewer->DifferenceFromFresh(true, true))) return false;
+    // Stale: since the last rebuild, an untold edit was made that the scene may show only after
+    // a rebuild.
+    bool Stale = false;
+    for (int32_t Step = 0; Step < Steps; ++Step) {
+      bool ShowsNow = true;
+      if (!Edit(ShowsNow)) continue;
+      Stale = Stale || !ShowsNow;
+      const std::unique_ptr<TRGBImage> Frame = FViewer->Frame();
+      const std::string Suffix = "-" + std::to_string(FLog.Edits.size());
+      if (!Stale &&
+          !Check("the frame after the edit", FViewer->DifferenceFromFresh(true, false, Frame.get(), Suffix)))
+        return false;
+      if (FRandom.Chance(0.4) || Step + 1 == Steps) {
+        FViewer->Scene().ChangedAll();
+        FLog.Edits.back() += "; ChangedAll";
+        Stale = false;
+        if (!Check("after ChangedAll", FViewer->DifferenceFromFresh(true, true, nullptr, Suffix + "-rebuilt")))
+          return false;
+      }
+    }
+    return true;
+  }
+
+  std::string PictureName() const {
+    return FSource.Name.substr(FSource.Name.rfind('/') + 1) + "-" + std::to_string(FLog.Seed);
+  }
+  bool Check(const std::string& When, const std::string& Problem) {
+    if (Problem.empty()) return true;
+    ADD_FAILURE() << "Random edits: " << When << " differs from a fresh viewport of the same graph:\n"
+                  << Problem << FLog.Text();
+    return false;
+  }
+
+  // ----- edits
+
+  // Nodes the edits leave alone: the route sources, the insides of inlines and prototype
+  // instances (a copy of the graph loads and expands those anew).
+  std::unordered_set<TX3DNode*> Untouchable(const std::vector<TX3DNode*>& Nodes) {
+    std::unordered_set<TX3DNode*> Out;
+    for (TX3DNode* Node : Nodes) {
+      const bool Holder = Node->X3DName() == EditRouteHolderName;
+      if (Holder || Node->IsPrototypeInstance() || Node->InheritsFrom(TInlineNode::StaticClassInfo())) {
+        for (TX3DNode* Inside : EditGraphNodes(Node))
+          if (Inside != Node || Holder || Node->IsPrototypeInstance()) Out.insert(Inside);
+      }
+    }
+    return Out;
+  }
+
+  // Whether Description holds every part ("a+b": a and b) of an entry of the leave-out list.
+  bool LeftOut(const std::string& Description) const {
+    for (const std::string& L : FLeaveOut) {
+      bool All = !L.empty();
+      for (size_t Start = 0; All && Start <= L.size();) {
+        const size_t End = std::min(L.find('+', Start), L.size());
+        All = Description.find(L.substr(Start, End - Start)) != std::string::npos;
+        Start = End + 1;
+      }
+      if (All) return true;
+    }
+    return false;
+  }
+
+  // One edit (false when the edit chosen could not be made or is left out); ShowsNow: the next
+  // frame must equal a fresh one.
+  bool Edit(bool& ShowsNow) {
+    FNodes = EditGraphNodes(FViewer->Root());
+    FIndex.clear();
+    for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
+    FUntouchable = Untouchable(FNodes);
+    const int32_t Kind = FRandom.Int(0, 99);
+    if (Kind < 55) return EditValue(ShowsNow);
+    if (Kind < 63) return EditRoute(ShowsNow);
+    if (Kind < 73) return EditNodeField(ShowsNow);
+    if (Kind < 84) return EditChildren(ShowsNow);
+    if (Kind < 88) return EditEvent(ShowsNow);
+    if (Kind < 94) return EditRenderOptions(ShowsNow);
+    return EditCamera(ShowsNow);
+  }
+  std::string Name(TX3DNode* Node) const { return EditNodeName(Node, FIndex); }
+  // "Box.size of 'G3' #12": the field by its node type first, as the leave-out list names it.
+  std::string FieldName(TX3DNode* Node, const std::string& Field) const {
+    std::string S = Node->X3DType() + "." + Field + " of";
+    if (!Node->X3DName().empty()) S += " '" + Node->X3DName() + "'";
+    const auto I = FIndex.find(Node);
+    return S + (I == FIndex.end() ? " (not in the graph)" : " #" + std::to_string(I->second));
+  }
+  // Records the edit about to be made; false when it is left out.
+  bool Record(const std::string& Description) {
+    if (LeftOut(Description)) return false;
+    FLog.Edits.push_back(Description);
+    return true;
+  }
+
+  bool EditValue(bool& ShowsNow) {
+    std::vector<std::pair<TX3DNode*, TX3DField*>> Slots;
+    for (TX3DNode* Node : FNodes) {
+      if (FUntouchable.count(Node)) continue;
+      for (int32_t I = 0; I < Node->FieldsCount(); ++I)
+        if (EditRuleOf(Node, Node->Fields(I))) Slots.emplace_back(Node, Node->Fields(I));
+    }
+    if (Slots.empty()) return false;
+    const auto [Node, Field] = FRandom.Pick(Slots);
+    const std::string Text = EditRuleOf(Node, Field)->Make(FRandom, Node, Field);
+    if (Text.empty()) return false;
+    std::unique_ptr<TX3DField> Value = EditValueField(Field, Text, FSource.BaseUrl);
+    std::vector<std::string> Paths = {"setter", "read into the field", "send"};
+    if (dynamic_cast<TX3DMultField*>(Field) || dynamic_cast<TSFImage*>(Field)) Paths.push_back("in place");
+    if (dynamic_cast<TSFRotation*>(Field)) Paths.push_back("rotation part");
+    const std::string Path = FRandom.Pick(Paths);
+    const bool Told = Path == "send" || FRandom.Chance(0.5);
+    const std::string Target = FieldName(Node, Field->X3DName());
+    if (!Record(Target + " := " + Text + " by " + Path + (Path == "send" ? "" : Told ? ", told" : ", untold")))
+      return false;
+    if (Path == "setter") {
+      EditSet(Field, *Value);
+    } else if (Path == "read into the field") {
+      EditParse(Field, Text, FSource.BaseUrl);
+    } else if (Path == "send") {
+      Field->Send(*Value);
+    } else if (Path == "in place") {
+      if (!EditInPlace(Field, *Value)) {
+        FLog.Edits.back() += " (by the setter: the counts differ)";
+        EditSet(Field, *Value);
+      }
+    } else {
+      auto* R = dynamic_cast<TSFRotation*>(Field);
+      const auto* V = dynamic_cast<const TSFRotation*>(Value.get());
+      if (FRandom.Chance(0.5)) {
+        R->SetAngle(V->Angle());
+        FLog.Edits.back() += " (the angle)";
+      } else {
+        R->SetAxis(V->Axis());
+        FLog.Edits.back() += " (the axis)";
+      }
+    }
+    if (Told && Path != "send") Field->Changed();
+    ShowsNow = Told || EditShownUntold(Field->ChangeKind());
+    return true;
+  }
+
+  // A value sent to the source of a route (the fields of the route sources, and the fixtures'
+  // own routes between fields).
+  bool EditRoute(bool& ShowsNow) {
+    TX3DRootNode* Root = FViewer->Root();
+    std::vector<TX3DRoute*> Routes;
+    for (int32_t I = 0; I < Root->RoutesCount(); ++I) {
+      auto* Route = dynamic_cast<TX3DRoute*>(Root->Routes(I));
+      if (!Route || !Route->SourceNode() || !Route->DestinationNode() || !Route->SourceEvent() ||
+          !Route->DestinationEvent() || !FIndex.count(Route->DestinationNode()) ||
+          FUntouchable.count(Route->DestinationNode()))
+        continue;
+      TX3DField* Source = Route->SourceNode()->FieldOfOutputEvent(Route->SourceEvent());
+      TX3DField* Destination = Route->DestinationNode()->FieldOfInputEvent(Route->DestinationEvent());
+      if (Source && Destination && EditRuleOf(Route->DestinationNode(), Destination)) Routes.push_back(Route);
+    }
+    if (Routes.empty()) return false;
+    TX3DRoute* Route = FRandom.Pick(Routes);
+    TX3DField* Source = Route->SourceNode()->FieldOfOutputEvent(Route->SourceEvent());
+    TX3DField* Destination = Route->DestinationNode()->FieldOfInputEvent(Route->DestinationEvent());
+    const std::string Text = EditRuleOf(Route->DestinationNode(), Destination)->Make(FRandom, Route->DestinationNode(), Destination);
+    if (Text.empty()) return false;
+    if (!Record(FieldName(Route->DestinationNode(), Destination->X3DName()) + " := " + Text + " by a route from " +
+                FieldName(Route->SourceNode(), Source->X3DName())))
+      return false;
+    Source->Send(*EditValueField(Source, Text, FSource.BaseUrl));
+    ShowsNow = true;
+    return true;
+  }
+
+  // A node field given another node of the graph, a new node or NULL.
+  bool EditNodeField(bool& ShowsNow) {
+    static const std::vector<std::string> Names = {"appearance", "material", "texture", "textureTransform",
+                                                   "geometry",   "coord",    "color",   "fontStyle"};
+    std::vector<std::pair<TX3DNode*, TSFNode*>> Slots;
+    for (TX3DNode* Node : FNodes) {
+      if (FUntouchable.count(Node)) continue;
+      for (const std::string& N : Names)
+        if (auto* F = dynamic_cast<TSFNode*>(Node->Field(N))) Slots.emplace_back(Node, F);
+    }
+    if (Slots.empty()) return false;
+    const auto [Node, Field] = FRandom.Pick(Slots);
+    const std::string Target = FieldName(Node, Field->X3DName());
+    const bool Told = FRandom.Chance(0.5);
+    const std::string Tell = Told ? ", told" : ", untold";
+    const int32_t Choice = FRandom.Int(0, 9);
+    if (Choice < 4) {
+      // Another node of the graph.
+      // Coordinates and colours of another count than the old ones would make the geometry
+      // invalid (a list too short for its indexes raises when drawn, in a fresh scene too).
+      const auto Items = [](TX3DNode* N) -> int64_t {
+        auto* List = N ? dynamic_cast<TX3DMultField*>(N->Field(N->Field("point") ? "point" : "color")) : nullptr;
+        return List ? List->Count() : -1;
+      };
+      const bool SameCount = Field->X3DName() == "coord" || Field->X3DName() == "color";
+      std::vector<TX3DNode*> Others;
+      for (TX3DNode* N : FNodes)
+        if (N != Field->Value() && N != Node && !FUntouchable.count(N) && Field->NodeAllowed(N) &&
+            !EditGraphNodes(N).empty() && !Contains(N, Node) &&
+            (!SameCount || (Field->Value() && Items(N) == Items(Field->Value()))))
+          Others.push_back(N);
+      if (Others.empty()) return false;
+      TX3DNode* Other = FRandom.Pick(Others);
+      const bool Send = FRandom.Chance(0.3);
+      if (!Record(Target + " := " + Name(Other) + " by " + (Send ? "send" : "setter" + Tell))) return false;
+      if (Send) Field->Send(Other); else Field->SetValue(Other);
+      if (Told && !Send) Field->Changed();
+      ShowsNow = Send || Told;
+      return true;
+    }
+    if (Choice < 7) {
+      const std::string Text = EditNewNodeText(FRandom, Node, Field->X3DName());
+      if (Text.empty()) return false;
+      const bool Read = FRandom.Chance(0.5);
+      if (!Record(Target + " := new " + Text + " by " + (Read ? "reading into the field" : "setter") + Tell)) return false;
+      if (Read) {
+        EditParse(Field, Text, FSource.BaseUrl);
+      } else {
+        Field->SetValue(EditReadNode(Text, FSource.BaseUrl));
+      }
+      if (Told) Field->Changed();
+      ShowsNow = Told;
+      return true;
+    }
+    if (!Field->Value()) return false;
+    const int32_t Path = FRandom.Int(0, 2);
+    if (!Record(Target + " := NULL by " + (Path == 0 ? "send" : Path == 1 ? "setter" + Tell : "reading into the field" + Tell)))
+      return false;
+    if (Path == 0) Field->Send(static_cast<TX3DNode*>(nullptr));
+    else if (Path == 1) Field->SetValue(nullptr);
+    else EditParse(Field, "NULL", FSource.BaseUrl);
+    if (Told && Path != 0) Field->Changed();
+    ShowsNow = Path == 0 || Told;
+    return true;
+  }
+  // Whether Inside is Node or below it.
+  static bool Contains(TX3DNode* Node, TX3DNode* Inside) {
+    for (TX3DNode* N : EditGraphNodes(Node))
+      if (N == Inside) return true;
+    return false;
+  }
+
+  // Children deleted, moved (to another group or within their own), added, or the list sent.
+  bool EditChildren(bool& ShowsNow) {
+    std::vector<std::pair<TX3DNode*, TMFNode*>> Groups;
+    for (TX3DNode* Node : FNodes) {
+      if (FUntouchable.count(Node)) continue;
+      if (Node->InheritsFrom(TAbstractGroupingNode::StaticClassInfo()))
+        if (auto* F = dynamic_cast<TMFNode*>(Node->Field("children"))) Groups.emplace_back(Node, F);
+    }
+    if (Groups.empty()) return false;
+    const auto [Node, Children] = FRandom.Pick(Groups);
+    const bool Told = FRandom.Chance(0.6);
+    const std::string Tell = Told ? ", told" : ", untold";
+    const std::string Target = FieldName(Node, "children");
+    const int32_t Count = static_cast<int32_t>(Children->Count());
+    const int32_t What = FRandom.Int(0, 4);
+    ShowsNow = Told;
+    if (What == 4 || Count == 0) {
+      const std::string Text = EditNewChildText(FRandom);
+      if (!Record(Target + " add " + Text + Tell)) return false;
+      Children->Add(EditReadNode(Text, FSource.BaseUrl));
+      if (Told) Children->Changed();
+      return true;
+    }
+    const int32_t I = FRandom.Int(0, Count - 1);
+    TX3DNode* Child = Children->Items(I);
+    if (What == 0) {
+      if (!Record(Target + " delete " + std::to_string(I) + " (" + Name(Child) + ")" + Tell)) return false;
+      Children->Delete(I);
+      if (Told) Children->Changed();
+      return true;
+    }
+    if (What == 1) {
+      // Sent: the list without that child.
+      if (!Record(Target + " send the list without " + std::to_string(I) + " (" + Name(Child) + ")")) return false;
+      TX3DNodeList List;
+      for (int32_t K = 0; K < Count; ++K)
+        if (K != I) List.Add(Children->Items(K));
+      Children->Send(List);
+      ShowsNow = true;
+      return true;
+    }
+    std::vector<std::pair<TX3DNode*, TMFNode*>> Destinations;
+    for (const auto& G : Groups)
+      if (!Contains(Child, G.first)) Destinations.push_back(G);
+    if (What == 3 || Destinations.empty()) {
+      if (Count < 2) return false;
+      int32_t J = FRandom.Int(0, Count - 2);
+      if (J >= I) ++J;
+      if (!Record(Target + " move " + std::to_string(I) + " (" + Name(Child) + ") to " + std::to_string(J) + Tell))
+        return false;
+      Child->KeepExistingBegin();
+      Children->Extract(I);
+      Children->Insert(J, Child);
+      Child->KeepExistingEnd();
+      if (Told) Children->Changed();
+      return true;
+    }
+    const auto [To, ToChildren] = FRandom.Pick(Destinations);
+    if (!Record(Target + " move " + std::to_string(I) + " (" + Name(Child) + ") to " + FieldName(To, "children") + Tell))
+      return false;
+    Child->KeepExistingBegin();
+    Children->Extract(I);
+    if (!ToChildren->Add(Child)) Children->Insert(I, Child);
+    Child->KeepExistingEnd();
+    if (Told) {
+      Children->Changed();
+      ToChildren->Changed();
+    }
+    return true;
+  }
+
+  // A fraction sent to an interpolator, whose routes carry its value on.
+  bool EditEvent(bool& ShowsNow) {
+    std::vector<TX3DNode*> Interpolators;
+    for (TX3DNode* Node : FNodes)
+      if (!FUntouchable.count(Node) && Node->InheritsFrom(TAbstractInterpolatorNode::StaticClassInfo()))
+        Interpolators.push_back(Node);
+    if (Interpolators.empty()) return false;
+    TX3DNode* Node = FRandom.Pick(Interpolators);
+    TX3DEvent* Event = Node->AnyEvent("set_fraction", false);
+    if (!Event) return false;
+    const float Fraction = FRandom.Float(0, 1);
+    if (!Record(FieldName(Node, "set_fraction") + " := " + EditNumber(Fraction) + " by an event")) return false;
+    TSFFloat Value(nullptr, false, "fraction", Fraction);
+    Event->Send(&Value, FViewer->Scene().NextEventTime());
+    ShowsNow = true;
+    return true;
+  }
+
+  bool EditRenderOptions(bool& ShowsNow) {
+    TTavrelRenderOptions* O = FViewer->Scene().RenderOptions();
+    const int32_t What = FRandom.Int(0, 6);
+    ShowsNow = true;
+    switch (What) {
+      case 0:
+        if (!Record(std::string("render options: lighting ") + (O->Lighting() ? "off" : "on"))) return false;
+        O->SetLighting(!O->Lighting());
+        return true;
+      case 1:
+        if (!Record(std::string("render options: textures ") + (O->Textures() ? "off" : "on"))) return false;
+        O->SetTextures(!O->Textures());
+        return true;
+      case 2:
+        if (!Record(std::string("render options: Phong shading ") + (O->PhongShading() ? "off" : "on"))) return false;
+        O->SetPhongShading(!O->PhongShading());
+        return true;
+      case 3:
+        if (!Record(std::string("render options: blending ") + (O->Blending() ? "off" : "on"))) return false;
+        O->SetBlending(!O->Blending());
+        return true;
+      case 4: {
+        const auto N = static_cast<uint32_t>(FRandom.Int(1, 8));
+        if (!Record("render options: at most " + std::to_string(N) + " lights per shape")) return false;
+        O->SetMaxLightsPerShape(N);
+        return true;
+      }
+      case 5: {
+        const auto E = static_cast<TWireframeEffect>(FRandom.Int(0, 3));
+        if (!Record("render options: wireframe effect " + std::to_string(int(E)))) return false;
+        O->SetWireframeEffect(E);
+        return true;
+      }
+      default: {
+        const float Width = FRandom.Float(1, 4);
+        if (!Record("render options: point size and line width " + EditNumber(Width))) return false;
+        O->SetPointSize(Width);
+        O->SetLineWidth(Width);
+        return true;
+      }
+    }
+  }
+
+  bool EditCamera(bool& ShowsNow) {
+    const TVector3 Offset{FRandom.Float(-0.4f, 0.4f), FRandom.Float(-0.3f, 0.3f), FRandom.Float(-0.3f, 0.3f)};
+    if (!Record("camera moved by " + EditVector(Offset) + " of the scene's size")) return false;
+    FViewer->MoveCamera(Offset);
+    ShowsNow = true;
+    return true;
+  }
+
+  testing::TScreenEffectsHarness& FHarness;
+  const TEditSceneSource& FSource;
+  TEditRandom FRandom;
+  std::vector<std::string> FLeaveOut;
+  TEditLog FLog;
+  std::unique_ptr<TEditViewer> FViewer;
+  std::vector<TX3DNode*> FNodes;
+  std::unordered_map<const TX3DNode*, int32_t> FIndex;
+  std::unordered_set<TX3DNode*> FUntouchable;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One edit of a small scene, as a failure of the sequences is reduced to
+
+// What differs from a fresh viewport of the same graph after Write: in the next frame (unless
+// only the rebuild is asked for) and after ChangedAll. "" when nothing.
+// Scene is classic X3D (the header is added) or a whole file of another version.
+std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
+                     const std::function<void(TX3DRootNode* Root)>& Write, bool NextFrame = true) {
+  const std::string Text = Scene.rfind('#', 0) == 0 ? Scene : "#X3D V4.0 utf8\nPROFILE Full\n" + Scene;
+  TEditViewer Viewer(Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "once");
+  // A few frames: what the renderer keeps from frame to frame is in use before the write.
+  for (int I = 0; I < 3; ++I) Viewer.Frame();
+  std::string Problem = Viewer.DifferenceFromFresh(true, true);
+  if (!Problem.empty()) return "before the write:\n" + Problem;
+  Write(Viewer.Root());
+  if (NextFrame) {
+    const std::string P = Viewer.DifferenceFromFresh(true, false, nullptr, "-next");
+    if (!P.empty()) Problem += "the next frame:\n" + P;
+  }
+  Viewer.Scene().ChangedAll();
+  const std::string P = Viewer.DifferenceFromFresh(true, true, nullptr, "-rebuilt");
+  if (!P.empty()) Problem += "after ChangedAll:\n" + P;
+  return Problem;
+}
+template <class T>
+T* EditNamed(TX3DRootNode* Root, const std::string& Name) {
+  return static_cast<T*>(Root->FindNodeByName(T::StaticClassInfo(), Name, TFindNodeOptions{}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tests
+
+class RandomEdits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    RegisterX3DNodes();
+    RegisterScene();
+    RegisterRender();
+    RegisterViewport();
+    RegisterModelLoaders();
+    Harness = std::make_unique<testing::TScreenEffectsHarness>(EditFrameWidth, EditFrameHeight);
+    SetEditDeathCallback(true);
+  }
+  void TearDown() override {
+    SetEditDeathCallback(false);
+    Harness.reset();
+  }
+
+  // Each source with each seed, Steps edits each; TAVREL_RANDOM_EDITS picks one scene (and seed).
+  void Run(const std::vector<TEditSceneSource>& Sources, const std::vector<uint64_t>& Seeds, int32_t Steps) {
+    const std::string Only = testing::EnvironmentValue("TAVREL_RANDOM_EDITS");
+    // A fixture's name holds slashes too: the seed is a last part of digits.
+    const size_t Slash = Only.rfind('/');
+    const bool WithSeed = Slash != std::string::npos && Slash + 1 < Only.size() &&
+                          Only.find_first_not_of("0123456789", Slash + 1) == std::string::npos;
+    const std::string OnlyScene = WithSeed ? Only.substr(0, Slash) : Only;
+    const std::string OnlySeed = WithSeed ? Only.substr(Slash + 1) : std::string();
+    std::vector<std::string> LeaveOut;
+    std::stringstream List(testing::EnvironmentValue("TAVREL_RANDOM_EDITS_LEAVE_OUT"));
+    for (std::string Item; std::getline(List, Item, ',');) LeaveOut.push_back(Item);
+    int32_t Ran = 0;
+    for (const TEditSceneSource& Source : Sources) {
+      if (!OnlyScene.empty() && Source.Name != OnlyScene) continue;
+      std::vector<uint64_t> Run = Seeds;
+      if (!OnlySeed.empty()) Run = {std::stoull(OnlySeed)};
+      for (uint64_t Seed : Run) {
+        TEditRun R(*Harness, Source, Seed, LeaveOut);
+        R.Run(Steps);
+        ++Ran;
+      }
+    }
+    if (Ran == 0) GTEST_SKIP() << "TAVREL_RANDOM_EDITS names no scene of this test";
+  }
+
+  std::unique_ptr<testing::TScreenEffectsHarness> Harness;
+};
+
+TEST_F(RandomEdits, Fixtures) {
+  Run({EditFixture("scene/scene.x3dv"), EditFixture("scene/scene.x3d"), EditFixture("x3d/x3d.x3dv"),
+       EditFixture("x3d/vrml2.wrl"), EditFixture("x3d/proto_bodies.wrl"), EditFixture("scene/sensors.x3dv"),
+       EditFixture("x3d/nurbs.x3dv"), EditFixture("x3d/vrml1state.wrl")},
+      {1, 2}, 20);
+}
+
+TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 5}, 30); }
+
+TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
+
+// Writes that the sequences found showing otherwise than in a fresh scene, one each.
+TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
+  struct TCase {
+    const char* What;
+    std::string Scene;
+    std::function<void(TX3DRootNode*)> Write;
+    bool NextFrame;
+  };
+  const std::string Quad = "geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } "
+                           "coordIndex [ 0 1 2 3 -1 ] }";
+  const TCase Cases[] = {
+      {"wireframe shading sent (its lines, no triangles)",
+       "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } " + Quad + " }",
+       [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdShading->Send(std::string("WIREFRAME")); }, true},
+      {"the headlight of the navigation info written untold",
+       "DEF N NavigationInfo { headlight TRUE }\n"
+       "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Sphere { } }",
+       [](TX3DRootNode* R) { EditNamed<TNavigationInfoNode>(R, "N")->FdHeadlight->SetValue(false); }, false},
+      {"a VRML 1.0 spot light on a cube (a proxy made while loading), only rebuilt",
+       "#VRML V1.0 ascii\nSeparator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }",
+       [](TX3DRootNode*) {}, true},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, C.NextFrame), "") << C.What;
+}
+
+}  // namespace
+}  // namespace tavrel
