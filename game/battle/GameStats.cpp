@@ -29,12 +29,6 @@ TUnitStats::TUnitStats(TTacticalUnit* AUnit) : Unit(AUnit) {
     NotchesAtStart.Add(Id + "=" + std::to_string(Unit->Character->Notches(Id)));
 }
 
-void TUnitStats::AddKnockOut(const TTacticalUnit* Victim, const std::string& Entry) {
-  if (std::find(FKnockedOut.begin(), FKnockedOut.end(), Victim) != FKnockedOut.end()) return;
-  FKnockedOut.push_back(Victim);
-  KnockOuts.Add(Entry);
-}
-
 float TUnitStats::ShootingRate() const { return StatRate(ShotHits, Shots); }
 float TUnitStats::ThrowingRate() const { return StatRate(ThrowHits, Throws); }
 
@@ -65,6 +59,12 @@ TUnitStats& TBattleStats::StatsOf(TTacticalUnit* Unit) {
     if (S->Unit == Unit) return *S;
   Units.push_back(std::make_unique<TUnitStats>(Unit));
   return *Units.back();
+}
+
+void TBattleStats::AddKnockOut(TUnitStats& Victor, const TTacticalUnit* Victim, const std::string& Entry) {
+  if (std::find(FPutOut.begin(), FPutOut.end(), Victim) != FPutOut.end()) return;
+  FPutOut.push_back(Victim);
+  Victor.KnockOuts.Add(Entry);
 }
 
 void TBattleStats::RecordAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, const TAttackResult& Result,
@@ -109,7 +109,7 @@ void TBattleStats::RecordAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, 
     if (Distance > A.LongestHit) A.LongestHit = Distance;
   }
   if (Result.TargetDead || Result.TargetIncapacitated)
-    A.AddKnockOut(Target, Format("%s – %s (%s)", Target->DisplayName(), Word, Result.WeaponName));
+    AddKnockOut(A, Target, Format("%s – %s (%s)", Target->DisplayName(), Word, Result.WeaponName));
 }
 
 void TBattleStats::RecordExplosion(TTacticalUnit* Attacker, TTacticalUnit* Victim, int32_t Damage, bool PutOut,
@@ -126,7 +126,7 @@ void TBattleStats::RecordExplosion(TTacticalUnit* Attacker, TTacticalUnit* Victi
       A.BestHitText = Format("%s → %s, %s", Attacker->DisplayName(), Victim->DisplayName(), Source);
     }
   }
-  if (PutOut) A.AddKnockOut(Victim, Format("%s – výbuch (%s)", Victim->DisplayName(), Source));
+  if (PutOut) AddKnockOut(A, Victim, Format("%s – výbuch (%s)", Victim->DisplayName(), Source));
 }
 
 void TBattleStats::RecordThrow(TTacticalUnit* Unit, bool Hit) {

@@ -31,9 +31,6 @@ class TUnitStats : public tavrel::TObject {
   std::string NotchesText() const;
   // 10 per knock-out, 2 per hit, a quarter per point of damage dealt, 3 per treatment.
   float Score() const;
-  // The entry of a victim the unit killed or knocked out, once per victim: one knocked out and
-  // then killed keeps its first entry.
-  void AddKnockOut(const TTacticalUnit* Victim, const std::string& Entry);
 
   TTacticalUnit* Unit = nullptr;  // not owned
   int32_t Shots = 0, ShotHits = 0;
@@ -51,9 +48,6 @@ class TUnitStats : public tavrel::TObject {
   int32_t CellsWalked = 0, Manoeuvres = 0, Falls = 0;
   tavrel::TTavrelStringList KnockOuts;
   tavrel::TTavrelStringList NotchesAtStart;
-
- private:
-  std::vector<const TTacticalUnit*> FKnockedOut;  // the victims of KnockOuts, not owned
 };
 
 class TBattleStats : public tavrel::TObject {
@@ -68,6 +62,13 @@ class TBattleStats : public tavrel::TObject {
   void RecordThrow(TTacticalUnit* Unit, bool Hit);
 
   std::vector<std::unique_ptr<TUnitStats>> Units;
+
+ private:
+  // Entry into the KnockOuts of Victor, once per victim of the battle: a victim knocked out and
+  // then killed, by the same unit or another, keeps its first entry.
+  void AddKnockOut(TUnitStats& Victor, const TTacticalUnit* Victim, const std::string& Entry);
+
+  std::vector<const TTacticalUnit*> FPutOut;  // the victims of all KnockOuts, not owned
 };
 
 }  // namespace quillan

@@ -81,7 +81,8 @@ TEST_F(GameStats, AttacksByKind) {
 }
 
 // One entry per enemy put out of the fight: hit again while down, or killed after being knocked
-// out, a victim keeps its first entry; another victim gets its own.
+// out, also by another unit, a victim keeps its first entry (the result screen lists it once);
+// another victim gets its own.
 TEST_F(GameStats, AVictimIsListedOnce) {
   const TUnitStats& S = Stats.StatsOf(&A);
   TAttackResult Out = Attack(amMelee, true, 3);
@@ -93,6 +94,11 @@ TEST_F(GameStats, AVictimIsListedOnce) {
   Stats.RecordExplosion(&A, &B, 4, true, "Granát");
   ASSERT_EQ(S.KnockOuts.Count(), 1);
   EXPECT_EQ(S.KnockOuts[0], "Berta – nablízko (Meč)");
+  TTacticalUnit Other{nullptr, nullptr, "D", 1, {1, 1, 1, 1}};
+  Stats.RecordAttack(&Other, &B, Dead, 2.0f);
+  Stats.RecordExplosion(&Other, &B, 4, true, "Granát");
+  EXPECT_EQ(Stats.StatsOf(&Other).KnockOuts.Count(), 0);
+  EXPECT_EQ(Stats.StatsOf(&Other).ShotHits, 1);
   TTacticalUnit C{nullptr, nullptr, "C", 2, {1, 1, 1, 1}};
   Stats.RecordExplosion(&A, &C, 4, true, "Granát");
   ASSERT_EQ(S.KnockOuts.Count(), 2);
