@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,9 +137,9 @@ TEST_F(QuillanProgram, ADumpedBattleLoadsAsAPlayableOne) {
   }
 }
 
-// The README's example demo script plays every step of it in a generated battle (none unknown or
-// skipped), starts the combat and ends the program with its Ctrl+Q. No team is the computer's:
-// its first contact would start the combat before the script does.
+// The README's example, its command line and its demo script, plays every step of the script in
+// the generated battle (none unknown or skipped), walks, starts the combat and ends the program
+// with its Ctrl+Q.
 TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
   const std::string Readme = tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/README.md");
   const size_t From = Readme.find("```json\n");
@@ -147,7 +148,17 @@ TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
   ASSERT_NE(To, std::string::npos);
   const std::string Script = Readme.substr(From + 8, To - From - 8);
   tavrel::testing::WriteFile(Dir / "demo.json", Script);
-  const TProgramRun R = RunQuillan(Dir.Path(), With(SmallBattle, {"--ai-teams", "0", "--demo", Dir / "demo.json"}),
+  // The command: the last "`quillan ...`" before the script, its words split at blanks (the
+  // README's text wraps between them).
+  const size_t Command = Readme.rfind("`quillan ", From);
+  ASSERT_NE(Command, std::string::npos) << "no example command in the README";
+  const size_t CommandEnd = Readme.find('`', Command + 1);
+  ASSERT_LT(CommandEnd, From);
+  std::vector<std::string> Arguments;
+  std::istringstream Words(Readme.substr(Command + 9, CommandEnd - Command - 9));
+  for (std::string W; Words >> W;) Arguments.push_back(W);
+  ASSERT_NE(std::find(Arguments.begin(), Arguments.end(), "demo.json"), Arguments.end());
+  const TProgramRun R = RunQuillan(Dir.Path(), With(Arguments, {"--geometry", "320x180"}),
                                    {{"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", "0.0333"}}, 600);
   ASSERT_EQ(R.ExitCode, 0) << R.Output.substr(R.Output.size() > 4000 ? R.Output.size() - 4000 : 0);
   for (const std::string& L : CategoryLines(R.Output, "Demo")) ADD_FAILURE() << L;
