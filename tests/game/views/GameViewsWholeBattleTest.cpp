@@ -178,6 +178,16 @@ class GameWholeBattle : public test::TGameStartFixture {
     EXPECT_GE(After, 60);
     EXPECT_LE(After, 61 + 30);
     if (Pictures) test::ExpectMatchesViewsReference(*Picture(), Named("-result"));
+    // The result screen names every victim once: no two entries of the units' knock-outs, of one
+    // unit or of two, name the same victim.
+    std::vector<std::string> Victims;
+    for (const auto& S : B.Stats->Units)
+      for (int32_t I = 0; I < S->KnockOuts.Count(); ++I) {
+        const std::string Victim = S->KnockOuts[I].substr(0, S->KnockOuts[I].find(" – "));
+        EXPECT_EQ(std::count(Victims.begin(), Victims.end(), Victim), 0) << S->KnockOuts[I];
+        Victims.push_back(Victim);
+      }
+    EXPECT_FALSE(Victims.empty());
     for (int32_t I = 0; I < V.LogLines().Count(); ++I) R.Log.push_back(V.LogLines()[I]);
     return R;
   }
