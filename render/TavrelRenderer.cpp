@@ -115,7 +115,7 @@ int32_t TextureNodeUnits(TX3DNode* Node) {
 void RefreshWrittenImageTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
   TTextureResource* R = TTextureResources::Get(Node);
   if (!R || !R->InheritsFrom(TImageTextureResource::StaticClassInfo()) ||
-      R->PreparedChangeCounter == Node->ChangeCounter())
+      SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth))
     return;
   TTextureResources::Unprepare(Node);
   // (The shape's alpha may have loaded the written data again already.)
@@ -304,8 +304,11 @@ uint64_t TRenderer::SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOpt
 }
 
 bool TRenderer::ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State) {
-  // Only the shader pipeline's plain draws: what the other set-ups read is not all counted.
-  if (PrepareRenderShape != 0 || FixedFunction() || (FLightsRenderer.LightRenderEvent && !LightRenderEventByScene))
+  // Only the shader pipeline's plain draws: what the other set-ups read is not all counted. (Nor
+  // is the state of VRML 1.0 geometry outside a Shape: its texture and material nodes stand
+  // where an appearance would.)
+  if (PrepareRenderShape != 0 || FixedFunction() || (FLightsRenderer.LightRenderEvent && !LightRenderEventByScene) ||
+      !State->ShapeNode)
     return false;
   if (RenderingCamera && (RenderingCamera->Target == rtShadowMap || RenderingCamera->Target == rtVarianceShadowMap))
     return false;
@@ -335,25 +338,21 @@ bool TRenderer::SetupKeptFor(TX3DRendererShape* Shape, TTavrelRenderOptions* Ren
 
 namespace {
 
-// Adds Node and the nodes its node-valued fields hold (after it: they are its while it keeps
-// its counter); false when they do not fit.
-bool AddStampNodes(TShapeRenderStamp& S, const TX3DNode* Node) {
-  auto Add = [&S](const TX3DNode* N) {
-    if (!N) return true;
-    if (S.NodesCount == TShapeRenderStamp::NodesMax) return false;
-    S.Nodes[S.NodesCount] = N;
-    S.Counters[S.NodesCount] = N->ChangeCounter();
-    ++S.NodesCount;
-    return true;
-  };
+// Adds Node and the nodes its node-valued fields hold, Depth levels in all (each after the node
+// holding it: it is that node's while the holder keeps its counter); false when they do not fit.
+bool AddStampNodes(TShapeRenderStamp& S, const TX3DNode* Node, int32_t Depth) {
   if (!Node) return true;
-  if (!Add(Node)) return false;
+  if (S.NodesCount == TShapeRenderStamp::NodesMax) return false;
+  S.Nodes[S.NodesCount] = Node;
+  S.Counters[S.NodesCount] = Node->ChangeCounter();
+  ++S.NodesCount;
+  if (Depth <= 1) return true;
   for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
-    if (!Add(Node->SFNodeFields(I)->Value())) return false;
+    if (!AddStampNodes(S, Node->SFNodeFields(I)->Value(), Depth - 1)) return false;
   for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
     const TMFNode* F = Node->MFNodeFields(I);
     for (int32_t K = 0; K < F->Count(); ++K)
-      if (!Add(F->Items(K))) return false;
+      if (!AddStampNodes(S, F->Items(K), Depth - 1)) return false;
   }
   return true;
 }
@@ -392,8 +391,9 @@ void TRenderer::KeepSetup(TX3DRendererShape* Shape, TTavrelRenderOptions* Render
     S->Counters[0] = S->ShapeNode->ChangeCounter();
     S->NodesCount = 1;
   }
-  if (!AddStampNodes(*S, S->Geometry) ||
-      (S->OriginalGeometry != S->Geometry && !AddStampNodes(*S, S->OriginalGeometry)))
+  // The geometry as deep as its arrays are made from it (AddArraysWords).
+  if (!AddStampNodes(*S, S->Geometry, 3) ||
+      (S->OriginalGeometry != S->Geometry && !AddStampNodes(*S, S->OriginalGeometry, 2)))
     return;
   S->AlphaChannel = static_cast<int32_t>(Shape->AlphaChannel());
   S->SharedSerial = Serial;
@@ -975,18 +975,21 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
 
 namespace {
 
-// What the arrays of Shape are made from: the change counters of its geometry and the nodes
-// below it and of its Shape node (its shading), the texture coordinates the draw asks for (its
-// textures, its normal map), and for arrays drawn unlit in the material's colour (lines, points,
-// wireframe shading) the counters of the appearance and material too (or, outside a Shape, of
-// the VRML 1.0 material).
+// What the arrays of Shape are made from: the change counters of its geometry, the nodes it
+// holds and theirs (the items of a multiple texture coordinate), and of its Shape node (its
+// shading), the texture coordinates the draw asks for (its textures, its normal map), and for
+// arrays drawn unlit in the material's colour (lines, points, wireframe shading) the counters of
+// the appearance and material too. VRML 1.0 geometry outside a Shape is made from the nodes of
+// its state (coordinates, normals, materials, bindings, hints, texture coordinates): their
+// counters.
 void AddArraysWords(std::vector<uint64_t>& W, TX3DRendererShape* Shape, const TGeometryArrays* Arrays,
                     int32_t TexCoordsNeeded) {
-  AddChangeCounterWords(W, Shape->Geometry(), 2);
+  AddChangeCounterWords(W, Shape->Geometry(), 3);
   TX3DGraphTraverseState* State = Shape->State();
   const bool Unlit = Arrays && Arrays->ForceUnlit;
   AddChangeCounterWords(W, State->ShapeNode, Unlit ? 3 : 1);
-  if (Unlit && !State->ShapeNode) AddChangeCounterWords(W, State->Vrml1State().Material(), 1);
+  if (!State->ShapeNode)
+    for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) AddChangeCounterWords(W, State->Vrml1State().Slot(I), 1);
   W.push_back(static_cast<uint64_t>(static_cast<uint32_t>(TexCoordsNeeded)) |
               (uint64_t{Shape->BumpMappingUsed} << 32) |
               (static_cast<uint64_t>(static_cast<uint16_t>(Shape->BumpMappingTextureCoordinatesId)) << 40));

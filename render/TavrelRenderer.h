@@ -682,8 +682,10 @@ class TRendererResource : public TInternalRendererResource {
  public:
   explicit TRendererResource(TX3DNode* ANode) : Node(ANode) {}
   TX3DNode* Node;
-  // The node's change counter when the resource was last prepared.
-  uint64_t PreparedChangeCounter = 0;
+  // The change counters of the node and of the nodes it holds (its texture properties) when the
+  // resource was last prepared (AddChangeCounterWords to PreparedDepth).
+  static constexpr int32_t PreparedDepth = 2;
+  std::vector<uint64_t> PreparedWords;
   // PrepareCore; a framebuffer or texture upload error unprepares the resource with a warning
   // (category "Renderer"), other exceptions pass.
   void Prepare(TTavrelRenderOptions* RenderOptions);

@@ -150,7 +150,8 @@ const char* BoolText(bool V) { return V ? "True" : "False"; }
 void TRendererResource::Prepare(TTavrelRenderOptions* RenderOptions) {
   try {
     PrepareCore(RenderOptions);
-    PreparedChangeCounter = Node ? Node->ChangeCounter() : 0;
+    PreparedWords.clear();
+    AddChangeCounterWords(PreparedWords, Node, PreparedDepth);
   } catch (const EFramebufferError& E) {
     UnprepareCore();
     LogWarning("Renderer", std::string("Framebuffer error, generated texture not possible: ") + E.what());

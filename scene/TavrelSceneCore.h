@@ -535,6 +535,9 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3DChangeKind ChangeKind);
   // Passes one change kind to every shape-tree item of Node; false when Node has none.
   bool PassToItems(TX3DNode* Node, TX3DChangeKind ChangeKind);
+  // ChangeKind to the shapes whose VRML 1.0 state names Node (its coordinates, normals, hints:
+  // the geometry reads them from there); whether there were any.
+  bool PassToVrml1StateShapes(TX3DNode* Node, TX3DChangeKind ChangeKind);
 
   std::unique_ptr<TShapeTreeGroup> FShapes;
   TX3DRootNode* FRootNode = nullptr;

@@ -48,6 +48,20 @@ bool TTavrelSceneCore::PassToItems(TX3DNode* Node, TX3DChangeKind ChangeKind) {
   return Count != 0;
 }
 
+bool TTavrelSceneCore::PassToVrml1StateShapes(TX3DNode* Node, TX3DChangeKind ChangeKind) {
+  const int32_t Slot = Vrml1StateSlotOf(Node);
+  if (Slot < 0) return false;
+  bool Found = false;
+  ForEveryShape(FShapes.get(), [&](TShape* Shape) {
+    const TX3DGraphTraverseState* Proxy = Shape->ProxyStateIfMade();
+    if (Shape->OriginalState()->Vrml1State().Slot(Slot) == Node || (Proxy && Proxy->Vrml1State().Slot(Slot) == Node)) {
+      Shape->ApplyChanges(false, TX3DChangeKinds{ChangeKind});
+      Found = true;
+    }
+  });
+  return Found;
+}
+
 void TTavrelSceneCore::InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) {
   TX3DNode* Node = Field && Field->ParentNode() ? Field->ParentNode()->AsX3DNode() : nullptr;
   if (LogChanges) LogChangedField(Field, ChangeKind);
@@ -83,24 +97,19 @@ void TTavrelSceneCore::ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3D
       TransformationChanged(Node->TransformFunctionality());
       break;
     case chCoordinates:
-      if (PassToItems(Node, ChangeKind)) VisibleChange(Both);
+      if (PassToItems(Node, ChangeKind) || PassToVrml1StateShapes(Node, ChangeKind)) VisibleChange(Both);
       break;
     case chNormals:
     case chTangents:
-      if (PassToItems(Node, ChangeKind)) VisibleChange(TVisibleChanges{vcNonGeometry});
+      if (PassToItems(Node, ChangeKind) || PassToVrml1StateShapes(Node, ChangeKind))
+        VisibleChange(TVisibleChanges{vcNonGeometry});
       break;
     case chVrml1State:
-    case chVrml1FontStyle: {
-      const int32_t Slot = Vrml1StateSlotOf(Node);
-      if (Slot < 0) break;
-      ForEveryShape(FShapes.get(), [&](TShape* Shape) {
-        if (Shape->OriginalState()->Vrml1State().Slot(Slot) == Node ||
-            Shape->State()->Vrml1State().Slot(Slot) == Node)
-          Shape->ApplyChanges(false, TX3DChangeKinds{ChangeKind});
-      });
+    case chVrml1FontStyle:
+      if (Vrml1StateSlotOf(Node) < 0) break;
+      PassToVrml1StateShapes(Node, ChangeKind);
       VisibleChange(Both);
       break;
-    }
     case chLightPlacement:
       if (FValidities.Contains(fvMainLightForShadows) && FMainLightForShadowsExists && Node == FMainLightForShadowsNode) {
         // The main light is found again on next use.
@@ -120,16 +129,19 @@ void TTavrelSceneCore::ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3D
       auto* Light = dynamic_cast<TAbstractLightNode*>(Node);
       if (Light)
         ForEveryShape(FShapes.get(), [&](TShape* Shape) {
-          TLightInstancesList* Lights = Shape->State()->Lights();
-          if (!Lights) return;
-          for (int64_t I = 0; I < Lights->Count(); ++I)
-            if ((*Lights)[I].Node == Node) {
-              TTransformation T;
-              T.Transform = (*Lights)[I].Transform;
-              T.Scale = (*Lights)[I].TransformScale;
-              Light->TransformLightInstance((*Lights)[I], T);
-              VisibleChange(TVisibleChanges{vcNonGeometry});
-            }
+          // The original state too: a proxy state made again later copies its lights.
+          for (TX3DGraphTraverseState* State : {Shape->OriginalState(), Shape->ProxyStateIfMade()}) {
+            TLightInstancesList* Lights = State ? State->Lights() : nullptr;
+            if (!Lights) continue;
+            for (int64_t I = 0; I < Lights->Count(); ++I)
+              if ((*Lights)[I].Node == Node) {
+                TTransformation T;
+                T.Transform = (*Lights)[I].Transform;
+                T.Scale = (*Lights)[I].TransformScale;
+                Light->TransformLightInstance((*Lights)[I], T);
+                VisibleChange(TVisibleChanges{vcNonGeometry});
+              }
+          }
         });
       FGeneratedTextures.UpdateShadowMaps(Node);
       break;

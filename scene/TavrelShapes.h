@@ -751,6 +751,8 @@ class TShape : public TShapeTree {
   bool FNormalsCachedFromCcw = false;
   std::unique_ptr<TVector3List> FNormalsCache;
   float FNormalsCachedCreaseAngle = 0;
+  // MadeFromStamp when the normals were made.
+  uint64_t FNormalsMadeFromStamp = 0;
   std::unique_ptr<TX3DNodeList> FOriginalShadowMaps;
   // The change counters of the nodes the proxy was made from, when it was made (made with the
   // first proxy: most shapes have none).

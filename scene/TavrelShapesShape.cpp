@@ -909,8 +909,11 @@ bool TriangleIsTransparent(const TTriangle& Triangle) { return TriangleTranspare
 // Normals ------------------------------------------------------------------------------------
 
 bool TShape::NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const {
+  // Made from the nodes as they are now: a write that told nobody (an index edited in place)
+  // makes them anew, as the arrays they go into are made anew.
   return FNormalsCache && FValidities.Contains(svNormals) && FNormalsCachedKind == Kind &&
-         FNormalsCachedFromCcw == FromCcw && (Kind != ncCreaseAngle || FNormalsCachedCreaseAngle == CreaseAngle);
+         FNormalsCachedFromCcw == FromCcw && (Kind != ncCreaseAngle || FNormalsCachedCreaseAngle == CreaseAngle) &&
+         FNormalsMadeFromStamp == MadeFromStamp();
 }
 
 const TVector3List& TShape::CacheNormals(std::unique_ptr<TVector3List> Normals, TNormalsCached Kind, bool FromCcw,
@@ -919,6 +922,7 @@ const TVector3List& TShape::CacheNormals(std::unique_ptr<TVector3List> Normals, 
   FNormalsCachedKind = Kind;
   FNormalsCachedFromCcw = FromCcw;
   FNormalsCachedCreaseAngle = CreaseAngle;
+  FNormalsMadeFromStamp = MadeFromStamp();
   FValidities.Include(svNormals);
   return *FNormalsCache;
 }

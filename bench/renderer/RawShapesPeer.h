@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFreshMemory.h"
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelTransformMatrices.h"
 #include "render/TavrelRenderer.h"
@@ -135,11 +136,13 @@ void FramesWithOneMaterialChanged(benchmark::State& State, TWorld* W, int Side, 
     return;
   }
   bool Flip = false;
+  TFreshMemory Memory;
   for (auto _ : State) {
     Flip = !Flip;
     Material->FdDiffuseColor->Send(Flip ? TVector3(0.6f, 0.8f, 1) : TVector3(1, 0.8f, 0.6f));
     W->Frame();
   }
+  Memory.Report(State);
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 

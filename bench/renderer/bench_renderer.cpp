@@ -104,7 +104,9 @@ void BM_RenderShape10000(benchmark::State& State) {
     State.SkipWithError("No headless OpenGL");
     return;
   }
+  bench::TFreshMemory Memory;
   for (auto _ : State) W->Frame();
+  Memory.Report(State);
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 BENCHMARK(BM_RenderShape10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -125,7 +127,9 @@ void BM_RawGL10000(benchmark::State& State) {
     return;
   }
   bench::TRawShapesPeer Peer(W->Shapes, W->Camera.Matrix);
+  bench::TFreshMemory Memory;
   for (auto _ : State) Peer.Frame();
+  Memory.Report(State);
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 BENCHMARK(BM_RawGL10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -114,7 +114,9 @@ void BM_ViewportFrame10000(benchmark::State& State) {
     State.SkipWithError("No headless OpenGL (or the world did not render)");
     return;
   }
+  bench::TFreshMemory Memory;
   for (auto _ : State) W->Frame();
+  Memory.Report(State);
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 BENCHMARK(BM_ViewportFrame10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -135,7 +137,9 @@ void BM_ViewportRawGL10000(benchmark::State& State) {
     return;
   }
   bench::TRawShapesPeer Peer(W->Shapes, W->RenderingCamera.Matrix);
+  bench::TFreshMemory Memory;
   for (auto _ : State) Peer.Frame();
+  Memory.Report(State);
   State.SetItemsProcessed(State.iterations() * Side * Side);
 }
 BENCHMARK(BM_ViewportRawGL10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

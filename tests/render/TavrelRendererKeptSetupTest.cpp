@@ -23,6 +23,7 @@
 #include "render/RendererTestUtils.h"
 #include "x3d/nodes/X3DTextureTransform3DNode.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
 namespace {
@@ -127,6 +128,38 @@ std::string KeptNormals(const std::string& Url) {
                   "material DEF M Material { " + KeptWhite + " normalTexture DEF NT ImageTexture { url \"" + Url +
                       "\" } }");
 }
+
+// The standard scene with the second quad's texture coordinates (the quad that keeps the first
+// one's set-up) inside a multiple texture coordinate.
+std::string KeptMultiCoordinates(const std::string& Points) {
+  std::string Scene = KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight);
+  const std::string Plain = "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] }";
+  Scene.replace(Scene.find(Plain, Scene.find("DEF S2")), Plain.size(),
+                "texCoord MultiTextureCoordinate { texCoord DEF TC TextureCoordinate { point [ " + Points + " ] } }");
+  return Scene;
+}
+// The standard scene with its image texture given texture properties of a magnification filter.
+std::string KeptFiltered(const std::string& Filter) {
+  return KeptWith(KeptScene(KeptWhite, "TRUE", "red-blue-2x2.png", KeptRight),
+                  "ImageTexture { url \"red-blue-2x2.png\" }",
+                  "ImageTexture { url \"red-blue-2x2.png\" textureProperties DEF TP TextureProperties { "
+                  "magnificationFilter \"" + Filter + "\" } }");
+}
+
+// VRML 1.0: two quads side by side, the left one's coordinates and per-face materials in the
+// state, each textured by a Texture2 of its own.
+std::string KeptVrml1(const std::string& LeftPoints, const std::string& Colors) {
+  return "#VRML V1.0 ascii\nSeparator { DirectionalLight { direction 0 0 -1 }\n"
+         "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+         "Separator { DEF C Coordinate3 { point [ " + LeftPoints + " ] } MaterialBinding { value PER_FACE }\n"
+         "  DEF M Material { diffuseColor [ " + Colors + " ] } Texture2 { image 1 1 3 0xFFFFFF }\n"
+         "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] } }\n"
+         "Separator { Coordinate3 { point [ 0 -1 0, 1 -1 0, 1 1 0, 0 1 0 ] } Material { diffuseColor 1 1 1 }\n"
+         "  Texture2 { image 1 1 3 0x00FFFF }\n"
+         "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] textureCoordIndex [ 0, 1, 2, 3, -1 ] } } }\n";
+}
+const std::string KeptVrml1Left = "-1 -1 0, 0 -1 0, 0 1 0, -1 1 0";
+const std::string KeptVrml1Colors = "1 0 0, 0 1 0";
 
 void KeptParse(TX3DField* Field, const std::string& Text) {
   TX3DReader Reader("", TX3DVersion{4, 0});
@@ -274,6 +307,11 @@ TEST_F(KeptSetups, EveryWriteShowsInTheNextFrame) {
        [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAngle(0.5f); }},
       {"texture rotation axis, part setter", KeptRotated("0 0 1 3.14159265"), KeptRotated("1 0 0 3.14159265"),
        [](auto& S) { S.template Named<TTextureTransform3DNode>("TT")->FdRotation->SetAxis(TVector3{1, 0, 0}); }},
+      {"texture coordinates of a multiple one, in-place edit", KeptMultiCoordinates("0 0, 1 0, 1 1, 0 1"),
+       KeptMultiCoordinates("0 0, 1 0, 0.25 0.25, 0 1"),
+       [](auto& S) { S.template Named<TTextureCoordinateNode>("TC")->FdPoint->Items()[2] = TVector2{0.25f, 0.25f}; }},
+      {"texture properties' filter, setter", KeptFiltered("NEAREST_PIXEL"), KeptFiltered("NICEST"),
+       [](auto& S) { S.template Named<TTexturePropertiesNode>("TP")->FdMagnificationFilter->SetValue("NICEST"); }},
       {"pixel texture, pixels edited in place", KeptPixels("0xFF0000 0x0000FF"), KeptPixels("0x00FF00 0x0000FF"),
        [](auto& S) {
          TSFImage* Image = S.template Named<TPixelTextureNode>("T")->FdImage;
@@ -349,6 +387,54 @@ TEST_F(KeptSetups, TheColourOfUnlitGeometryShowsInTheNextFrame) {
        [](auto& S) { S.template Named<TMaterialNode>("M2")->FdEmissiveColor->Send(TVector3{0, 1, 1}); }},
   };
   ExpectEachWriteShows(Cases, true);
+}
+
+// Normals the shape made for its arrays follow a write of what they are made from, told to
+// nobody: two triangles of a set given the same corners facing away from each other have no
+// smooth normal there.
+TEST_F(KeptSetups, GeneratedNormalsFollowAWriteInTheNextFrame) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  const auto Triangles = [](const std::string& Index) {
+    return KeptShape("DEF G IndexedTriangleSet { solid FALSE index [ " + Index +
+                     " ] coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } }");
+  };
+  ExpectEachWriteShows({{"triangle index, in place", Triangles("0 1 2 0 2 3"), Triangles("0 1 2 0 2 1"),
+                         [](auto& S) { S.template Named<TIndexedTriangleSetNode>("G")->FdIndex->Items()[5] = 1; }}},
+                       true);
+}
+
+// VRML 1.0 geometry outside a Shape, drawn from the nodes of its state: each quad with its own
+// texture in every frame, and a write of its state nodes (told to nobody, or told) shows in the
+// next frame.
+TEST_F(KeptSetups, Vrml1GeometryDrawsItsStateInEveryFrame) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  {
+    // The second quad's draw is like the first's but for its texture.
+    std::string Two = KeptVrml1(KeptVrml1Left, "1 1 1");
+    Two.replace(Two.find("MaterialBinding { value PER_FACE }"), 34, "");
+    auto& Scene = LoadKept(Two);
+    const auto First = DrawKept(Scene);
+    EXPECT_TRUE(testing::ImagesMatchAsReference(*First, *DrawKept(Scene)));
+    EXPECT_TRUE(testing::ImagesMatchAsReference(*First, *DrawKept(Scene)));
+    KeptScenes.clear();
+  }
+  const std::string Before = KeptVrml1(KeptVrml1Left, KeptVrml1Colors);
+  ExpectEachWriteShows(
+      {{"coordinates, in place", Before, KeptVrml1("-1 -1 0, 0 -1 0, -0.5 0 0, -1 1 0", KeptVrml1Colors),
+        [](auto& S) { S.template Named<TCoordinate3Node_1>("C")->FdPoint->Items()[2] = TVector3{-0.5f, 0, 0}; }},
+       {"coordinates, in place, told", Before, KeptVrml1("-1 -1 0, 0 -1 0, -0.5 0 0, -1 1 0", KeptVrml1Colors),
+        [](auto& S) {
+          TMFVec3f* F = S.template Named<TCoordinate3Node_1>("C")->FdPoint;
+          F->Items()[2] = TVector3{-0.5f, 0, 0};
+          F->Changed();
+        }},
+       {"face material, in place", Before, KeptVrml1(KeptVrml1Left, "1 0 0, 0 0 1"),
+        [](auto& S) { S.template Named<TMaterialNode_1>("M")->FdDiffuseColor->Items()[1] = TVector3{0, 0, 1}; }},
+       {"face material, send", Before, KeptVrml1(KeptVrml1Left, "1 0 0, 0 0 1"),
+        [](auto& S) {
+          S.template Named<TMaterialNode_1>("M")->FdDiffuseColor->Send(TVector3List{{1, 0, 0}, {0, 0, 1}});
+        }}},
+      true);
 }
 
 // A texture's URL edited in place, from an image whose alpha is all or nothing (tested, drawn in

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene/TavrelSceneTestUtils.h"
+#include "scene/TavrelShapesTestUtils.h"
 
 namespace scenecoretest {
 namespace {
@@ -222,6 +223,49 @@ TEST_F(SceneChangesTest, GeometryChangesReportTheirKind) {
     EXPECT_EQ(Scene.GeometryChanges[0].second != nullptr, C.WithShape);
     EXPECT_FALSE(Scene.Validities().Contains(fvBoundingBox));
   }
+}
+
+// VRML 1.0 geometry reads its coordinates from the state: a told change of them reaches the
+// shape, whose box, triangles and ray answers are then a fresh scene's.
+TEST_F(SceneChangesTest, ToldCoordinatesOfTheVrml1StateReachTheShapesThatReadThem) {
+  const std::string Text = "Separator { DEF C Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }\n"
+                           "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] } }\n";
+  const auto Answers = [](TTavrelSceneCore& Scene) {
+    TShape* Shape = Scene.Shapes()->TraverseList(false)[0];
+    const TBox3D Box = Shape->LocalBoundingBox();
+    std::string A = VecText(Box.Data[0]) + " / " + VecText(Box.Data[1]) + ", " + std::to_string(Shape->TrianglesCount()) +
+                    " triangles, rays";
+    for (float X = -2; X <= 4; X += 0.5f) A += Scene.RayCollision({X, 0, 5}, {0, 0, -1}) ? " hit" : " miss";
+    return A;
+  };
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetPreciseCollisions(true);
+  Scene.LoadFromNode(scenetest::ReadClassic(Text, "#VRML V1.0 ascii\n").release(), true);
+  const std::string Before = Answers(Scene);
+  NamedNode<TCoordinate3Node_1>(Scene, "C")->FdPoint->Send(TVector3List{{-1, -1, 0}, {3, -1, 0}, {3, 1, 0}, {-1, 1, 0}});
+  TTavrelSceneCore Fresh(nullptr);
+  Fresh.SetPreciseCollisions(true);
+  Fresh.LoadFromNode(static_cast<TX3DRootNode*>(Scene.RootNode()->DeepCopy()), true);
+  EXPECT_NE(Answers(Fresh), Before);
+  EXPECT_EQ(Answers(Scene), Answers(Fresh));
+}
+
+// VRML 1.0 geometry drawn through a proxy has a proxy state of its own, a copy of the original
+// state: a told change of a light reaches the original too, so that a proxy made again after it
+// (its geometry written since) is lit as in a fresh scene.
+TEST_F(SceneChangesTest, ToldLightChangesReachTheStateOfAProxyMadeAgain) {
+  const std::string Text = "Separator { DEF L PointLight { location 0 0 3 } DEF G Cone { } }\n";
+  TTavrelSceneCore Scene(nullptr);
+  Scene.LoadFromNode(scenetest::ReadClassic(Text, "#VRML V1.0 ascii\n").release(), true);
+  TShape* Shape = Scene.Shapes()->TraverseList(false)[0];
+  Shape->State();
+  ASSERT_NE(Shape->ProxyStateIfMade(), nullptr);
+  NamedNode<TPointLightNode_1>(Scene, "L")->FdLocation->Send(TVector3(1, 2, 3));
+  NamedNode<TConeNode_1>(Scene, "G")->FdBottomRadius->SetValue(2);
+  Shape->FreeWrittenProxy();
+  const TLightInstancesList* Lights = Shape->State()->Lights();
+  ASSERT_TRUE(Lights && Lights->Count() == 1);
+  EXPECT_EQ(VecText((*Lights)[0].Location), VecText(TVector3(1, 2, 3)));
 }
 
 TEST_F(SceneChangesTest, ChangeKindsRedrawOrRebuildWhatTheyAffect) {

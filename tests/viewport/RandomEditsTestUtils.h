@@ -77,8 +77,9 @@ inline const std::vector<std::string>& EditImageUrls() {
 }
 
 // A scene of every primitive, face, line and point sets, text, textures (images with and
-// without alpha, pixel textures), switches, LOD, an inline, and (Lit) lights and fog, within a
-// box of about 10 x 8 x 4 at the origin. Every node that an edit may look for is named.
+// without alpha and texture properties, pixel textures, multiple texture coordinates), switches,
+// LOD, an inline, and (Lit) lights and fog, within a box of about 10 x 8 x 4 at the origin.
+// Every node that an edit may look for is named.
 inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
   std::string S = "#X3D V4.0 utf8\nPROFILE Full\n";
   auto V = [&](float Lo, float Hi) {
@@ -115,7 +116,11 @@ inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
     if (!R.Chance(0.45)) return "";
     std::string T = " texture DEF " + Name("Tex");
     if (R.Chance(0.7)) {
-      T += " ImageTexture { url \"" + R.Pick(EditImageUrls()) + "\" }";
+      T += " ImageTexture { url \"" + R.Pick(EditImageUrls()) + "\"" +
+           (R.Chance(0.4) ? " textureProperties DEF " + Name("TP") +
+                                " TextureProperties { magnificationFilter \"NEAREST_PIXEL\" boundaryModeS \"CLAMP_TO_EDGE\" }"
+                          : std::string()) +
+           " }";
     } else {
       const std::vector<std::string> Pixels = {"0xFF0000FF 0x00FF0080 0x0000FFFF 0xFFFFFF00",
                                                "0xFF0000FF 0x00FF00FF 0x0000FFFF 0xFFFFFFFF",
@@ -164,7 +169,9 @@ inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
                (R.Chance(0.5) ? " color DEF " + Name("Col") + " Color { color [ " + Color() + ", " + Color() + ", " +
                                     Color() + ", " + Color() + " ] }"
                               : "") +
-               " texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } }";
+               (R.Chance(0.5) ? " texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } }"
+                              : " texCoord MultiTextureCoordinate { texCoord DEF " + Name("TC") +
+                                    " TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } } }");
       case 8:
         return G + "TriangleSet { " + Coordinate(6) + " solid FALSE }";
       case 9:
@@ -179,11 +186,14 @@ inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
       case 12:
         return G + "Rectangle2D { size " + EditNumber(R.Float(0.5f, 2)) + " " + EditNumber(R.Float(0.5f, 2)) +
                " solid FALSE }";
-      default:
+      case 13:
         return G + "Disk2D { innerRadius 0.2 outerRadius " + EditNumber(R.Float(0.5f, 1)) + " solid FALSE }";
+      default:
+        // Smooth normals made by the shape.
+        return G + "IndexedTriangleSet { index [ 0 1 2 0 2 3 1 3 2 ] " + Coordinate(4) + " solid FALSE }";
     }
   };
-  constexpr int32_t Kinds = 14;
+  constexpr int32_t Kinds = 15;
   auto Shape = [&](int32_t Kind) {
     ++Id;
     bool Lines = false;

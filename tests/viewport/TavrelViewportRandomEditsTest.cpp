@@ -165,8 +165,10 @@ std::string EditBoolFlip(TEditRandom&, TX3DNode*, TX3DField* F) {
   auto* B = EditAs<TSFBool>(F);
   return B ? (B->Value() ? "FALSE" : "TRUE") : "";
 }
-std::string EditColor(TEditRandom& R, TX3DNode*, TX3DField* F) {
-  return EditAs<TSFVec3f>(F) ? EditFloats(R, 3, 0, 1) : "";
+std::string EditColors(TEditRandom& R, TX3DNode*, TX3DField* F);
+// A colour, or a list of as many (the colours of a VRML 1.0 material).
+std::string EditColor(TEditRandom& R, TX3DNode* Node, TX3DField* F) {
+  return EditAs<TSFVec3f>(F) ? EditFloats(R, 3, 0, 1) : EditColors(R, Node, F);
 }
 template <int Lo10, int Hi10>
 std::string EditFloat(TEditRandom& R, TX3DNode*, TX3DField* F) {
@@ -228,6 +230,13 @@ std::string EditText(TEditRandom& R, TX3DNode*, TX3DField* F) {
   if (!EditAs<TMFString>(F)) return "";
   const std::vector<std::string> Lines = {"\"Ahoj\"", "\"Příliš\"", "\"W\" \"iii\"", "\"Ž\"", "\"Dorvek\" \"Quillan\""};
   return "[ " + R.Pick(Lines) + " ]";
+}
+std::string EditFilter(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* S = EditAs<TSFString>(F);
+  if (!S) return "";
+  std::vector<std::string> Filters = {"NEAREST_PIXEL", "NICEST", "FASTEST", "DEFAULT"};
+  Filters.erase(std::remove(Filters.begin(), Filters.end(), S->Value()), Filters.end());
+  return "\"" + R.Pick(Filters) + "\"";
 }
 std::string EditJustify(TEditRandom& R, TX3DNode*, TX3DField* F) {
   if (!EditAs<TMFString>(F)) return "";
@@ -330,6 +339,11 @@ const std::vector<TEditValueRule>& EditValueRules() {
       {"color", "ColorRGBA", EditColors},
       {"colorPerVertex", "", EditBoolFlip},
       {"coordIndex", "IndexedFaceSet", EditFaceTurned},
+      {"index", "IndexedTriangleSet", EditFaceTurned},
+      {"vector", "Normal", EditPoints3},
+      // VRML 1.0 state (the colours of its materials are lists)
+      {"point", "Coordinate3", EditPoints3},
+      {"point", "TextureCoordinate2", EditPoints2},
       {"size", "Rectangle2D", EditVec2<5, 30>},
       {"outerRadius", "", EditFloat<6, 15>},
       {"innerRadius", "", EditFloat<0, 5>},
@@ -353,6 +367,9 @@ const std::vector<TEditValueRule>& EditValueRules() {
       {"alphaChannel", "", EditEnum},
       {"alphaCutoff", "", EditFloat<1, 9>},
       {"url", "ImageTexture", EditUrl},
+      {"magnificationFilter", "TextureProperties", EditFilter},
+      {"boundaryModeS", "", EditEnum},
+      {"boundaryModeT", "", EditEnum},
       {"repeatS", "", EditBoolFlip},
       {"repeatT", "", EditBoolFlip},
       {"image", "PixelTexture", EditImage},
@@ -479,7 +496,9 @@ bool EditInPlace(TX3DField* Field, const TX3DField& Value) {
 }
 
 // The kinds of change whose untold writes the next frame must show: what the renderer reads
-// from the nodes by itself (their change counters key what it keeps).
+// from the nodes by itself (their change counters key what it keeps). Not what the scene made of
+// them at its traversal and follows told changes of (transformations, the placement and reach of
+// lights, switches): that shows when it is told, or after ChangedAll.
 bool EditShownUntold(TX3DChangeKind Kind) {
   switch (Kind) {
     case chRedrawGeometry:
@@ -495,9 +514,9 @@ bool EditShownUntold(TX3DChangeKind Kind) {
     case chGeometryFont:
     case chTextureData:
     case chTextureSettings:
+    case chTextureProperties:
     case chFontLayout:
     case chFontFace:
-    case chLightInstance:
     case chShapeLocalGeometry:
       return true;
     default:
