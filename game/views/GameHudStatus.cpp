@@ -370,7 +370,7 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
       AbpPips->InsertFront(Pip);
     }
   }
-  SetCaptionIfChanged(AbpText, !Battle.Combat    ? std::string("průzkum – bez omezení")
+  SetCaptionIfChanged(AbpText, !Battle.Combat    ? std::string(ExplorationAbpText)
                                : C.AbpPool < 0 ? Format("%d / %d (dluh)", C.AbpPool, PerRound)
                                                : Format("%d / %d", C.AbpPool, PerRound));
 
