@@ -269,7 +269,7 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
   }
   if (TTavrelView::Press(Event)) return true;
   if (Event.IsMouseButton(buttonLeft) && FBattle) {
-    if (FLootPanel && FLootPanel->HitTest(Event.Position, GetContainer())) return true;
+    if (PointerOverPanel(Event.Position)) return true;
     if (FHud) {
       const std::string Chip = FHud->ChipUnitAt(Event.Position);
       if (!Chip.empty()) {

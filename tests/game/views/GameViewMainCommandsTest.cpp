@@ -224,6 +224,35 @@ TEST_F(GameViewMainCommands, ThePanelsKeys) {
   EXPECT_TRUE(B.IsDone(U));
 }
 
+// The map under an open loot or inventory panel is not under the pointer: no cell is hovered,
+// described or walked to in preview there.
+TEST_F(GameViewMainCommands, NoCellIsHoveredUnderAnOpenPanel) {
+  TViewMain& V = StartTwoRooms({});
+  TTavrelContainer& C = *V.GetContainer();
+  const TVector2 Middle{static_cast<float>(C.Width()) / 2, static_cast<float>(C.Height()) / 2};
+  const auto PointAtTheMiddle = [&] {
+    C.EventMotion(InputMotion(Middle + TVector2{3, 0}, Middle, TTavrelMouseButtons{}, 0));
+    Frame();
+  };
+  // The target text of no cell: the action hint alone.
+  V.SetHoverCell(-1, -1, -1);
+  const std::string Hint = V.Hud()->TargetLabel->Caption();
+  const auto NamesACell = [&V, &Hint] { return V.Hud()->TargetLabel->Caption() != Hint; };
+  PointAtTheMiddle();
+  ASSERT_GE(V.HoverCell()[0], 0);
+  ASSERT_TRUE(NamesACell());
+  for (const char* Panel : {"loot", "inventory"}) {
+    SCOPED_TRACE(Panel);
+    V.RunCommand(Panel);
+    PointAtTheMiddle();
+    EXPECT_EQ(V.HoverCell()[0], -1);
+    EXPECT_FALSE(NamesACell()) << V.Hud()->TargetLabel->Caption();
+    V.RunCommand(Panel);
+    PointAtTheMiddle();
+    EXPECT_GE(V.HoverCell()[0], 0);
+  }
+}
+
 TEST_F(GameViewMainCommands, TeamControlKeys) {
   TViewMain& V = StartTwoRooms({"--combat", "--ai-teams", "0"});
   TBattle& B = *V.Battle();
