@@ -790,7 +790,10 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
     auto* Tile = MakeBox(P, 14 + static_cast<float>(K) * 127.6f, Y, 121.6f, 48, PanelRowFill);
     MakePicture(Tile, InvIcon(Icon), 6, 12, 24, 24);
     InvPlace(MakeText(Tile, Caption, 12, PanelDim, 0), 36, 4);
-    InvPlace(MakeText(Tile, Format("%d / %d", Now, Max), 16, PanelText, 0), 36, 22);
+    // In exploration no pool limits the unit (it is filled before every order).
+    const bool Unlimited = std::string_view(Caption) == "ABP" && !InCombat;
+    const std::string Value = Unlimited ? std::string("průzkum") : Format("%d / %d", Now, Max);
+    InvPlace(MakeText(Tile, Value, 16, PanelText, 0), 36, 22);
   }
   Y += 56;
 
