@@ -397,7 +397,7 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
       FScratch += HitLocationDisplayName(Roll);
       FScratch += "  ";
     }
-  if (C.Incapacitated) FScratch.insert(0, "VYŘAZEN  ");
+  if (C.Incapacitated) FScratch.insert(0, ByGender(&C, "VYŘAZEN  ", "VYŘAZENA  "));
   if (C.Running) FScratch.insert(0, "BĚŽÍ  ");
   if (FScratch != FWoundsText) {
     FWoundsText = FScratch;
