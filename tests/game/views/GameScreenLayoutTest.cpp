@@ -130,6 +130,7 @@ TEST_P(GameScreenLayout, TheMenuFits) {
   ASSERT_NE(dynamic_cast<TViewMenu*>(ViewMenu), nullptr);
   Frames(3);
   ExpectFits();
+  ExpectGlyphsShow();
   Picture("menu");
 }
 
@@ -142,6 +143,7 @@ TEST_P(GameScreenLayout, TheSetUpAndEveryItemsDetailsFit) {
   {
     SCOPED_TRACE("no item chosen");
     ExpectFits();
+    ExpectGlyphsShow();
   }
   Picture("setup");
   for (const auto& Item : DorvekDB()->Items) {
@@ -192,6 +194,7 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
   {
     SCOPED_TRACE("the key help");
     ExpectFits(BattleExemptions);
+    ExpectGlyphsShow();
   }
   Picture("battle-help");
   ViewMain->RunCommand("help");
@@ -212,6 +215,7 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
   {
     SCOPED_TRACE("the aimed shot at a target");
     ExpectFits(BattleExemptions);
+    ExpectGlyphsShow();
   }
   Picture("battle-aim");
   Hud.HideAimPanel();
