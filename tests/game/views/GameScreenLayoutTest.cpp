@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,16 @@ class GameScreenLayout : public test::TGameStartFixture, public ::testing::WithP
     for (int32_t I = 0; ViewMain->LoadingStep() >= 0 && I < 400; ++I) Frames(1);
     EXPECT_LT(ViewMain->LoadingStep(), 0);
     return *ViewMain->Battle();
+  }
+  // StartBattle, its unit on turn selected; null without one.
+  TTacticalUnit* StartWithOwnUnit() {
+    TBattle& B = StartBattle();
+    if (B.CurrentUnit) B.SelectUnit(B.CurrentUnit);
+    return B.CurrentUnit;
+  }
+  // What a panel that lies over the whole HUD may cover (and the turn marker above its chip).
+  static test::TLayoutExemptions OverTheHud(std::function<const TTavrelUserInterface*()> Panel) {
+    return {test::IsHudTurnMarker, [Panel](const TTavrelUserInterface& C) { return &C == Panel(); }};
   }
   // The faults of the screen, every one in the test's failure.
   static void ExpectFits(const test::TLayoutExemptions& Exempt = {}) {
@@ -232,14 +243,10 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
 // The character sheet of a unit that knows every spell and has many skills: what does not fit
 // scrolls inside the sheet, nothing runs past its panel or the window.
 TEST_P(GameScreenLayout, TheInventoryOfAManySpelledMageFits) {
-  // The panel lies over the whole HUD.
-  const test::TLayoutExemptions Exempt{test::IsHudTurnMarker, [](const TTavrelUserInterface& C) {
-                                         return &C == ViewMain->InventoryPanel()->Overlay;
-                                       }};
-  TBattle& B = StartBattle();
-  TTacticalUnit* Own = B.CurrentUnit;
+  const test::TLayoutExemptions Exempt = OverTheHud([] { return ViewMain->InventoryPanel()->Overlay; });
+  TTacticalUnit* Own = StartWithOwnUnit();
   ASSERT_NE(Own, nullptr);
-  B.SelectUnit(Own);
+  TBattle& B = *ViewMain->Battle();
   TCharacter& C = *Own->Character;
   for (const auto& S : DorvekDB()->Spells) C.KnownSpells.push_back(S->Id);
   for (size_t I = 0; I < DorvekDB()->Skills.size() && I < 24; ++I) C.SetSkillLevel(DorvekDB()->Skills[I]->Id, 3);
@@ -281,13 +288,10 @@ TEST_P(GameScreenLayout, TheInventoryOfAManySpelledMageFits) {
 // The loot panel beside a full chest and a pile, the unit carrying much: it lies over the HUD, its
 // texts stay in its rows and every glyph of its small text shows.
 TEST_P(GameScreenLayout, TheLootPanelFits) {
-  const test::TLayoutExemptions Exempt{test::IsHudTurnMarker, [](const TTavrelUserInterface& C) {
-                                         return &C == ViewMain->LootPanel()->Root;
-                                       }};
-  TBattle& B = StartBattle();
-  TTacticalUnit* Own = B.CurrentUnit;
+  const test::TLayoutExemptions Exempt = OverTheHud([] { return ViewMain->LootPanel()->Root; });
+  TTacticalUnit* Own = StartWithOwnUnit();
   ASSERT_NE(Own, nullptr);
-  B.SelectUnit(Own);
+  TBattle& B = *ViewMain->Battle();
   TObjectLayer& L = *B.Objects;
   TMapObject* Chest = L.AddObject(L.FindFurnitureById("bedna"), Own->X + 1, Own->Y, Own->Floor);
   ASSERT_NE(Chest, nullptr);
@@ -338,8 +342,7 @@ TEST_P(GameScreenLayout, TheResultScreenFits) {
   ASSERT_NE(ViewMain->ResultScreen(), nullptr);
   Frames(2);
   // The screen lies over the whole battle view.
-  ExpectFits({test::IsHudTurnMarker,
-              [](const TTavrelUserInterface& C) { return &C == ViewMain->ResultScreen()->Root; }});
+  ExpectFits(OverTheHud([] { return ViewMain->ResultScreen()->Root; }));
   ExpectGlyphsShow();
   Picture("result");
 }
