@@ -261,6 +261,16 @@ std::string THud::ChipUnitAt(const TVector2& Point) const {
   return std::string();
 }
 
+bool THud::CoversPoint(const TVector2& Point) const {
+  const auto Covers = [&Point](const TTavrelUserInterface* P) {
+    return P && P->Container() && P->ExistsWithAncestors() && P->RenderRectangle().Contains(Point);
+  };
+  const std::array<const TTavrelUserInterface*, 7> Panels = {TopBar,    AiBanner, UnitCard,  LogPanel,
+                                                             HelpPanel, AimPanel, FeintPanel};
+  return std::any_of(Panels.begin(), Panels.end(), Covers) ||
+         std::any_of(GroupPanels.begin(), GroupPanels.end(), Covers);
+}
+
 void THud::FitOrderStrip() {
   if (FChips.empty() || !FMoreBefore || !FMoreAfter) return;
   // The strip stays centred in the top bar: its room reaches as far on both sides as the nearer of

@@ -11,8 +11,10 @@
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
 #include "game/views/GameFogView.h"
+#include "game/views/GameHud.h"
 #include "game/views/GameInventory.h"
 #include "game/views/GameLoot.h"
+#include "game/views/GameMiniMap.h"
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameTerrain.h"
@@ -177,8 +179,11 @@ void TViewMain::UpdateHover() {
 
 bool TViewMain::PointerOverPanel(const TVector2& Position) const {
   const TInventoryPanel* I = FInventoryPanel.get();
+  const TTavrelUserInterface* Minimap = FMiniMap ? FMiniMap->Panel : nullptr;
   return (FLootPanel && FLootPanel->HitTest(Position, GetContainer())) ||
-         (I && I->Shown && I->Overlay && I->Overlay->RenderRectangle().Contains(Position));
+         (I && I->Shown && I->Overlay && I->Overlay->RenderRectangle().Contains(Position)) ||
+         (FHud && FHud->CoversPoint(Position)) ||
+         (Minimap && Minimap->ExistsWithAncestors() && Minimap->RenderRectangle().Contains(Position));
 }
 
 void TViewMain::SetHoverCell(int32_t X, int32_t Y, int32_t F) {
