@@ -109,6 +109,11 @@ void TBattle::LogRoll(const std::string& Text) {
     if (!TrimView(L).empty()) LogWrite("Dorvek", "  " + L);
 }
 
+std::string TBattle::SpentAbpText(int32_t Spent, std::optional<int32_t> Left) const {
+  if (Exploring()) return std::string();
+  return Left ? Format(" (−%d ABP, zbývá %d)", Spent, *Left) : Format(" (−%d ABP)", Spent);
+}
+
 void TBattle::NotifyChanged() {
   if (OnChange) OnChange(this);
 }

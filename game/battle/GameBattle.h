@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,8 @@ std::unique_ptr<TCharacter> CreateAnimalCharacter(const std::string& Name, TDorv
 // The directions 0..7 as shown to the player.
 inline constexpr std::array<std::string_view, 8> DirectionNames = {"J", "JZ", "Z", "SZ", "S", "SV", "V", "JV"};
 inline constexpr std::array<std::string_view, 3> CoverLevelNames = {"žádné", "částečné", "plné"};
+// A unit's ABP as shown in exploration, where no pool limits it.
+inline constexpr std::string_view ExplorationAbpText = "průzkum – bez omezení";
 
 // The messages' phrase of each equipment slot 0..8 ("do batohu" ...).
 inline constexpr std::array<std::string_view, 9> SlotPhrases = {
@@ -144,6 +147,9 @@ class TBattle : public tavrel::TObject {
   void Log(const std::string& Text);
   // A rules breakdown: LastRulesText, OnRulesText, every non-empty line under "Dorvek".
   void LogRoll(const std::string& Text);
+  // What an action spent, for the end of its message: " (−2 ABP)", with Left " (−2 ABP, zbývá 4)";
+  // nothing in exploration, where no pool limits the unit (it is filled before every order).
+  std::string SpentAbpText(int32_t Spent, std::optional<int32_t> Left = std::nullopt) const;
   void NotifyChanged();
   // The generator of one action, seeded from the name, the tag, the counter and the seed.
   TDorvekRandom NewRandom(std::string_view Name, std::string_view Tag);

@@ -5,6 +5,7 @@
 
 #include "base/TavrelFormat.h"
 #include "game/battle/GameBattle.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/rules/DorvekCombat.h"
 
 namespace quillan {
@@ -195,7 +196,7 @@ bool TBattle::ToggleRun() {
   const std::string& Name = Selected->Name;
   if (!C.Running) {
     if (C.AbpSpent > 0) {
-      Log(Format("%s: běžet lze jen jako jedinou činnost v kole (už jednal).", Name));
+      Log(Format("%s: běžet lze jen jako jedinou činnost v kole (už %s).", Name, ByGender(&C, "jednal", "jednala")));
       return false;
     }
     if (!C.Incapacitated && !C.LegDisabled() && Selected->Stance == 0) {

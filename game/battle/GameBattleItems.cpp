@@ -298,7 +298,7 @@ bool TBattle::PickUpItem(TMapObject* Source, TInventoryItem* Item) {
   else
     C.Inventory.push_back(std::move(Taken));
   const std::string Text = Count >= 2 ? Format("%s (%d)", Name, Count) : Name;
-  Log(Format("%s bere %s do batohu (−%d ABP, zbývá %d).", U->Name, Text, PickUpAbp, C.AbpPool));
+  Log(Format("%s bere %s do batohu%s.", U->Name, Text, SpentAbpText(PickUpAbp, C.AbpPool)));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;
@@ -327,9 +327,9 @@ bool TBattle::DropItem(TInventoryItem* Item, TMapObject* Target) {
   TMapObject* Destination = Target ? Target : Objects->GetOrCreatePile(U->X, U->Y, U->Floor, std::string());
   Objects->PutItem(Destination, std::move(Dropped));
   if (Target)
-    Log(Format("%s vkládá %s: %s (−%d ABP).", U->Name, Object, Destination->Caption(), DropAbp));
+    Log(Format("%s vkládá %s: %s%s.", U->Name, Object, Destination->Caption(), SpentAbpText(DropAbp)));
   else
-    Log(Format("%s pokládá na zem: %s (−%d ABP).", U->Name, Name, DropAbp));
+    Log(Format("%s pokládá na zem: %s%s.", U->Name, Name, SpentAbpText(DropAbp)));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;

@@ -144,6 +144,8 @@ void TBattle::PerformManeuvers(std::string& Msg, TTacticalUnit* Unit, TGridPoint
     TManeuverRow Row;
     if (ManeuverRowOf(Kind, Prev.Floor > P.Floor, Row)) {
       const std::string_view KindName = MoveKindNames[static_cast<size_t>(Kind)];
+      const std::string_view Failed = ByNameGender(MoveKindGenders[static_cast<size_t>(Kind)], "nepovedl",
+                                                   "nepovedla", "nepovedlo", "nepovedly");
       TDorvekRandom Random = NewRandom(Unit->Name, Format("manévr %d,%d,%d", P.X, P.Y, P.Floor));
       TManeuverResult Result;
       RollExtremeAction(Result, C, Row.Skill, Row.Difficulty, Random);
@@ -157,15 +159,15 @@ void TBattle::PerformManeuvers(std::string& Msg, TTacticalUnit* Unit, TGridPoint
           TUnitStats& S = Stats->StatsOf(Unit);
           S.Falls = AddCosts(S.Falls, 1);
         }
-        Msg = Format("%s: %s se nepovedl – PÁD (přirozená %d), leží a v tomto kole už nejedná.", Unit->Name, KindName,
-                     Result.Dice);
+        Msg = Format("%s: %s se %s – PÁD (přirozená %d), leží a v tomto kole už nejedná.", Unit->Name, KindName,
+                     Failed, Result.Dice);
         return;
       }
       if (Result.Outcome == 1) {
         Cost = Grid->MoveCostAt(P.X, P.Y, P.Floor);
         Path.SetCount(I);
-        Msg = Format("%s: %s se nepovedl (%d proti %d), zůstává před překážkou.", Unit->Name, KindName, Result.Total,
-                     Row.Difficulty);
+        Msg = Format("%s: %s se %s (%d proti %d), zůstává před překážkou.", Unit->Name, KindName, Failed,
+                     Result.Total, Row.Difficulty);
         return;
       }
       if (Result.Outcome == 3) {

@@ -28,7 +28,7 @@ bool TBattle::SetStance(int32_t Stance) {
   }
   U->SetStance(Stance);
   U->SyncFromCharacter();
-  Log(Format("%s nyní %s (−%d ABP, zbývá %d).", U->Name, StanceNames[static_cast<size_t>(Stance)], Cost, U->Ap));
+  Log(Format("%s nyní %s%s.", U->Name, StanceNames[static_cast<size_t>(Stance)], SpentAbpText(Cost, U->Ap)));
   UpdateVision();
   UpdateReachable();
   NotifyChanged();

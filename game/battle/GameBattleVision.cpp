@@ -9,6 +9,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 
 namespace quillan {
 
@@ -300,8 +301,8 @@ std::string TBattle::UnitDetailsText(const TTacticalUnit& Unit) const {
                          FatigueNames[static_cast<size_t>(std::clamp(C.FatigueLevel(), 0, 2))], C.Pbu, C.MaxPbu,
                          C.CarriedWeight(), C.LightLoadLimit(), C.Luck, C.LuckMax);
   const int32_t Load = C.LoadLevel();
-  if (Load == 1) R += " (přetížen: unavený)";
-  if (Load == 2) R += " (přetížen: vyčerpaný)";
+  if (Load == 1) R += ByGender(&C, " (přetížen: unavený)", " (přetížena: unavená)");
+  if (Load == 2) R += ByGender(&C, " (přetížen: vyčerpaný)", " (přetížena: vyčerpaná)");
   const TDorvekDB* Db = DorvekDB();
   std::string Wounds;
   for (int32_t L = 2; L <= 12; ++L) {
@@ -320,7 +321,7 @@ std::string TBattle::UnitDetailsText(const TTacticalUnit& Unit) const {
       R += C.Statuses[I]->DisplayText();
     }
   }
-  if (C.Incapacitated) R += "  VYŘAZEN";
+  if (C.Incapacitated) R += ByGender(&C, "  VYŘAZEN", "  VYŘAZENA");
   return R;
 }
 

@@ -109,6 +109,8 @@ inline bool HeightBelow(float H, float Bound) { return H < Bound - HeightToleran
 // Move kinds, coded 0..6, and their texts.
 inline constexpr std::array<std::string_view, 7> MoveKindNames = {"krok",     "schody", "přeskok",  "šplhání",
                                                                   "výskok",   "seskok", "vyskočení"};
+// The grammatical gender of each name ("m", "n" or "pl"), for the words that agree with it.
+inline constexpr std::array<std::string_view, 7> MoveKindGenders = {"m", "pl", "m", "n", "m", "m", "n"};
 
 // The move kind from the coordinates alone (see TGridMap::StepKind for the heights).
 int32_t StepKindByCells(int32_t X1, int32_t Y1, int32_t F1, int32_t X2, int32_t Y2, int32_t F2);

@@ -555,6 +555,13 @@ std::string TDorvekDB::LocationName(std::string_view Id) const {
   return RuleText("locationNames." + std::string(Id), Id);
 }
 
+std::string TDorvekDB::AmmoGroupName(std::string_view Group) const {
+  if (const TItemDef* D = FindItem(Group); D && D->Kind == ikAmmo) return D->Name;
+  for (const auto& I : Items)
+    if (I->Kind == ikAmmo && I->AmmoGroup == Group) return I->Name;
+  return std::string(Group);
+}
+
 std::string TDorvekDB::HitLocationName(int32_t Roll) const {
   const int32_t R = std::clamp(Roll, 2, 12);
   return RuleText("hitLocations." + tavrel::IntToStr(R), "bricho");

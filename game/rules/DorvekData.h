@@ -277,6 +277,9 @@ class TDorvekDB {
   int32_t RuleInt(std::string_view Path, int32_t Default) const;
   std::string RuleText(std::string_view Path, std::string_view Default) const;
   std::string LocationName(std::string_view Id) const;
+  // An ammunition group ("ammoGroup") as the player reads it: the name of the ammunition whose id
+  // is the group, else of the first ammunition of the group, else the group itself.
+  std::string AmmoGroupName(std::string_view Group) const;
   // The location id of a 2k6 hit roll (clamped to 2..12).
   std::string HitLocationName(int32_t Roll) const;
 

@@ -142,6 +142,10 @@ class THud : public tavrel::TObject {
   // The name of the unit whose turn-strip chip is shown at Point (container coordinates); empty
   // elsewhere.
   std::string ChipUnitAt(const tavrel::TVector2& Point) const;
+  // Whether one of the HUD's panels shown (the top bar, the unit card, the button groups, the
+  // log, the banner and the choice and help panels; not the floating target text and hint) lies
+  // at Point (container coordinates), hiding the map there.
+  bool CoversPoint(const tavrel::TVector2& Point) const;
 
   // -- state
 

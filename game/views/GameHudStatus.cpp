@@ -261,6 +261,16 @@ std::string THud::ChipUnitAt(const TVector2& Point) const {
   return std::string();
 }
 
+bool THud::CoversPoint(const TVector2& Point) const {
+  const auto Covers = [&Point](const TTavrelUserInterface* P) {
+    return P && P->Container() && P->ExistsWithAncestors() && P->RenderRectangle().Contains(Point);
+  };
+  const std::array<const TTavrelUserInterface*, 7> Panels = {TopBar,    AiBanner, UnitCard,  LogPanel,
+                                                             HelpPanel, AimPanel, FeintPanel};
+  return std::any_of(Panels.begin(), Panels.end(), Covers) ||
+         std::any_of(GroupPanels.begin(), GroupPanels.end(), Covers);
+}
+
 void THud::FitOrderStrip() {
   if (FChips.empty() || !FMoreBefore || !FMoreAfter) return;
   // The strip stays centred in the top bar: its room reaches as far on both sides as the nearer of
@@ -370,7 +380,7 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
       AbpPips->InsertFront(Pip);
     }
   }
-  SetCaptionIfChanged(AbpText, !Battle.Combat    ? std::string("průzkum – bez omezení")
+  SetCaptionIfChanged(AbpText, !Battle.Combat    ? std::string(ExplorationAbpText)
                                : C.AbpPool < 0 ? Format("%d / %d (dluh)", C.AbpPool, PerRound)
                                                : Format("%d / %d", C.AbpPool, PerRound));
 
@@ -397,7 +407,7 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
       FScratch += HitLocationDisplayName(Roll);
       FScratch += "  ";
     }
-  if (C.Incapacitated) FScratch.insert(0, "VYŘAZEN  ");
+  if (C.Incapacitated) FScratch.insert(0, ByGender(&C, "VYŘAZEN  ", "VYŘAZENA  "));
   if (C.Running) FScratch.insert(0, "BĚŽÍ  ");
   if (FScratch != FWoundsText) {
     FWoundsText = FScratch;

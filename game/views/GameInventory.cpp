@@ -124,6 +124,11 @@ std::string DamageTypeName(std::string_view Code) {
   return std::string(Code);
 }
 
+std::string AmmoGroupText(std::string_view Group) {
+  const TDorvekDB* Db = DorvekDB();
+  return Db ? Db->AmmoGroupName(Group) : std::string(Group);
+}
+
 std::string PotionEffectText(const TItemDef& Item) {
   if (!Item.Json || !Item.Json->is_object()) return std::string();
   auto It = Item.Json->find("effect");
@@ -178,7 +183,7 @@ std::string ItemDetailsText(const TItemDef& I) {
       return InvLines({Format("Útok %s   Optimální dostřel %d m (−4 do 2×, −8 do 3×)   Výstřel za %d ABP",
                                  Signed(I.Attack), I.Range, I.Abp),
                        Format("Minimální Síla %d   Dovednost: %s   Střelivo: %s   Váha %.1f kg", I.MinStrength,
-                                 Skill, I.AmmoGroup, W),
+                                 Skill, AmmoGroupText(I.AmmoGroup), W),
                        "Zranění dává projektil; dostřel upravuje Síla (±1 m za bod nad/pod 7)."});
     case ikThrown:
       T = InvLines({Format("Útok %s   Zranění %d %s   Dostřel %d m   Hod za %d ABP", Signed(I.Attack), I.Damage,
@@ -785,7 +790,10 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
     auto* Tile = MakeBox(P, 14 + static_cast<float>(K) * 127.6f, Y, 121.6f, 48, PanelRowFill);
     MakePicture(Tile, InvIcon(Icon), 6, 12, 24, 24);
     InvPlace(MakeText(Tile, Caption, 12, PanelDim, 0), 36, 4);
-    InvPlace(MakeText(Tile, Format("%d / %d", Now, Max), 16, PanelText, 0), 36, 22);
+    // In exploration no pool limits the unit (it is filled before every order).
+    const bool Unlimited = std::string_view(Caption) == "ABP" && !InCombat;
+    const std::string Value = Unlimited ? std::string("průzkum") : Format("%d / %d", Now, Max);
+    InvPlace(MakeText(Tile, Value, 16, PanelText, 0), 36, 22);
   }
   Y += 56;
 

@@ -34,6 +34,9 @@ namespace quillan {
 
 // "bodné" for "B", "voda a led" for "Ev", ...; any other code unchanged.
 std::string DamageTypeName(std::string_view Code);
+// The ammunition a weapon's "ammoGroup" names, by the rules database (TDorvekDB::AmmoGroupName);
+// the group itself without one.
+std::string AmmoGroupText(std::string_view Group);
 // The text of an item's "effect" object; empty without one or for an effect kind not known.
 std::string PotionEffectText(const TItemDef& Item);
 // The full stat card of an item, lines joined by CR LF; empty for an unknown kind.

@@ -173,8 +173,11 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
   const bool Active = Battle->CurrentUnit == Unit && !Battle->IsAITurn() && Unit->CanAct();
 
   LootPlace(AddLabel(Content, "PŘEDMĚTY NA ZEMI A V BEDNÁCH", 18, PanelTitle, 0), 16, 12);
-  std::string Info = Format("%s  ·  zbývá %d ABP  ·  vzít %d ABP, upustit / vložit %d ABP  ·  naložení %.1f / %.0f kg",
-                            Unit->DisplayName(), C.AbpPool, LootTakeCost, LootDropCost,
+  // In exploration no pool limits the unit (it is filled before every order), as its card says.
+  const std::string Pool = Battle->Combat ? Format("zbývá %d ABP  ·  vzít %d ABP, upustit / vložit %d ABP", C.AbpPool,
+                                                   LootTakeCost, LootDropCost)
+                                          : std::string(ExplorationAbpText);
+  std::string Info = Format("%s  ·  %s  ·  naložení %.1f / %.0f kg", Unit->DisplayName(), Pool,
                             static_cast<double>(C.CarriedWeight()), static_cast<double>(C.LightLoadLimit()));
   if (!Active) Info += "  ·  (jen prohlížení – postava není na tahu)";
   LootPlace(AddLabel(Content, Info, 13, PanelDim, 0), 16, 38);

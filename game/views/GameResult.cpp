@@ -33,6 +33,7 @@ const TTavrelColor ResultDim{0.65f, 0.67f, 0.72f, 1};
 const TTavrelColor ResultGold{1, 0.82f, 0.4f, 1};
 
 std::string ResultName(const TTacticalUnit* Unit) { return Unit ? Unit->DisplayName() : std::string(); }
+const TCharacter* ResultCharacter(const TTacticalUnit* Unit) { return Unit ? Unit->Character.get() : nullptr; }
 
 bool ResultIncapacitated(const TTacticalUnit& Unit) { return Unit.Character && Unit.Character->Incapacitated; }
 
@@ -171,7 +172,8 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
                    CzechPlural(Shots, "výstřelu", "výstřelů", "výstřelů")),
             PanelText);
   if (Shooter)
-    AddLine(Format("Nejlepší střelec: <font color=\"#ffd166\">%s</font> – %s (%d z %d)", ResultName(Shooter->Unit),
+    AddLine(Format("Nejlepší %s: <font color=\"#ffd166\">%s</font> – %s (%d z %d)",
+                   ByGender(ResultCharacter(Shooter->Unit), "střelec", "střelkyně"), ResultName(Shooter->Unit),
                    FormatPercent(Shooter->ShootingRate()), Shooter->ShotHits, Shooter->Shots),
             PanelText);
   if (Throws == 0)
@@ -182,7 +184,8 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
                    CzechCount(ThrowHits, "přesný", "přesné", "přesných"), Throws),
             PanelText);
   if (Thrower)
-    AddLine(Format("Nejlepší házeč: <font color=\"#ffd166\">%s</font> – %s (%d z %d)", ResultName(Thrower->Unit),
+    AddLine(Format("Nejlepší %s: <font color=\"#ffd166\">%s</font> – %s (%d z %d)",
+                   ByGender(ResultCharacter(Thrower->Unit), "házeč", "házečka"), ResultName(Thrower->Unit),
                    FormatPercent(Thrower->ThrowingRate()), Thrower->ThrowHits, Thrower->Throws),
             PanelText);
 

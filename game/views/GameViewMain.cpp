@@ -269,7 +269,6 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
   }
   if (TTavrelView::Press(Event)) return true;
   if (Event.IsMouseButton(buttonLeft) && FBattle) {
-    if (FLootPanel && FLootPanel->HitTest(Event.Position, GetContainer())) return true;
     if (FHud) {
       const std::string Chip = FHud->ChipUnitAt(Event.Position);
       if (!Chip.empty()) {
@@ -277,6 +276,8 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
         return true;
       }
     }
+    // A panel hides the map under it.
+    if (PointerOverPanel(Event.Position)) return true;
     int32_t X, Y, F;
     if (!PickCell(Event.Position, X, Y, F) || FBattle->IsAITurn()) return true;
     TBattle& B = *FBattle;

@@ -116,6 +116,9 @@ class TViewMain : public tavrel::TTavrelView {
   void UpdateCutaway();
   void UpdateCurrentMarker();
   void UpdateHover();
+  // Whether the pointer at Position lies over a panel (the loot panel, the inventory, the HUD's
+  // panels, the minimap), which hides the map there.
+  bool PointerOverPanel(const tavrel::TVector2& Position) const;
   // Per cell index: whether a model or box shows it, showing it, the tile variant by the cell's
   // flags, an overlay tile (0 hides it and the tint), a tint.
   bool CellHasVisual(int32_t Index) const;

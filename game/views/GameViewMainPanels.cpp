@@ -8,6 +8,7 @@
 #include "base/TavrelStringUtils.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekGrammar.h"
 #include "game/ai/TavrelAIAgent.h"
 #include "game/ai/TavrelAIDirector.h"
 #include "game/battle/GameAIControl.h"
@@ -439,16 +440,18 @@ std::string StealthStatusText(const TBattle& B, const TAIController* AI, const T
     for (const auto& Other : B.Units)
       if (Other.get() != &Unit && Other->Team != Unit.Team && Other->IsAlive() && B.Vision->CanSpot(*Other, Unit))
         Seers.push_back(Other->DisplayName());
+  // In the unit's gender ("ODHALENA", "nepozorována").
+  const TCharacter* C = Unit.Character.get();
   std::string Text;
   if (!Detecting.empty()) {
-    Text = "ODHALEN: " + JoinNames(Detecting);
+    Text = std::string(ByGender(C, "ODHALEN: ", "ODHALENA: ")) + JoinNames(Detecting);
     if (!Seers.empty()) Text += " (vidí tě " + JoinNames(Seers) + ")";
   } else if (!Suspecting.empty()) {
     Text = "nepřítel tuší (" + JoinNames(Suspecting) + ")";
   } else if (!Seers.empty()) {
     Text = "v dohledu: " + JoinNames(Seers);
   } else {
-    return "nepozorován";
+    return std::string(ByGender(C, "nepozorován", "nepozorována"));
   }
   Alert = true;
   return Text;

@@ -11,11 +11,16 @@
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
 #include "game/views/GameFogView.h"
+#include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
+#include "game/views/GameLoot.h"
+#include "game/views/GameMiniMap.h"
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameTerrain.h"
 #include "render/TavrelScene.h"
 #include "ui/TavrelUIContainer.h"
+#include "ui/TavrelUIShapes.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelPrimitives.h"
 #include "transform/TavrelTransform.h"
@@ -166,10 +171,19 @@ void TViewMain::UpdateHover() {
   int32_t X = -1, Y = -1, F = -1;
   if (!B.AnyUnitBusy()) {
     const TTavrelContainer* C = GetContainer();
-    if (C && !PickCell(C->MousePosition(), X, Y, F)) X = Y = F = -1;
+    if (C && (PointerOverPanel(C->MousePosition()) || !PickCell(C->MousePosition(), X, Y, F))) X = Y = F = -1;
   }
   if (X == FHoverCell[0] && Y == FHoverCell[1] && F == FHoverCell[2]) return;
   SetHoverCell(X, Y, F);
+}
+
+bool TViewMain::PointerOverPanel(const TVector2& Position) const {
+  const TInventoryPanel* I = FInventoryPanel.get();
+  const TTavrelUserInterface* Minimap = FMiniMap ? FMiniMap->Panel : nullptr;
+  return (FLootPanel && FLootPanel->HitTest(Position, GetContainer())) ||
+         (I && I->Shown && I->Overlay && I->Overlay->RenderRectangle().Contains(Position)) ||
+         (FHud && FHud->CoversPoint(Position)) ||
+         (Minimap && Minimap->ExistsWithAncestors() && Minimap->RenderRectangle().Contains(Position));
 }
 
 void TViewMain::SetHoverCell(int32_t X, int32_t Y, int32_t F) {

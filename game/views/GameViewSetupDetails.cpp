@@ -102,7 +102,7 @@ void TViewSetup::RefreshDetails() {
     case ikRanged:
       AddStatRow("stat_utok", "Útok", FormatSigned(D->Attack));
       AddStatRow("stat_strelba", "Dostřel", Range());
-      AddStatRow("reload", "Střelivo", D->AmmoGroup);
+      AddStatRow("reload", "Střelivo", AmmoGroupText(D->AmmoGroup));
       AddStatRow("stat_abp", "ABP", DetailsInt(D->Abp));
       AddStatRow("stat_sila", "Min. Síla", DetailsInt(D->MinStrength));
       break;

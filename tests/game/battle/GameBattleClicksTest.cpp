@@ -124,6 +124,11 @@ TEST(GameBattleClicks, ToggleRun) {
     ASSERT_EQ(D.Log().size(), Before + 1);
     EXPECT_EQ(D.Log().back(), K.Text);
   }
+  // She has acted.
+  C.Gender = "f";
+  C.AbpSpent = 1;
+  EXPECT_EQ(D.Run({"run"}), Lines{"Modří 1: běžet lze jen jako jedinou činnost v kole (už jednala)."});
+  C.Gender = "m";
   C.Running = true;
   C.AbpSpent = 0;
   B.UpdateReachable();

@@ -247,5 +247,30 @@ TEST(GameBattleItems, TakeDropAndPut) {
   EXPECT_EQ(B.Objects->PileAt(0, 0, 0), nullptr);
 }
 
+// In exploration a unit has no ABP to count: taking, putting, dropping and a change of stance say
+// what was done, not the pool that the next order refills.
+TEST(GameBattleItems, ExplorationCountsNoPoints) {
+  TBattleDriver D(WithObjects({"1.....", "......", ".....2"}));
+  D.BeginPlain();
+  TBattle& B = *D.Battle;
+  ASSERT_TRUE(B.Exploring());
+  TObjectLayer& L = *B.Objects;
+  TMapObject* Chest = L.AddObject(L.FindFurnitureById("bedna"), 1, 0, 0);
+  Chest->Items.push_back(TInventoryItem::CreateFor(test::GameDB().FindItem("naboje_9mm"), 12, false));
+  Chest->Items.push_back(TInventoryItem::CreateFor(test::GameDB().FindItem("dyka"), 1, false));
+  Chest->Opened = true;
+  const size_t From = D.Mark();
+  ASSERT_TRUE(B.PickUpItem(Chest, Chest->Items.front().get()));
+  ASSERT_TRUE(B.PickUpItem(Chest, Chest->Items.front().get()));
+  TCharacter& C = *D.Unit("Modří 1").Character;
+  ASSERT_EQ(C.Inventory.size(), 2u);
+  ASSERT_TRUE(B.DropItem(C.Inventory.back().get(), nullptr));
+  ASSERT_TRUE(B.DropItem(C.Inventory.front().get(), Chest));
+  ASSERT_TRUE(B.SetStance(1));
+  EXPECT_EQ(D.Since(From), (Lines{"Modří 1 bere Náboje 9 mm (12) do batohu.", "Modří 1 bere Dýku do batohu.",
+                                  "Modří 1 pokládá na zem: Dýka.", "Modří 1 vkládá Náboje 9 mm: Bedna.",
+                                  "Modří 1 nyní klečí."}));
+}
+
 }  // namespace
 }  // namespace quillan

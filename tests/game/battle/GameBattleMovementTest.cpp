@@ -94,7 +94,7 @@ TEST(GameBattleMovement, AFumbledFirstClimbLaysTheUnitDownAtOnce) {
   TManeuverResult M;
   ASSERT_TRUE(test::FindSeed(B, [&] { return (M = NextManeuver(B, U, "splh", 10, 1, 0, 0)).Outcome == 0; }));
   EXPECT_EQ(D.Run({"click 1 0"}),
-            Lines{tavrel::Format("Modří 1: šplhání se nepovedl – PÁD (přirozená %d), leží a v tomto kole už nejedná.",
+            Lines{tavrel::Format("Modří 1: šplhání se nepovedlo – PÁD (přirozená %d), leží a v tomto kole už nejedná.",
                                  M.Dice)});
   EXPECT_EQ(U.Character->AbpPool, 0);
   EXPECT_EQ(U.Stance, 2);

@@ -221,6 +221,15 @@ TEST(GameBattleVision, UnitDetailsText) {
   EXPECT_EQ(D.Battle->UnitDetailsText(U), "FBU 5/30 (vyčerpaná)  PBU 30/30  náklad 0.0/40 kg  štěstí 1/3  zranění: " +
                                               Db.LocationName(Db.HitLocationName(7)) +
                                               " (těžké)  stavy: spánek (2 kola)  VYŘAZEN");
+  // A woman overloaded and put out of the fight.
+  C.Gender = "f";
+  C.Statuses.clear();
+  C.Wounds = {};
+  C.AddItem(Db.FindItem("platova_zbroj"), 4);
+  ASSERT_GE(C.LoadLevel(), 1);
+  const std::string T = D.Battle->UnitDetailsText(U);
+  EXPECT_NE(T.find(C.LoadLevel() == 1 ? " (přetížena: unavená)" : " (přetížena: vyčerpaná)"), std::string::npos) << T;
+  EXPECT_TRUE(T.ends_with("  VYŘAZENA")) << T;
   U.Character.reset();
   EXPECT_EQ(D.Battle->UnitDetailsText(U), "");
 }

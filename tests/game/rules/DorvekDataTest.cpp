@@ -373,6 +373,12 @@ TEST(DorvekDB, LookupsAndRuleValues) {
   EXPECT_EQ(Db.HitLocationName(11), "bricho");  // no entry
   EXPECT_EQ(Db.LocationName("hrud"), "hruď");
   EXPECT_EQ(Db.LocationName("zada"), "zada");
+  // An ammunition group by the name of its ammunition: the item of the group's id, else the first
+  // of the group; a group without ammunition by its id.
+  EXPECT_EQ(Db.AmmoGroupName("sipy"), "Šípy");
+  EXPECT_EQ(Db.AmmoGroupName("9mm"), "Náboje");
+  EXPECT_EQ(Db.AmmoGroupName("mec"), "mec");
+  EXPECT_EQ(Db.AmmoGroupName("nic"), "nic");
   EXPECT_EQ(Db.RuleInt("aimedPenalty.hlava", -4), -6);
   EXPECT_EQ(Db.RuleInt("cover.half", 0), 4);
   EXPECT_EQ(Db.RuleInt("cover.threeQuarters", 7), 7);  // a text

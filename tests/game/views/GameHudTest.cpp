@@ -505,6 +505,10 @@ TEST_F(HudTest, UnitCardPipsAbpAndWounds) {
   Refresh();
   EXPECT_TRUE(Hud->WoundsLabel->Exists());
   EXPECT_EQ(Hud->WoundsLabel->Caption(), "BĚŽÍ  VYŘAZEN  ");
+  C.Gender = "f";
+  Refresh();
+  EXPECT_EQ(Hud->WoundsLabel->Caption(), "BĚŽÍ  VYŘAZENA  ");
+  C.Gender = "m";
   C.Running = C.Incapacitated = false;
   C.Wounds[12] = 3;
   Refresh();

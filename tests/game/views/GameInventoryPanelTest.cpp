@@ -265,6 +265,20 @@ TEST_F(InventoryPanelTest, WornArmourIsLockedOnlyInCombat) {
   }
 }
 
+// The ABP tile counts a pool only in combat; in exploration, where no pool limits the unit (it
+// is filled before every order), it says so instead of "60 / 5".
+TEST_F(InventoryPanelTest, TheAbpTileCountsOnlyInCombat) {
+  Char().AbpPool = 4;
+  for (const bool Combat : {true, false}) {
+    B->Combat = Combat;
+    Rebuild();
+    const std::vector<std::string> T = SheetTexts();
+    const std::string Counted = Format("4 / %d", Char().AbpPerRound());
+    EXPECT_EQ(std::find(T.begin(), T.end(), Counted) != T.end(), Combat) << Combat;
+    EXPECT_EQ(std::find(T.begin(), T.end(), "průzkum") != T.end(), !Combat) << Combat;
+  }
+}
+
 TEST_F(InventoryPanelTest, FittingAmmunitionOffersLoadingOrReloading) {
   TInventoryItem* Gun = Add("brokovnice", SlotRanged);
   const int32_t Shot = IndexOf(Add("broky", SlotPack, 20));

@@ -69,7 +69,7 @@ TEST_F(GameInventoryTexts, ItemCardAndSummaryOfEveryKind) {
        "útok +0 · obrana +0 · zranění 2 D · 2 ABP"},
       {"luk",
        "Útok +1   Optimální dostřel 30 m (−4 do 2×, −8 do 3×)   Výstřel za 2 ABP\r\n"
-       "Minimální Síla 5   Dovednost: Luky   Střelivo: sipy   Váha 1.0 kg\r\n"
+       "Minimální Síla 5   Dovednost: Luky   Střelivo: Šípy   Váha 1.0 kg\r\n"
        "Zranění dává projektil; dostřel upravuje Síla (±1 m za bod nad/pod 7).",
        "útok +1 · dostřel 30 m · 2 ABP"},
       {"granat",

@@ -195,6 +195,20 @@ TEST_F(LootTest, ButtonsFollowTheTurnAndThePool) {
                          static_cast<double>(Own().CarriedWeight()), static_cast<double>(Own().LightLoadLimit()))));
 }
 
+// In exploration no pool limits the unit: the info line says so, as the unit card does, and the
+// unit may act.
+TEST_F(LootTest, ExplorationShowsNoPool) {
+  Chest(0, 1, 2);
+  B->EnterExploration("");
+  ASSERT_TRUE(B->Exploring());
+  ASSERT_EQ(B->CurrentUnit, &Unit());
+  Panel->Rebuild(B, &Unit());
+  EXPECT_TRUE(Has(Format("Modří 1  ·  průzkum – bez omezení  ·  naložení %.1f / %.0f kg",
+                         static_cast<double>(Own().CarriedWeight()), static_cast<double>(Own().LightLoadLimit()))));
+  EXPECT_EQ(test::FindLabel(Panel->Root, "Modří 1  ·  zbývá "), nullptr);
+  for (const auto& Bt : Buttons("Vzít")) EXPECT_TRUE(Bt.Enabled) << Bt.Caption;
+}
+
 TEST_F(LootTest, PutOnlyBesideAnOpenedChest) {
   Driver->Give("Modří 1", "dyka");
   const struct {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +15,16 @@
 #include "base/TavrelParameters.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameMapGen.h"
+#include "game/battle/GameObjects.h"
+#include "game/battle/GameStats.h"
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameInventory.h"
+#include "game/views/GameLoot.h"
+#include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
@@ -101,6 +106,16 @@ class GameScreenLayout : public test::TGameStartFixture, public ::testing::WithP
     EXPECT_LT(ViewMain->LoadingStep(), 0);
     return *ViewMain->Battle();
   }
+  // StartBattle, its unit on turn selected; null without one.
+  TTacticalUnit* StartWithOwnUnit() {
+    TBattle& B = StartBattle();
+    if (B.CurrentUnit) B.SelectUnit(B.CurrentUnit);
+    return B.CurrentUnit;
+  }
+  // What a panel that lies over the whole HUD may cover (and the turn marker above its chip).
+  static test::TLayoutExemptions OverTheHud(std::function<const TTavrelUserInterface*()> Panel) {
+    return {test::IsHudTurnMarker, [Panel](const TTavrelUserInterface& C) { return &C == Panel(); }};
+  }
   // The faults of the screen, every one in the test's failure.
   static void ExpectFits(const test::TLayoutExemptions& Exempt = {}) {
     for (const std::string& F : test::TextLayoutFaults(Container(), Exempt)) ADD_FAILURE() << F;
@@ -126,6 +141,7 @@ TEST_P(GameScreenLayout, TheMenuFits) {
   ASSERT_NE(dynamic_cast<TViewMenu*>(ViewMenu), nullptr);
   Frames(3);
   ExpectFits();
+  ExpectGlyphsShow();
   Picture("menu");
 }
 
@@ -138,6 +154,7 @@ TEST_P(GameScreenLayout, TheSetUpAndEveryItemsDetailsFit) {
   {
     SCOPED_TRACE("no item chosen");
     ExpectFits();
+    ExpectGlyphsShow();
   }
   Picture("setup");
   for (const auto& Item : DorvekDB()->Items) {
@@ -188,6 +205,7 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
   {
     SCOPED_TRACE("the key help");
     ExpectFits(BattleExemptions);
+    ExpectGlyphsShow();
   }
   Picture("battle-help");
   ViewMain->RunCommand("help");
@@ -208,6 +226,7 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
   {
     SCOPED_TRACE("the aimed shot at a target");
     ExpectFits(BattleExemptions);
+    ExpectGlyphsShow();
   }
   Picture("battle-aim");
   Hud.HideAimPanel();
@@ -224,14 +243,10 @@ TEST_P(GameScreenLayout, TheBattleHudWithNineUnitsFits) {
 // The character sheet of a unit that knows every spell and has many skills: what does not fit
 // scrolls inside the sheet, nothing runs past its panel or the window.
 TEST_P(GameScreenLayout, TheInventoryOfAManySpelledMageFits) {
-  // The panel lies over the whole HUD.
-  const test::TLayoutExemptions Exempt{test::IsHudTurnMarker, [](const TTavrelUserInterface& C) {
-                                         return &C == ViewMain->InventoryPanel()->Overlay;
-                                       }};
-  TBattle& B = StartBattle();
-  TTacticalUnit* Own = B.CurrentUnit;
+  const test::TLayoutExemptions Exempt = OverTheHud([] { return ViewMain->InventoryPanel()->Overlay; });
+  TTacticalUnit* Own = StartWithOwnUnit();
   ASSERT_NE(Own, nullptr);
-  B.SelectUnit(Own);
+  TBattle& B = *ViewMain->Battle();
   TCharacter& C = *Own->Character;
   for (const auto& S : DorvekDB()->Spells) C.KnownSpells.push_back(S->Id);
   for (size_t I = 0; I < DorvekDB()->Skills.size() && I < 24; ++I) C.SetSkillLevel(DorvekDB()->Skills[I]->Id, 3);
@@ -256,6 +271,80 @@ TEST_P(GameScreenLayout, TheInventoryOfAManySpelledMageFits) {
     ExpectFits(Exempt);
   }
   Picture("inventory-end");
+  // In exploration, where the ABP tile counts no pool.
+  B.EnterExploration("");
+  ViewMain->RefreshInventoryPanel();
+  Sheet = dynamic_cast<TTavrelScrollView*>(ViewMain->InventoryPanel()->SheetContent);
+  ASSERT_NE(Sheet, nullptr);
+  Sheet->SetScroll(0);
+  Frames(2);
+  {
+    SCOPED_TRACE("exploring");
+    ExpectFits(Exempt);
+  }
+  Picture("inventory-exploring");
+}
+
+// The loot panel beside a full chest and a pile, the unit carrying much: it lies over the HUD, its
+// texts stay in its rows and every glyph of its small text shows.
+TEST_P(GameScreenLayout, TheLootPanelFits) {
+  const test::TLayoutExemptions Exempt = OverTheHud([] { return ViewMain->LootPanel()->Root; });
+  TTacticalUnit* Own = StartWithOwnUnit();
+  ASSERT_NE(Own, nullptr);
+  TBattle& B = *ViewMain->Battle();
+  TObjectLayer& L = *B.Objects;
+  TMapObject* Chest = L.AddObject(L.FindFurnitureById("bedna"), Own->X + 1, Own->Y, Own->Floor);
+  ASSERT_NE(Chest, nullptr);
+  Chest->Opened = true;
+  TMapObject* Pile = L.GetOrCreatePile(Own->X, Own->Y + 1, Own->Floor, "");
+  const std::vector<std::string> Ids{"odstrelovaci_puska", "naboje_762", "lekarnicka", "takticka_vesta",
+                                     "balisticka_prilba", "granat", "vrhaci_nuz", "pistole"};
+  for (const std::string& Id : Ids)
+    if (const TItemDef* D = DorvekDB()->FindItem(Id)) {
+      Chest->Items.push_back(TInventoryItem::CreateFor(D, 3, true));
+      Pile->Items.push_back(TInventoryItem::CreateFor(D, 1, true));
+      Own->Character->AddItem(D, 2);
+    }
+  ASSERT_GE(Chest->Items.size(), 6u);
+  B.NotifyChanged();
+  ViewMain->RunCommand("loot");
+  Frames(2);
+  ASSERT_TRUE(ViewMain->LootPanel()->Shown);
+  ExpectFits(Exempt);
+  ExpectGlyphsShow();
+  Picture("loot");
+}
+
+// The result screen of a battle won, with every line it can have.
+TEST_P(GameScreenLayout, TheResultScreenFits) {
+  TBattle& B = StartBattle();
+  for (const auto& U : B.Units) {
+    TUnitStats& S = B.Stats->StatsOf(U.get());
+    S.Shots = 7;
+    S.ShotHits = 3;
+    S.Throws = 2;
+    S.ThrowHits = 1;
+    S.MeleeAttacks = 4;
+    S.MeleeHits = 2;
+    S.Wounds = 4;
+    S.DamageDealt = 23;
+    S.DamageTaken = 11;
+    S.BestHit = 14;
+    S.BestHitText = U->DisplayName() + " → " + B.Units.back()->DisplayName() + ", pravá noha";
+    S.LongestHit = 12.4f;
+    S.Treatments = 1;
+    S.CellsWalked = 17;
+  }
+  B.Units.back()->Character->Incapacitated = true;
+  B.SetWinner(B.PlayerTeam);
+  // The screen comes two seconds after the end.
+  for (int32_t I = 0; I < 5000 && !ViewMain->ResultScreen(); ++I) Frames(1);
+  ASSERT_NE(ViewMain->ResultScreen(), nullptr);
+  Frames(2);
+  // The screen lies over the whole battle view.
+  ExpectFits(OverTheHud([] { return ViewMain->ResultScreen()->Root; }));
+  ExpectGlyphsShow();
+  Picture("result");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GameScreenLayout,

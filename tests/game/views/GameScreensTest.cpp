@@ -243,6 +243,8 @@ TEST_F(ResultTest, AWomansLinesTakeHerGender) {
   TUnitStats& A = Shooting("Modří 2", 1, 1, 4);
   A.LongestHit = 1.2f;
   A.KnockOuts.Add("Červení 1");
+  A.Throws = 2;
+  A.ThrowHits = 1;
 
   const std::vector<std::string> T = Show();
   EXPECT_TRUE(HasText(T, "<b>Modří 1</b> <font color=\"#ff8070\">(padla)</font>"));
@@ -250,6 +252,8 @@ TEST_F(ResultTest, AWomansLinesTakeHerGender) {
   EXPECT_TRUE(HasText(T, "   vyřadila: Červení 1"));
   EXPECT_TRUE(HasText(T, "Nejdelší zásah: 1 pole – Modří 2"));
   EXPECT_TRUE(HasText(T, "Střelba: průměr 100 % (1 zásah z 1 výstřelu)"));
+  EXPECT_TRUE(HasText(T, "Nejlepší střelkyně: <font color=\"#ffd166\">Modří 2</font> – 100 % (1 z 1)"));
+  EXPECT_TRUE(HasText(T, "Nejlepší házečka: <font color=\"#ffd166\">Modří 2</font> – 50 % (1 z 2)"));
 }
 
 // The computer played the player's team to its end (F1): the screen followed the winners' team,

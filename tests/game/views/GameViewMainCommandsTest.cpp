@@ -224,6 +224,73 @@ TEST_F(GameViewMainCommands, ThePanelsKeys) {
   EXPECT_TRUE(B.IsDone(U));
 }
 
+// The map under an open loot or inventory panel is not under the pointer: no cell is hovered,
+// described or walked to in preview there.
+TEST_F(GameViewMainCommands, NoCellIsHoveredUnderAnOpenPanel) {
+  TViewMain& V = StartTwoRooms({});
+  TTavrelContainer& C = *V.GetContainer();
+  const TVector2 Middle{static_cast<float>(C.Width()) / 2, static_cast<float>(C.Height()) / 2};
+  const auto PointAtTheMiddle = [&] {
+    C.EventMotion(InputMotion(Middle + TVector2{3, 0}, Middle, TTavrelMouseButtons{}, 0));
+    Frame();
+  };
+  // The target text of no cell: the action hint alone.
+  V.SetHoverCell(-1, -1, -1);
+  const std::string Hint = V.Hud()->TargetLabel->Caption();
+  const auto NamesACell = [&V, &Hint] { return V.Hud()->TargetLabel->Caption() != Hint; };
+  PointAtTheMiddle();
+  ASSERT_GE(V.HoverCell()[0], 0);
+  ASSERT_TRUE(NamesACell());
+  for (const char* Panel : {"loot", "inventory"}) {
+    SCOPED_TRACE(Panel);
+    V.RunCommand(Panel);
+    PointAtTheMiddle();
+    EXPECT_EQ(V.HoverCell()[0], -1);
+    EXPECT_FALSE(NamesACell()) << V.Hud()->TargetLabel->Caption();
+    V.RunCommand(Panel);
+    PointAtTheMiddle();
+    EXPECT_GE(V.HoverCell()[0], 0);
+  }
+}
+
+// Nor under the HUD's panels: the pointer on the unit card, a button group or the log hovers no
+// cell, and a click on a panel's background sends the unit nowhere.
+TEST_F(GameViewMainCommands, NoCellIsHoveredOrClickedUnderTheHud) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  ASSERT_NE(V.Battle()->Selected, nullptr);
+  TTacticalUnit& U = *V.Battle()->Selected;
+  const int32_t X = U.X, Y = U.Y;
+  // A point of the panel's own background (none of its children there) with a cell under it.
+  const auto BackgroundOverTheMap = [&V](const TTavrelUserInterface& P, TVector2& At) {
+    const TFloatRectangle R = P.RenderRectangle();
+    for (float PY = R.Bottom + 1; PY < R.Top(); PY += 3)
+      for (float PX = R.Left + 1; PX < R.Right(); PX += 3) {
+        At = {PX, PY};
+        bool OnChild = false;
+        for (const TTavrelUserInterface* Child : P) OnChild = OnChild || Child->RenderRectangle().Contains(At);
+        int32_t CX, CY, CF;
+        if (!OnChild && V.PickCell(At, CX, CY, CF)) return true;
+      }
+    return false;
+  };
+  for (const TTavrelUserInterface* P : {static_cast<const TTavrelUserInterface*>(V.Hud()->UnitCard),
+                                        static_cast<const TTavrelUserInterface*>(V.Hud()->GroupPanels.back()),
+                                        static_cast<const TTavrelUserInterface*>(V.Hud()->LogPanel)}) {
+    TVector2 At;
+    ASSERT_TRUE(BackgroundOverTheMap(*P, At));
+    C.EventMotion(InputMotion(At + TVector2{3, 0}, At, TTavrelMouseButtons{}, 0));
+    Frame();
+    EXPECT_EQ(V.HoverCell()[0], -1);
+    C.EventPress(InputMouseButton(At, buttonLeft, 0));
+    C.EventRelease(InputMouseButton(At, buttonLeft, 0));
+    for (int32_t I = 0; I < 5; ++I) Frame();
+    EXPECT_FALSE(U.Walking);
+    EXPECT_EQ(U.X, X);
+    EXPECT_EQ(U.Y, Y);
+  }
+}
+
 TEST_F(GameViewMainCommands, TeamControlKeys) {
   TViewMain& V = StartTwoRooms({"--combat", "--ai-teams", "0"});
   TBattle& B = *V.Battle();

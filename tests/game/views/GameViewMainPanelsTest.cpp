@@ -42,6 +42,9 @@ TEST(GameViewMainStealth, TheEnemiesThatSeeTheUnit) {
   Enemies[1]->SetFacing(6);
   EXPECT_EQ(StealthStatusText(B, nullptr, *Own, Alert), "nepozorován");
   EXPECT_FALSE(Alert);
+  // A woman unwatched.
+  Own->Character->Gender = "f";
+  EXPECT_EQ(StealthStatusText(B, nullptr, *Own, Alert), "nepozorována");
 }
 
 TEST(GameViewMainArmour, TheBodyArmourItsCoverAndTheOtherPieces) {

@@ -661,8 +661,12 @@ TEST_F(GameViewSetup, DetailsDescribeTheSelectedItem) {
   const std::vector<std::string> Rows = StatCaptions(V);
   for (const char* Caption : {"Útok", "Dostřel", "Zásobník", "100", "ABP výstřel / nabití", "Min. Síla", "Hmotnost"})
     EXPECT_TRUE(SetupHas(Rows, Caption)) << Caption;
-  // An addon without protections of its own; ammunition by the piece.
+  // An addon without protections of its own; ammunition by the piece; a bow's ammunition by its
+  // name.
   StartOptions().Era = 0;
+  V.SelectItem(Item("kratky_luk"), nullptr);
+  EXPECT_TRUE(SetupHas(StatCaptions(V), "Šípy"));
+  EXPECT_FALSE(SetupHas(StatCaptions(V), "sipy"));
   V.SelectItem(Item("holenice"), nullptr);
   EXPECT_TRUE(SetupHas(StatCaptions(V), "jako nošená zbroj"));
   V.SelectItem(Item("chranic_rukou"), nullptr);
