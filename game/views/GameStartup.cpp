@@ -109,6 +109,10 @@ TTavrelView* FirstView() {
   std::string Unused;
   if (OptionValue("--screenshot-setup", Unused)) return ViewSetup;
   if (OptionPresent("--lab") || OptionValue("--screenshot-lab", Unused)) return ViewLab;
+  // The battle view's other automation ends the run in a battle: in the menu it would wait for a
+  // player who never comes (for ever without a display).
+  for (const char* Name : {"--screenshot-loading", "--screenshot-result", "--record", "--bench", "--dump-save", "--demo"})
+    if (OptionValue(Name, Unused)) return ViewMain;
   return ViewMenu;
 }
 

@@ -6,15 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "files/FilesTestUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
 #include "program/QuillanProgramTestUtils.h"
 
 namespace {
 
+using namespace tavrel;
 using namespace tavrel::testing;
 
 constexpr const char* XvfbRun = "/usr/bin/xvfb-run";
@@ -76,6 +82,47 @@ TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithA
     EXPECT_NE(R.Output.find(C.Message), std::string::npos) << C.Arguments[1] << "\n" << R.Output;
   }
   if (!HaveXvfb) GTEST_SKIP() << "No " << XvfbRun << ": the run with a display was left out";
+}
+
+// Every option that ends a run by itself ends it also without a map or a display: the battle view
+// plays the default battle instead of the menu waiting for a player.
+TEST(QuillanProgramCommandLine, EveryRunThatEndsByItselfEndsWithoutAMap) {
+  std::string Reason;
+  if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  const struct {
+    std::vector<std::string> Arguments;
+    const char* Written;
+  } Cases[] = {
+      {{"--screenshot-loading", "l.png"}, "l.png"},
+      {{"--screenshot-result", "r.png"}, "r.png"},
+      {{"--dump-save", "s.json"}, "s.json"},
+      {{"--bench", "1", "--no-vsync"}, "bench.txt"},
+      {{"--record", "d", "--record-seconds", "0.2"}, "d/times.txt"},
+      {{"--demo", "demo.json"}, nullptr},
+  };
+  TTempDir Dir;
+  std::vector<pid_t> Pids;
+  // One time limit for all the runs together.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const std::string Folder = Dir / std::to_string(I);
+    ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+    WriteFile(Folder + "/demo.json", R"([{"do": "wait", "s": 0.2}, {"do": "key", "key": "ctrl+q"}])");
+    std::vector<std::string> A = Cases[I].Arguments;
+    A.insert(A.end(), {"--geometry", "320x180"});
+    Pids.push_back(StartQuillan(Folder, A, NoBus));
+  }
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    SCOPED_TRACE(Cases[I].Arguments[0]);
+    const std::string Folder = Dir / std::to_string(I);
+    const auto Left = std::chrono::duration_cast<std::chrono::seconds>(Deadline - std::chrono::steady_clock::now());
+    const TProgramRun R = WaitQuillan(Pids[I], Folder, std::max<int>(1, int(Left.count())));
+    EXPECT_EQ(R.ExitCode, 0) << R.Output.substr(R.Output.size() > 4000 ? R.Output.size() - 4000 : 0);
+    EXPECT_NE(R.Output.find("Battle: Bitva začíná"), std::string::npos);
+    if (Cases[I].Written) {
+      EXPECT_TRUE(std::filesystem::exists(Folder + "/" + Cases[I].Written));
+    }
+  }
 }
 
 }  // namespace

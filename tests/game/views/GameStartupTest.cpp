@@ -114,6 +114,11 @@ TEST_F(GameStartup, OptionsChooseTheFirstViewAndTheMap) {
       {{"--lab", "--limit-fps", "60"}, vLab, 0, 0, 0, 60},
       {{"--screenshot-lab", "lab.png"}, vLab, 0, 0, 0, 120},
       {{"--screenshot-setup", "s.png", "--lab"}, vSetup, 0, 0, 0, 120},
+      // The battle view's automation plays a battle, not the menu.
+      {{"--bench", "3"}, vMain, 0, 0, 0, 120},
+      {{"--screenshot-result", "r.png"}, vMain, 0, 0, 0, 120},
+      {{"--dump-save", "s.json"}, vMain, 0, 0, 0, 120},
+      {{"--record", "d", "--lab"}, vLab, 0, 0, 0, 120},
       // An option without its value counts as absent.
       {{"--limit-fps", "abc", "--map"}, vMenu, 0, 0, 0, 120},
       {{"--limit-fps"}, vMenu, 0, 0, 0, 120},
