@@ -337,8 +337,11 @@ TEST_P(GameScreenLayout, TheResultScreenFits) {
   }
   B.Units.back()->Character->Incapacitated = true;
   B.SetWinner(B.PlayerTeam);
-  // The screen comes two seconds after the end.
-  for (int32_t I = 0; I < 5000 && !ViewMain->ResultScreen(); ++I) Frames(1);
+  // The screen comes two seconds of the clock after the end, however fast the frames draw.
+  {
+    test::TFrameStepScope Step("0.1");
+    for (int32_t I = 0; I < 1000 && !ViewMain->ResultScreen(); ++I) Frames(1);
+  }
   ASSERT_NE(ViewMain->ResultScreen(), nullptr);
   Frames(2);
   // The screen lies over the whole battle view.

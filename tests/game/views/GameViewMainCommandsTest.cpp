@@ -39,21 +39,7 @@ namespace {
 
 using namespace tavrel;
 
-// The clock advances Seconds per frame while it lives.
-class TFrameStepScope {
- public:
-  explicit TFrameStepScope(const char* Seconds) {
-    ::setenv("QUILLAN_FRAME_STEP", Seconds, 1);
-    ApplyTestEnvironment();
-    ::unsetenv("QUILLAN_FRAME_STEP");
-  }
-  ~TFrameStepScope() {
-    SetTimerSource(nullptr);
-    ApplyTestEnvironment();
-  }
-  TFrameStepScope(const TFrameStepScope&) = delete;
-  TFrameStepScope& operator=(const TFrameStepScope&) = delete;
-};
+using test::TFrameStepScope;
 
 TKey FunctionKey(int32_t Team) { return static_cast<TKey>(keyF1 + Team - 1); }
 

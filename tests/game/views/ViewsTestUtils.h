@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "base/TavrelParameters.h"
+#include "base/TavrelTimeUtils.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "game/rules/DorvekData.h"
+#include "game/views/GameStartup.h"
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
@@ -203,5 +205,21 @@ inline void ExpectColour(const tavrel::TTavrelColor& Actual, const tavrel::TTavr
                          const std::string& Where = "") {
   for (int32_t C = 0; C < 4; ++C) EXPECT_NEAR(Actual[C], Expected[C], 1e-5f) << Where << " component " << C;
 }
+
+// The clock advances Seconds per frame while it lives (the game's own QUILLAN_FRAME_STEP).
+class TFrameStepScope {
+ public:
+  explicit TFrameStepScope(const char* Seconds) {
+    ::setenv("QUILLAN_FRAME_STEP", Seconds, 1);
+    ApplyTestEnvironment();
+    ::unsetenv("QUILLAN_FRAME_STEP");
+  }
+  ~TFrameStepScope() {
+    tavrel::SetTimerSource(nullptr);
+    ApplyTestEnvironment();
+  }
+  TFrameStepScope(const TFrameStepScope&) = delete;
+  TFrameStepScope& operator=(const TFrameStepScope&) = delete;
+};
 
 }  // namespace quillan::test
