@@ -334,7 +334,9 @@ TEST_F(InventoryPanelTest, MissingPicturesLeaveTheirPlacesEmptyUnlogged) {
   // The slot box and the slot list's row.
   EXPECT_EQ(std::count(Urls.begin(), Urls.end(), "tavrel-data:/images/items/sekera.png"), 2);
   EXPECT_EQ(Urls.size(), 2u);
-  EXPECT_TRUE(Warnings.Messages.empty());
+  // Only the fixture's font may speak (once a process, of the Czech letters it lacks).
+  for (const std::string& M : Warnings.Messages)
+    if (M.rfind("Font is missing glyph", 0) != 0) ADD_FAILURE() << M;
 }
 
 TEST_F(InventoryPanelTest, ButtonsSendTheirCommandsAndAForeignTagNothing) {

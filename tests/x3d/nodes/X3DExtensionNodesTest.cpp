@@ -354,6 +354,7 @@ TEST(X3DVemriInline, ReplacesNamedNodesOfTheLoadedContent) {
 
 TEST(X3DVemriInline, ReplacesInAFileAsItLoads) {
   RegisterX3DNodes();
+  RegisterX3DModelFormats();  // the file loads through the classic format
   TVemriInlineNode Inline("", std::string(TAVREL_TEST_DATA) + "/x3d/");
   Inline.FdUrl->Items().Add("x3d.x3dv");
   Inline.FdReplaceNames->Items().Add("S");
