@@ -341,20 +341,14 @@ namespace {
 // Adds Node and the nodes its node-valued fields hold, Depth levels in all (each after the node
 // holding it: it is that node's while the holder keeps its counter); false when they do not fit.
 bool AddStampNodes(TShapeRenderStamp& S, const TX3DNode* Node, int32_t Depth) {
-  if (!Node) return true;
-  if (S.NodesCount == TShapeRenderStamp::NodesMax) return false;
-  S.Nodes[S.NodesCount] = Node;
-  S.Counters[S.NodesCount] = Node->ChangeCounter();
-  ++S.NodesCount;
-  if (Depth <= 1) return true;
-  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
-    if (!AddStampNodes(S, Node->SFNodeFields(I)->Value(), Depth - 1)) return false;
-  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
-    const TMFNode* F = Node->MFNodeFields(I);
-    for (int32_t K = 0; K < F->Count(); ++K)
-      if (!AddStampNodes(S, F->Items(K), Depth - 1)) return false;
-  }
-  return true;
+  return EachChangeCounterWord(Node, Depth, [&S](const TX3DNode* N, uint64_t Counter) {
+    if (!N) return true;
+    if (S.NodesCount == TShapeRenderStamp::NodesMax) return false;
+    S.Nodes[S.NodesCount] = N;
+    S.Counters[S.NodesCount] = Counter;
+    ++S.NodesCount;
+    return true;
+  });
 }
 
 }  // namespace

@@ -88,26 +88,14 @@ bool NodeNames(const TX3DNode* Node, const TShapeTree* Item) {
   return false;
 }
 
-// Stamp mixed with Node (nullptr too) and its change counter.
-uint64_t MixNodeStamp(uint64_t Stamp, const TX3DNode* Node) {
-  const uint64_t Word = Node ? (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Node)) * 0x9E3779B97F4A7C15ull) ^
-                                   Node->ChangeCounter()
-                             : 0x5851F42D4C957F2Dull;
-  Stamp ^= Word + 0x9E3779B97F4A7C15ull + (Stamp << 6) + (Stamp >> 2);
-  return Stamp;
-}
-
-// Stamp mixed with Node and the nodes its node-valued fields hold, Depth levels down. A node
-// held by another stays the one named here while the holder keeps its counter.
-uint64_t MixNodesStamp(uint64_t Stamp, const TX3DNode* Node, int Depth) {
-  Stamp = MixNodeStamp(Stamp, Node);
-  if (!Node || Depth == 0) return Stamp;
-  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
-    if (const TX3DNode* Child = Node->SFNodeFields(I)->Value()) Stamp = MixNodesStamp(Stamp, Child, Depth - 1);
-  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
-    const TMFNode* F = Node->MFNodeFields(I);
-    for (int32_t K = 0; K < F->Count(); ++K) Stamp = MixNodesStamp(Stamp, F->Items(K), Depth - 1);
-  }
+// Stamp mixed with the change counters of Node and the nodes its node-valued fields hold, Depth
+// levels in all (the words of AddChangeCounterWords). A node held by another stays the one named
+// here while the holder keeps its counter.
+uint64_t MixNodesStamp(uint64_t Stamp, const TX3DNode* Node, int32_t Depth) {
+  EachChangeCounterWord(Node, Depth, [&Stamp](const TX3DNode*, uint64_t Word) {
+    Stamp ^= Word * 0x9E3779B97F4A7C15ull + 0x5851F42D4C957F2Dull + (Stamp << 6) + (Stamp >> 2);
+    return true;
+  });
   return Stamp;
 }
 
@@ -283,12 +271,12 @@ uint64_t TShape::MadeFromStamp() const {
   // a multiple one, a font style), the Shape node (its declared box and "collision"), the
   // appearance with its material and textures (the texture coordinates a triangle carries), and
   // for VRML 1.0 geometry the state nodes it is made of.
-  uint64_t Stamp = MixNodesStamp(0, FOriginalGeometry, 2);
+  uint64_t Stamp = MixNodesStamp(0, FOriginalGeometry, 3);
   const TX3DGraphTraverseState* S = FOriginalState;
-  Stamp = MixNodeStamp(Stamp, S->ShapeNode);
-  if (S->Appearance) Stamp = MixNodesStamp(Stamp, S->Appearance, 1);
+  Stamp = MixNodesStamp(Stamp, S->ShapeNode, 1);
+  if (S->Appearance) Stamp = MixNodesStamp(Stamp, S->Appearance, 2);
   if (!S->ShapeNode)
-    for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) Stamp = MixNodeStamp(Stamp, S->Vrml1State().Slot(I));
+    for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) Stamp = MixNodesStamp(Stamp, S->Vrml1State().Slot(I), 1);
   return Stamp;
 }
 

@@ -82,6 +82,10 @@ void ApplyGenSizeOption(TMapGenParams& Params) {
 
 namespace {
 
+// The battle view's automation that ends the run by itself (a demo only when it presses Ctrl+Q).
+constexpr const char* BattleAutomationOptions[] = {"--screenshot-loading", "--screenshot-result", "--record",
+                                                   "--bench", "--dump-save"};
+
 void GenerateStartMap() {
   ResetStartOptions();
   TStartOptions& O = StartOptions();
@@ -111,8 +115,9 @@ TTavrelView* FirstView() {
   if (OptionPresent("--lab") || OptionValue("--screenshot-lab", Unused)) return ViewLab;
   // The battle view's other automation ends the run in a battle: in the menu it would wait for a
   // player who never comes (for ever without a display).
-  for (const char* Name : {"--screenshot-loading", "--screenshot-result", "--record", "--bench", "--dump-save", "--demo"})
+  for (const char* Name : BattleAutomationOptions)
     if (OptionValue(Name, Unused)) return ViewMain;
+  if (OptionValue("--demo", Unused)) return ViewMain;
   return ViewMenu;
 }
 
@@ -184,8 +189,9 @@ void FinalizeStartup() {
 
 bool RunEndsByItself() {
   std::string Value;
-  for (const char* Name : {"--screenshot", "--screenshot-setup", "--screenshot-lab", "--screenshot-menu",
-                           "--screenshot-loading", "--screenshot-result", "--record", "--bench", "--dump-save"})
+  for (const char* Name : {"--screenshot", "--screenshot-setup", "--screenshot-lab", "--screenshot-menu"})
+    if (OptionValue(Name, Value)) return true;
+  for (const char* Name : BattleAutomationOptions)
     if (OptionValue(Name, Value)) return true;
   // A demo ends the run only when its script presses Ctrl+Q.
   if (OptionValue("--demo", Value)) {

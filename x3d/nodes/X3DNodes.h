@@ -1230,4 +1230,23 @@ void AddChangeCounterWords(std::vector<uint64_t>& Words, const TX3DNode* Node, i
 // the first word that differs (the nodes below a written node may be gone).
 bool SameChangeCounterWords(const std::vector<uint64_t>& Words, const TX3DNode* Node, int32_t Depth);
 
+// Gives each word of AddChangeCounterWords, in its order, to Word(N, W) with the node N whose
+// counter W is (nullptr for a missing node's 0 and for a list's length), until Word answers
+// false; false then.
+template <class TWordFunc>
+bool EachChangeCounterWord(const TX3DNode* Node, int32_t Depth, TWordFunc&& Word) {
+  if (!Node) return Word(static_cast<const TX3DNode*>(nullptr), uint64_t{0});
+  if (!Word(Node, Node->ChangeCounter())) return false;
+  if (Depth <= 1) return true;
+  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
+    if (!EachChangeCounterWord(Node->SFNodeFields(I)->Value(), Depth - 1, Word)) return false;
+  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
+    const TMFNode* F = Node->MFNodeFields(I);
+    if (!Word(static_cast<const TX3DNode*>(nullptr), static_cast<uint64_t>(F->Count()))) return false;
+    for (int32_t K = 0; K < F->Count(); ++K)
+      if (!EachChangeCounterWord(F->Items(K), Depth - 1, Word)) return false;
+  }
+  return true;
+}
+
 }  // namespace tavrel

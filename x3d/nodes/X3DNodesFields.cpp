@@ -618,38 +618,16 @@ void TMFNode::CopyValueFrom(const TX3DField& Source) {
 // ---------------------------------------------------------------------------------------------
 // Change counters of a node and the nodes below it
 
-namespace {
-
-// Gives each word to Word (in AddChangeCounterWords's order) until Word answers false; false then.
-template <class TWordFunc>
-bool EachChangeCounterWord(const TX3DNode* Node, int32_t Depth, TWordFunc& Word) {
-  if (!Node) return Word(uint64_t{0});
-  if (!Word(Node->ChangeCounter())) return false;
-  if (Depth <= 1) return true;
-  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I)
-    if (!EachChangeCounterWord(Node->SFNodeFields(I)->Value(), Depth - 1, Word)) return false;
-  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
-    const TMFNode* F = Node->MFNodeFields(I);
-    if (!Word(static_cast<uint64_t>(F->Count()))) return false;
-    for (int32_t K = 0; K < F->Count(); ++K)
-      if (!EachChangeCounterWord(F->Items(K), Depth - 1, Word)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void AddChangeCounterWords(std::vector<uint64_t>& Words, const TX3DNode* Node, int32_t Depth) {
-  auto Add = [&Words](uint64_t W) {
+  EachChangeCounterWord(Node, Depth, [&Words](const TX3DNode*, uint64_t W) {
     Words.push_back(W);
     return true;
-  };
-  EachChangeCounterWord(Node, Depth, Add);
+  });
 }
 
 bool SameChangeCounterWords(const std::vector<uint64_t>& Words, const TX3DNode* Node, int32_t Depth) {
   size_t Next = 0;
-  auto Same = [&Words, &Next](uint64_t W) { return Next < Words.size() && Words[Next++] == W; };
+  auto Same = [&Words, &Next](const TX3DNode*, uint64_t W) { return Next < Words.size() && Words[Next++] == W; };
   return EachChangeCounterWord(Node, Depth, Same) && Next == Words.size();
 }
 
