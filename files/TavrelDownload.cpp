@@ -383,11 +383,14 @@ void UnregisterUrlProtocol(const std::string& Name) { RegisteredProtocols().Remo
 
 // Reading options ---------------------------------------------------------------------------------
 
-namespace {
-
-std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options) {
+std::unique_ptr<TStream> ApplyUrlReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options,
+                                             const std::string& Url) {
   if (Options.Contains(uroGunzip)) {
     auto G = std::make_unique<TGZFileStream>(std::move(S), false);
+    G->SetOutputLimit(MaxDownloadBytes,
+                      Format("Decompressed data of \"%s\" is larger than the download limit of %d bytes "
+                             "(MaxDownloadBytes)",
+                             UrlForDisplay(Url), MaxDownloadBytes));
     if (!Options.Contains(uroForceMemoryStream)) return G;
     auto M = std::make_unique<TMemoryStream>();
     uint8_t Buf[10000];
@@ -439,8 +442,6 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   return S;
 }
-
-}  // namespace
 
 // TTavrelDownload ---------------------------------------------------------------------------------
 
@@ -564,7 +565,7 @@ void TTavrelDownload::Start() {
     std::string Mime;
     std::unique_ptr<TStream> S = P->OnRead(FResolvedUrl, Mime);
     FMimeType = Mime;
-    S = ApplyReadOptions(std::move(S), FOptions);
+    S = ApplyUrlReadOptions(std::move(S), FOptions, FUrl);
     SetContent(std::move(S));
     FState = dlDone;
     int64_t Size = -1;
@@ -605,7 +606,7 @@ void TTavrelDownload::Update() {
     std::unique_ptr<TStream> C = std::move(FReader->Content);
     if (C) {
       try {
-        C = ApplyReadOptions(std::move(C), FOptions);
+        C = ApplyUrlReadOptions(std::move(C), FOptions, FUrl);
       } catch (const std::exception& E) {
         C.reset();
         if (FState == dlDone) {
