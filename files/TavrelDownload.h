@@ -235,6 +235,9 @@ std::unique_ptr<TStream> OpenUrlForWriting(const std::string& Url, TUrlSaveOptio
 // Local files are written to a temporary file that replaces the target only here (or when the
 // stream is freed outside of an exception).
 void FinishUrlWriting(TStream& Stream);
+// Makes a write past the process's file-size limit fail with an error (the save reports it)
+// instead of ending the program by a signal: programs call it once at their start.
+void IgnoreFileSizeLimitSignal();
 // Saves Stream (a memory stream whole, any other from its position) to Url. Raises ESaveError.
 void StreamSaveToUrl(TStream& Stream, const std::string& Url);
 
