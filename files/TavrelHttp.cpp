@@ -278,14 +278,17 @@ struct TCurlCallbacks {
             std::lock_guard<std::mutex> G(*J->Lock);
             J->MimeType = Mime;
           }
-          // An announced length past the limit fails before any of the body is read.
+          // An announced length past the limit fails before any of the body is read; one within
+          // it is the room the body gets at once.
           for (const std::string& H : J->FHeaders) {
             const size_t Colon = H.find(':');
-            if (Colon != std::string::npos && SameText(H.substr(0, Colon), "content-length") &&
-                std::strtoll(H.c_str() + Colon + 1, nullptr, 10) > J->MaxBytes) {
+            if (Colon == std::string::npos || !SameText(H.substr(0, Colon), "content-length")) continue;
+            const long long Length = std::strtoll(H.c_str() + Colon + 1, nullptr, 10);
+            if (Length > J->MaxBytes) {
               J->FTooLarge = true;
               return 0;
             }
+            if (Length > 0) J->Content->Data().reserve(static_cast<size_t>(Length));
           }
         }
       } else {
@@ -305,7 +308,7 @@ struct TCurlCallbacks {
       return 1;
     }
     // The average rate over each stall window (nothing at all also when the rate is 0).
-    if (Now - J->FWindowStart >= std::chrono::seconds(J->StallSeconds)) {
+    if (J->StallSeconds > 0 && Now - J->FWindowStart >= std::chrono::seconds(J->StallSeconds)) {
       const curl_off_t Moved = DlNow + UlNow - J->FWindowMoved;
       if (Moved < std::max<curl_off_t>(1, curl_off_t(J->MinimumBytesPerSecond) * J->StallSeconds)) {
         J->FStalledBytes = Moved;
