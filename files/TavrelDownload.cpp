@@ -21,6 +21,7 @@
 #include "files/TavrelGzip.h"
 #include "files/TavrelInternalDataUri.h"
 #include "files/TavrelInternalHttp.h"
+#include "files/TavrelInternalSafeFile.h"
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
 
@@ -78,16 +79,36 @@ void WarnEarlyFileAccess(const std::string& Url) {
         Url));
 }
 
+}  // namespace
+
+std::string SafeFileTemplate(const std::string& Target) { return Target + ".tmp-XXXXXX"; }
+
+bool IsSafeFileTemporaryOf(const std::string& Target, const std::string& Name) {
+  const std::string Prefix = Target + ".tmp-";
+  if (Name.size() != Prefix.size() + 6 || Name.compare(0, Prefix.size(), Prefix) != 0) return false;
+  for (size_t I = Prefix.size(); I < Name.size(); ++I) {
+    const char C = Name[I];
+    if (!((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9'))) return false;
+  }
+  return true;
+}
+
+namespace {
+
 // A local file written under a temporary name in the same directory, which replaces the target
-// when the write completes. Freed during an exception, it leaves the target untouched.
+// when the write completes: the data is flushed to the disk before the rename, and the folder's
+// entry after it, so that a power cut leaves the old file or the new one. Freed during an
+// exception, or failing at any step, it removes its temporary file and leaves the target
+// untouched; the error names the system's cause.
 class TSafeFileWriteStream : public TStream {
  public:
   explicit TSafeFileWriteStream(const std::string& FileName)
       : FFileName(FileName), FExceptions(std::uncaught_exceptions()) {
-    std::string Template = FileName + ".XXXXXX";
+    RemoveStaleSafeFileTemporaries(FileName);
+    std::string Template = SafeFileTemplate(FileName);
     std::vector<char> Buf(Template.begin(), Template.end());
     Buf.push_back('\0');
-    FHandle = ::mkostemp(Buf.data(), O_CLOEXEC);
+    FHandle = SafeFileCalls().CreateTemporary(Buf.data());
     if (FHandle < 0) throw EFCreateError("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
     FTempName = Buf.data();
     // The new file gets the old file's permissions, or the usual ones for a new file.
@@ -119,14 +140,22 @@ class TSafeFileWriteStream : public TStream {
     const ssize_t N = ::read(FHandle, Buffer, static_cast<size_t>(Count));
     return N < 0 ? 0 : N;
   }
+  // Writes everything or raises EWriteError with the cause (a full disk, a file-size limit).
   int64_t Write(const void* Buffer, int64_t Count) override {
     if (FHandle < 0 || Count <= 0) return 0;
-    for (;;) {
-      const ssize_t N = ::write(FHandle, Buffer, static_cast<size_t>(Count));
+    if (FWriteError) throw WriteError(FWriteError);
+    auto* P = static_cast<const uint8_t*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count) {
+      const ssize_t N = SafeFileCalls().Write(FHandle, P + Done, static_cast<size_t>(Count - Done));
       if (N < 0 && errno == EINTR) continue;
-      if (N < 0) FWriteFailed = true;
-      return N < 0 ? 0 : N;
+      if (N <= 0) {
+        FWriteError = N < 0 ? errno : EIO;
+        throw WriteError(FWriteError);
+      }
+      Done += N;
     }
+    return Done;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
     if (FHandle < 0) return -1;
@@ -135,35 +164,47 @@ class TSafeFileWriteStream : public TStream {
     return R < 0 ? -1 : R;
   }
   void SetSize(int64_t NewSize) override {
-    if (FHandle < 0 || ::ftruncate(FHandle, NewSize) != 0) throw EWriteError("Stream write error");
+    if (FHandle < 0) throw EWriteError("Stream write error");
+    if (::ftruncate(FHandle, NewSize) != 0) {
+      FWriteError = errno;
+      throw WriteError(FWriteError);
+    }
   }
-  // Closes the temporary file and moves it over the target.
+  // Flushes the temporary file to the disk, closes it and moves it over the target.
   void Finish() {
     if (FHandle < 0) return;
-    const bool Failed = FWriteFailed;
-    const bool CloseOk = ::close(FHandle) == 0;
+    const TSafeFileCalls& C = SafeFileCalls();
+    int Error = FWriteError;
+    if (!Error && C.SyncFile(FHandle) != 0) Error = errno;
+    const int Handle = FHandle;
     FHandle = -1;
-    if (Failed || !CloseOk) {
-      ::unlink(FTempName.c_str());
-      throw EWriteError("Cannot write file \"" + FFileName + "\"");
+    if (C.Close(Handle) != 0 && !Error) Error = errno;
+    if (!Error && C.Rename(FTempName.c_str(), FFileName.c_str()) != 0) Error = errno;
+    if (Error) {
+      C.Remove(FTempName.c_str());
+      throw WriteError(Error);
     }
-    if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
-      const std::string Reason = std::strerror(errno);
-      ::unlink(FTempName.c_str());
-      throw EWriteError("Cannot write file \"" + FFileName + "\": " + Reason);
-    }
+    // The new file is in place; a folder that cannot be flushed only loses the durability.
+    const size_t Slash = FFileName.rfind('/');
+    const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : FFileName.substr(0, Slash);
+    if (C.SyncFolder(Folder.c_str()) != 0)
+      LogWarning("File", "Cannot flush the folder \"" + Folder + "\" to the disk: " + std::strerror(errno));
   }
 
  private:
+  EWriteError WriteError(int Error) const {
+    return EWriteError("Cannot write file \"" + FFileName + "\": " + std::strerror(Error));
+  }
   void Discard() {
-    ::close(FHandle);
+    const TSafeFileCalls& C = SafeFileCalls();
+    C.Close(FHandle);
     FHandle = -1;
-    ::unlink(FTempName.c_str());
+    C.Remove(FTempName.c_str());
   }
   std::string FFileName, FTempName;
   int FHandle = -1;
   int FExceptions;
-  bool FWriteFailed = false;
+  int FWriteError = 0;  // errno of a failed write; the file is then never put in place
 };
 
 bool CreateDirectories(const std::string& Dir) {
@@ -383,11 +424,14 @@ void UnregisterUrlProtocol(const std::string& Name) { RegisteredProtocols().Remo
 
 // Reading options ---------------------------------------------------------------------------------
 
-namespace {
-
-std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options) {
+std::unique_ptr<TStream> ApplyUrlReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options,
+                                             const std::string& Url) {
   if (Options.Contains(uroGunzip)) {
     auto G = std::make_unique<TGZFileStream>(std::move(S), false);
+    G->SetOutputLimit(MaxDownloadBytes,
+                      Format("Decompressed data of \"%s\" is larger than the download limit of %d bytes "
+                             "(MaxDownloadBytes)",
+                             UrlForDisplay(Url), MaxDownloadBytes));
     if (!Options.Contains(uroForceMemoryStream)) return G;
     auto M = std::make_unique<TMemoryStream>();
     uint8_t Buf[10000];
@@ -439,8 +483,6 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   return S;
 }
-
-}  // namespace
 
 // TTavrelDownload ---------------------------------------------------------------------------------
 
@@ -564,7 +606,7 @@ void TTavrelDownload::Start() {
     std::string Mime;
     std::unique_ptr<TStream> S = P->OnRead(FResolvedUrl, Mime);
     FMimeType = Mime;
-    S = ApplyReadOptions(std::move(S), FOptions);
+    S = ApplyUrlReadOptions(std::move(S), FOptions, FUrl);
     SetContent(std::move(S));
     FState = dlDone;
     int64_t Size = -1;
@@ -605,7 +647,7 @@ void TTavrelDownload::Update() {
     std::unique_ptr<TStream> C = std::move(FReader->Content);
     if (C) {
       try {
-        C = ApplyReadOptions(std::move(C), FOptions);
+        C = ApplyUrlReadOptions(std::move(C), FOptions, FUrl);
       } catch (const std::exception& E) {
         C.reset();
         if (FState == dlDone) {
