@@ -89,7 +89,8 @@ TEST_F(GameSave, TheDocumentKeysAndTheLogOfSaving) {
   EXPECT_EQ(Text.substr(0, 16), "{\n  \"format\": 1,");  // two blanks per level
   const TDorvekJson D = LoadSaveFile(SaveFileUrl());
   EXPECT_EQ(Keys(D), (std::vector<std::string>{"format", "savedAt", "map", "units", "battle", "ai", "aiSeed",
-                                                "aiDifficulty", "view"}));
+                                                "aiDifficulty", "aiController", "view"}));
+  EXPECT_EQ(D["aiController"], TDorvekJson::parse(R"({"lastRound": )" + std::to_string(B.AI->LastRound) + "}"));
   EXPECT_TRUE(std::regex_match(D["savedAt"].get<std::string>(),
                                std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
   tavrel::TTavrelStringList Lines;
