@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/TavrelFormat.h"
+#include "math/TavrelReproducibleMath.h"
 
 namespace quillan {
 
@@ -31,7 +32,7 @@ int32_t Sign(int64_t V) { return (V > 0) - (V < 0); }
 // facing is below it lies outside; no limit for a full circle.
 double ConeLimit(float ViewAngle) {
   if (!(ViewAngle < 360)) return -std::numeric_limits<double>::infinity();
-  return std::cos(static_cast<double>(ViewAngle) * std::numbers::pi / 360.0) - 0.0001;
+  return ReproducibleCos(static_cast<double>(ViewAngle) * std::numbers::pi / 360.0) - 0.0001;
 }
 
 }  // namespace
