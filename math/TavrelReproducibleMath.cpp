@@ -1,8 +1,8 @@
 #include "math/TavrelReproducibleMath.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 
 namespace tavrel {
@@ -15,32 +15,27 @@ constexpr double HalfPi1 = 1.57079632673412561417e+00, HalfPi2 = 6.0771005063039
                  HalfPi3 = 2.02226624871116645580e-21;
 constexpr double TwoOverPi = 6.36619772367581382433e-01;
 
+// The polynomial of the coefficients C, highest power first, at X (Horner's scheme).
+template <size_t N>
+double Polynomial(double X, const double (&C)[N]) {
+  double S = C[0];
+  for (size_t I = 1; I < N; ++I) S = S * X + C[I];
+  return S;
+}
+
 // The Taylor series of cos and sin up to the 16th and 17th power, for |R| <= pi / 4, where the
-// next term is below 2e-18.
+// next term is below 2e-18 (the coefficients are 1 / n!, n = 16, 14 .. 0 and 17, 15 .. 3).
 double CosSeries(double R) {
-  const double R2 = R * R;
-  double S = 1.0 / 20922789888000.0;              // 1 / 16!
-  S = S * R2 - 1.0 / 87178291200.0;               // 1 / 14!
-  S = S * R2 + 1.0 / 479001600.0;                 // 1 / 12!
-  S = S * R2 - 1.0 / 3628800.0;                   // 1 / 10!
-  S = S * R2 + 1.0 / 40320.0;                     // 1 / 8!
-  S = S * R2 - 1.0 / 720.0;                       // 1 / 6!
-  S = S * R2 + 1.0 / 24.0;
-  S = S * R2 - 0.5;
-  return S * R2 + 1.0;
+  constexpr double C[] = {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0,
+                          1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5, 1.0};
+  return Polynomial(R * R, C);
 }
 
 double SinSeries(double R) {
+  constexpr double C[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                          -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
   const double R2 = R * R;
-  double S = 1.0 / 355687428096000.0;             // 1 / 17!
-  S = S * R2 - 1.0 / 1307674368000.0;             // 1 / 15!
-  S = S * R2 + 1.0 / 6227020800.0;                // 1 / 13!
-  S = S * R2 - 1.0 / 39916800.0;                  // 1 / 11!
-  S = S * R2 + 1.0 / 362880.0;                    // 1 / 9!
-  S = S * R2 - 1.0 / 5040.0;                      // 1 / 7!
-  S = S * R2 + 1.0 / 120.0;
-  S = S * R2 - 1.0 / 6.0;
-  return R + R * (S * R2);
+  return R + R * (Polynomial(R2, C) * R2);
 }
 
 }  // namespace
@@ -71,11 +66,9 @@ double ReproducibleExp(double X) {
   const double K = std::floor(X * InvLn2 + 0.5);
   const double R = (X - K * Ln2Hi) - K * Ln2Lo;
   // The Taylor series up to the 13th power: the next term is below 5e-18 for |R| <= 0.35.
-  double S = 1.0 / 6227020800.0;  // 1 / 13!
-  for (const double F : {1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0,
-                         1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0})
-    S = S * R + F;
-  S = S * R + 1.0;
+  constexpr double C[] = {1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
+                          1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0};
+  const double S = Polynomial(R, C);
   // Scaling by a power of two is exact (rounded once where the result is subnormal).
   return std::ldexp(S, static_cast<int>(K));
 }

@@ -1,5 +1,7 @@
 // Whole battles on generated maps played by the computer, and replays: the same map seed, AI seed
-// and command list give the same saved document, in this process and in another.
+// and command list give the same saved document, in this process and in another; a battle goes
+// on the same at every frame step and after a load at any of team 1's turns; and the replay
+// signature of those battles is the one kept beside the tests.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,16 +12,17 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ProcessTestUtils.h"
 #include "files/FilesTestUtils.h"
+#include "game/ai/TavrelAIDirector.h"
 #include "game/battle/BattleAIDriver.h"
+#include "game/battle/GameAIControl.h"
+#include "game/battle/GameBattle.h"
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameSave.h"
-#include "game/battle/GameBattle.h"
-#include "game/battle/GameAIControl.h"
-#include "game/ai/TavrelAIDirector.h"
 
 namespace quillan {
 namespace {
@@ -39,19 +42,24 @@ struct TReplay {
   std::vector<std::string> Commands;
 };
 
-TBattleSetup GeneratedSetup(const TReplay& R) {
-  TMapGenParams P;
-  P.Width = 24;
-  P.Height = 16;
-  P.Seed = static_cast<int32_t>(R.MapSeed);
+// The battle of a map generated with P and the map seed, started in combat.
+TBattleSetup SetupOfGeneratedMap(TMapGenParams P, uint32_t MapSeed, std::vector<int32_t> HumanTeams) {
+  P.Seed = static_cast<int32_t>(MapSeed);
   TTavrelStringList Lines;
   GenerateMap(P, Lines);
   TBattleSetup S;
   for (const std::string& L : Lines) S.Map.push_back(L);
-  S.Seed = R.MapSeed * 7919u + 13u;
+  S.Seed = MapSeed * 7919u + 13u;
   S.ExploreStart = false;  // the battle starts in combat
-  S.HumanTeams = R.HumanTeams;
+  S.HumanTeams = std::move(HumanTeams);
   return S;
+}
+
+TBattleSetup GeneratedSetup(const TReplay& R) {
+  TMapGenParams P;
+  P.Width = 24;
+  P.Height = 16;
+  return SetupOfGeneratedMap(P, R.MapSeed, R.HumanTeams);
 }
 
 // The saved document at the end of the replay, without its time of saving, as file text.
@@ -161,16 +169,8 @@ TBattleSetup SmallSetup(const TReplayBattle& R) {
   P.Guards = 1;
   P.Civilians = 1;
   P.Wolves = 1;
-  P.Seed = static_cast<int32_t>(R.MapSeed);
-  TTavrelStringList Lines;
-  GenerateMap(P, Lines);
-  TBattleSetup S;
-  for (const std::string& L : Lines) S.Map.push_back(L);
-  S.Seed = R.MapSeed * 7919u + 13u;
-  S.ExploreStart = false;
+  TBattleSetup S = SetupOfGeneratedMap(P, R.MapSeed, R.TeamOnePasses ? std::vector<int32_t>{1} : std::vector<int32_t>{});
   S.FogOfWar = R.Fog;
-  S.HumanTeams.clear();
-  if (R.TeamOnePasses) S.HumanTeams = {1};
   return S;
 }
 
