@@ -235,6 +235,25 @@ TEST_F(GameSave, ARestoredBattleSavesTheSameDocument) {
   EXPECT_TRUE(R.AI->Active);  // the computer's unit plays on
 }
 
+// A save of an older writer, without the state of the round in progress (the controller's last
+// round, what the teams saw, the units' round on their sheets, the squads' reserved tiles), loads
+// as before.
+TEST_F(GameSave, ASaveWithoutTheRoundsStateLoads) {
+  TAIBattleDriver B(SmallBattle(), 99);
+  B.Fight();
+  B.D.Command("endturn");  // the computer's turn
+  B.Frames(40);
+  TDorvekJson D = BuildSaveJson(B.D.Map, *B.D.Battle, B.AI.get(), 0, nullptr);
+  ASSERT_EQ(D["aiController"]["lastRound"], B.D.Battle->Turn);
+  D.erase("aiController");
+  D["battle"].erase("visible");
+  for (TDorvekJson& U : D["units"]) U.erase("round");
+  for (TDorvekJson& S : D["ai"]["squads"]) S.erase("reserved");
+  TRestoredBattle R = RestoreSavedBattle(D, {});
+  EXPECT_EQ(R.Battle->Units.size(), B.D.Battle->Units.size());
+  for (const auto& U : R.Battle->Units) EXPECT_FALSE(U->Character->Acted) << U->Name;
+}
+
 TEST_F(GameSave, RestoringWithoutAIOrCameraKeys) {
   TAIBattleDriver B(SmallBattle(), 5);
   B.Fight();
