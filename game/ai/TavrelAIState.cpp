@@ -161,10 +161,7 @@ TJson TAISquad::ToJson() const {
   O["memory"] = std::move(Memory);
   // The tiles the members chose in this round (a later member's move avoids them).
   TJson Reserved = TJson::array();
-  for (const uint64_t K : FReserved) {
-    const auto Part = [K](int32_t Shift) { return static_cast<int32_t>(static_cast<int64_t>((K >> Shift) & 0x1FFFFF) - 1048576); };
-    Reserved.push_back(TJson::array({Part(0), Part(21), Part(42)}));
-  }
+  for (const uint64_t K : FReserved) Reserved.push_back(TileToJson(TileOfKey(K)));
   O["reserved"] = std::move(Reserved);
   TJson Members = TJson::array();
   if (R)

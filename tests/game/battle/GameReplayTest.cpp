@@ -169,7 +169,9 @@ TBattleSetup SmallSetup(const TReplayBattle& R) {
   P.Guards = 1;
   P.Civilians = 1;
   P.Wolves = 1;
-  TBattleSetup S = SetupOfGeneratedMap(P, R.MapSeed, R.TeamOnePasses ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+  std::vector<int32_t> Human;
+  if (R.TeamOnePasses) Human.push_back(1);
+  TBattleSetup S = SetupOfGeneratedMap(P, R.MapSeed, Human);
   S.FogOfWar = R.Fog;
   return S;
 }
@@ -194,7 +196,8 @@ TReplayRecord PlayRecorded(const TReplayBattle& R, float Step, bool Reload) {
   TAIController* AI = Driver.AI.get();
   const auto Listen = [&Out](TBattle& B, TAIController& C) {
     B.OnMessage = TBattleTextEvent::FromCallable(&Out, [&Out](const std::string& T) { Out.Lines.push_back(T); });
-    C.OnMessage = TAIControllerTextEvent::FromCallable(&Out, [&Out](const std::string& T) { Out.Lines.push_back("AI " + T); });
+    C.OnMessage =
+        TAIControllerTextEvent::FromCallable(&Out, [&Out](const std::string& T) { Out.Lines.push_back("AI " + T); });
   };
   Listen(*Battle, *AI);
   TRestoredBattle Loaded;
@@ -256,7 +259,8 @@ std::string FirstDifference(const TReplayRecord& A, const TReplayRecord& B) {
       const bool GA = static_cast<bool>(std::getline(SA, LA)), GB = static_cast<bool>(std::getline(SB, LB));
       ++N;
       if (!GA && !GB) break;
-      if (!GA || !GB || LA != LB) return "save " + std::to_string(I) + ", line " + std::to_string(N) + ":\n  " + LA + "\n  " + LB;
+      if (!GA || !GB || LA != LB)
+        return "save " + std::to_string(I) + ", line " + std::to_string(N) + ":\n  " + LA + "\n  " + LB;
     }
   }
   return "";
@@ -265,7 +269,8 @@ std::string FirstDifference(const TReplayRecord& A, const TReplayRecord& B) {
 // The records of the replay battles at frames of 0.1 s, each played once per process.
 const TReplayRecord& BaseRecord(size_t Index) {
   static std::vector<std::unique_ptr<TReplayRecord>> Records(ReplayBattles().size());
-  if (!Records[Index]) Records[Index] = std::make_unique<TReplayRecord>(PlayRecorded(ReplayBattles()[Index], 0.1f, false));
+  if (!Records[Index])
+    Records[Index] = std::make_unique<TReplayRecord>(PlayRecorded(ReplayBattles()[Index], 0.1f, false));
   return *Records[Index];
 }
 
