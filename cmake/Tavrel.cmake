@@ -22,6 +22,12 @@ set(TAVREL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 # instrumented, compiles in less than half the time. Optimised builds optimise the tests too.
 set(TAVREL_TEST_DEBUG_FLAGS -O0 CACHE STRING "Extra flags of the test sources in Debug builds")
 set(TAVREL_LIBRARY_UNITY_BATCH 4 CACHE STRING "Library sources per unity batch (0: no unity build)")
+# The test sources' flags: those of Debug builds, and in optimised builds with GCC 12 no -Wrestrict,
+# which that compiler gives for libstdc++'s own copies inside std::string's operator+ once it is
+# inlined with constant lengths (a false positive of that version: the sources overlap nothing);
+# the tests concatenate strings everywhere. Every other warning stays on.
+set(TAVREL_TEST_FLAGS $<$<CONFIG:Debug>:${TAVREL_TEST_DEBUG_FLAGS}>
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
 
 # Standard headers that nearly every source of the engine reads.
 set(TAVREL_STD_PCH
@@ -113,7 +119,7 @@ function(tavrel_library target)
       endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
-      target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Debug>:${TAVREL_TEST_DEBUG_FLAGS}>)
+      target_compile_options(${target}_tests PRIVATE ${TAVREL_TEST_FLAGS})
       tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${root}/tests/data TAVREL_SOURCE_DIR=${root})
       tavrel_precompile(${target}_tests ${TAVREL_STD_PCH} ${TAVREL_TEST_FRAMEWORK_PCH} ${A_TEST_PCH})
       if(TAVREL_UNITY)

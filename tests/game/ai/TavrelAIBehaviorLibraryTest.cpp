@@ -15,7 +15,7 @@ namespace {
 using TJson = nlohmann::ordered_json;
 using test::TGridHost;
 
-std::string ReadFileForTest(const char* Name) {
+std::string ReadFileForTest(const std::string& Name) {
   std::ifstream F(Name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
 }

@@ -42,7 +42,8 @@ void CopyBattleData(const std::string& To) {
     tavrel::testing::WriteFile(To + "/" + Name, tavrel::testing::ReadFile(From));
   };
   // The modern era's tiles with the pictures they show.
-  for (const auto& E : std::filesystem::directory_iterator(std::string(TAVREL_SOURCE_DIR) + "/data/models/terrain/moderna"))
+  for (const auto& E :
+       std::filesystem::directory_iterator(std::string(TAVREL_SOURCE_DIR) + "/data/models/terrain/moderna"))
     Copy(E.path().string(), "models/terrain/moderna/" + E.path().filename().string());
   Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
   Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
