@@ -15,7 +15,13 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND TAVREL_CCACHE)
   # ccache takes its base folder from the environment (this ccache has no options on its command
   # line): cmake -E env sets it for the one compile.
-  set(tavrel_ccache_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${Tavrel_SOURCE_DIR} ${CCACHE_PROGRAM})
+  set(tavrel_ccache_env CCACHE_BASEDIR=${Tavrel_SOURCE_DIR})
+  # Precompiled headers (off by default, see cmake/Tavrel.cmake) are taken only with these: the
+  # header is made just before the sources that include it, and its macros are not in the hash.
+  if(TAVREL_PCH OR TAVREL_LIBRARY_PCH)
+    list(APPEND tavrel_ccache_env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+  endif()
+  set(tavrel_ccache_launcher ${CMAKE_COMMAND} -E env ${tavrel_ccache_env} ${CCACHE_PROGRAM})
   foreach(lang C CXX)
     if(NOT DEFINED CMAKE_${lang}_COMPILER_LAUNCHER)
       set(CMAKE_${lang}_COMPILER_LAUNCHER ${tavrel_ccache_launcher})
