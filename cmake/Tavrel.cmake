@@ -22,6 +22,12 @@ set(TAVREL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 # instrumented, compiles in less than half the time. Optimised builds optimise the tests too.
 set(TAVREL_TEST_DEBUG_FLAGS -O0 CACHE STRING "Extra flags of the test sources in Debug builds")
 set(TAVREL_LIBRARY_UNITY_BATCH 4 CACHE STRING "Library sources per unity batch (0: no unity build)")
+# The test sources' flags: those of Debug builds, and in optimised builds with GCC 12 no -Wrestrict,
+# which that compiler gives for libstdc++'s own copies inside std::string's operator+ once it is
+# inlined with constant lengths (a false positive of that version: the sources overlap nothing);
+# the tests concatenate strings everywhere. Every other warning stays on.
+set(TAVREL_TEST_FLAGS $<$<CONFIG:Debug>:${TAVREL_TEST_DEBUG_FLAGS}>
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
 
 # Standard headers that nearly every source of the engine reads.
 set(TAVREL_STD_PCH
@@ -113,10 +119,8 @@ function(tavrel_library target)
       endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
-      target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Debug>:${TAVREL_TEST_DEBUG_FLAGS}>)
-      target_compile_definitions(${target}_tests PRIVATE
-        TAVREL_TEST_DATA="${root}/tests/data"
-        TAVREL_SOURCE_DIR="${root}")
+      target_compile_options(${target}_tests PRIVATE ${TAVREL_TEST_FLAGS})
+      tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${root}/tests/data TAVREL_SOURCE_DIR=${root})
       tavrel_precompile(${target}_tests ${TAVREL_STD_PCH} ${TAVREL_TEST_FRAMEWORK_PCH} ${A_TEST_PCH})
       if(TAVREL_UNITY)
         tavrel_unity(${target}_tests ${TAVREL_TEST_UNITY_BATCH})
@@ -165,13 +169,112 @@ endfunction()
 # tavrel_unity(<target> <batch size>): compiles the target's sources in batches. A source that
 # cannot share a translation unit with others sets SKIP_UNITY_BUILD_INCLUSION; file-local names
 # (anonymous namespaces, static functions) must be unique across the sources of a target.
+# The batches are written here, not by CMake's UNITY_BUILD (whose batches include their sources by
+# absolute path, so that no two checkouts share a compile in the compiler cache): each batch
+# includes its sources by their path from the batch's folder. They are written at the end of the
+# folder's CMakeLists.txt, when the sources and their properties set after the library are known;
+# generated sources and those added by generator expressions compile alone.
 function(tavrel_unity target batch)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-    UNITY_BUILD_BATCH_SIZE ${batch})
   # A batch includes its sources, so GCC takes each for a header and warns about every class of an
   # anonymous namespace that a test fixture or a local helper derives from: in a source file that
   # is the intended use, not a fault.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # A deferred call's arguments are read when it runs: the values go in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tavrel_write_unity_batches [[${target}]] [[${batch}]])")
+endfunction()
+
+function(tavrel_write_unity_batches target batch)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(unity_dir ${binary_dir}/unity)
+  set(alone)
+  set(batches)
+  set(members)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "^\\$<")
+      list(APPEND alone ${s})
+      continue()
+    endif()
+    get_source_file_property(skip ${s} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(generated ${s} GENERATED)
+    if(NOT s MATCHES "\\.(cpp|cc|cxx)$" OR skip OR generated)
+      list(APPEND alone ${s})
+      continue()
+    endif()
+    if(IS_ABSOLUTE "${s}")
+      list(APPEND members ${s})
+    else()
+      list(APPEND members ${source_dir}/${s})
+    endif()
+    list(LENGTH members n)
+    if(n GREATER_EQUAL batch)
+      tavrel_write_unity_batch()
+    endif()
+  endforeach()
+  tavrel_write_unity_batch()
+  set_property(TARGET ${target} PROPERTY SOURCES ${alone} ${batches})
+endfunction()
+
+# The batch of the sources in "members" (a single source compiles alone).
+macro(tavrel_write_unity_batch)
+  list(LENGTH members n)
+  if(n EQUAL 1)
+    list(APPEND alone ${members})
+  elseif(n GREATER 1)
+    list(LENGTH batches index)
+    set(text "// The unity batch ${index} of ${target}, written by cmake/Tavrel.cmake.\n")
+    foreach(m IN LISTS members)
+      file(RELATIVE_PATH rel ${unity_dir} ${m})
+      string(APPEND text "#include \"${rel}\"\n")
+    endforeach()
+    # Written only when changed: a new configure rebuilds nothing that is still the same.
+    file(CONFIGURE OUTPUT ${unity_dir}/${target}_${index}.cpp CONTENT "${text}" @ONLY)
+    list(APPEND batches ${unity_dir}/${target}_${index}.cpp)
+  endif()
+  set(members)
+endmacro()
+
+# tavrel_checkout_paths(<target> <NAME>=<path>...): folders and files of this checkout and its
+# build that a target's sources name. Each NAME is a macro naming a char array (not a string
+# literal: write std::string(NAME) + "/sub"). The paths are compiled into one source of the build
+# that every such target links, and the header that declares them is included first by each of
+# the target's sources: no other object holds the checkout's folder, so the compiler cache serves
+# them to every checkout. A path may hold generator expressions ($<TARGET_FILE:...>).
+function(tavrel_checkout_paths target)
+  set(out ${Tavrel_BINARY_DIR}/checkout-paths)
+  if(NOT TARGET tavrel_checkout_paths)
+    add_library(tavrel_checkout_paths OBJECT ${out}/TavrelCheckoutPaths.cpp)
+    set(p tavrel_checkout_paths)
+    file(GENERATE OUTPUT ${out}/TavrelCheckoutPaths.h CONTENT "\
+// The paths of the checkout and its build, written by cmake/Tavrel.cmake (tavrel_checkout_paths).
+#pragma once
+extern const char tavrel_path_$<JOIN:$<TARGET_PROPERTY:${p},TAVREL_PATH_NAMES>,[];\nextern const char tavrel_path_>[];
+#define $<JOIN:$<TARGET_PROPERTY:${p},TAVREL_PATH_MACROS>,\n#define >
+")
+    file(GENERATE OUTPUT ${out}/TavrelCheckoutPaths.cpp CONTENT "\
+#include \"TavrelCheckoutPaths.h\"
+const char $<JOIN:$<TARGET_GENEX_EVAL:${p},$<TARGET_PROPERTY:${p},TAVREL_PATH_DEFINITIONS>>,;\nconst char >;
+")
+  endif()
+  foreach(entry IN LISTS ARGN)
+    string(FIND "${entry}" "=" eq)
+    string(SUBSTRING "${entry}" 0 ${eq} name)
+    math(EXPR eq "${eq} + 1")
+    string(SUBSTRING "${entry}" ${eq} -1 value)
+    get_target_property(known tavrel_checkout_paths TAVREL_PATH_${name})
+    if(NOT known)
+      set_target_properties(tavrel_checkout_paths PROPERTIES TAVREL_PATH_${name} "${value}")
+      set_property(TARGET tavrel_checkout_paths APPEND PROPERTY TAVREL_PATH_NAMES ${name})
+      set_property(TARGET tavrel_checkout_paths APPEND PROPERTY TAVREL_PATH_MACROS "${name} tavrel_path_${name}")
+      set_property(TARGET tavrel_checkout_paths APPEND PROPERTY TAVREL_PATH_DEFINITIONS
+        "tavrel_path_${name}[] = \"${value}\"")
+    elseif(NOT known STREQUAL value)
+      message(FATAL_ERROR "tavrel_checkout_paths: ${name} is ${known}, not ${value}")
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE tavrel_checkout_paths)
+  target_compile_options(${target} PRIVATE -include ${out}/TavrelCheckoutPaths.h)
 endfunction()
 
 # tavrel_benchmark(<name> <sources...> LIBS <libs...>)

@@ -1,10 +1,12 @@
 # Writes OUTPUT: a C++ source defining, in namespace tavrel::glsl, one std::string_view per file
 # of INPUT_DIR, named after the file with "." replaced by "_", holding its text with CR LF line
-# breaks. HEADER is included first (it declares them extern).
-# cmake -DINPUT_DIR=... -DOUTPUT=... -DHEADER=... -P TavrelEmbedText.cmake
+# breaks. HEADER is included first (it declares them extern). INPUT_NAME names the folder in the
+# output's first line: the folder's path from the checkout's root, so that every checkout writes
+# the same source (and the compiler cache serves it to all of them).
+# cmake -DINPUT_DIR=... -DINPUT_NAME=... -DOUTPUT=... -DHEADER=... -P TavrelEmbedText.cmake
 file(GLOB files RELATIVE ${INPUT_DIR} ${INPUT_DIR}/*)
 list(SORT files)
-set(out "// Made by cmake/TavrelEmbedText.cmake from ${INPUT_DIR}; do not edit.\n")
+set(out "// Made by cmake/TavrelEmbedText.cmake from ${INPUT_NAME}; do not edit.\n")
 string(APPEND out "#include \"${HEADER}\"\n\nnamespace tavrel::glsl {\n\n")
 foreach(f IN LISTS files)
   file(READ ${INPUT_DIR}/${f} text)

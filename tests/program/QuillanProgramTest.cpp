@@ -88,7 +88,7 @@ TEST_F(QuillanProgram, RecordWritesThirtyFramesPerSecondAndExits) {
 }
 
 TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
-  const std::string Save = TAVREL_TEST_DATA "/views/program/battle-save.json";
+  const std::string Save = std::string(TAVREL_TEST_DATA) + "/views/program/battle-save.json";
   const TProgramRun R = RunQuillan(
       Dir.Path(), {"--load", Save, "--time", "noon", "--screenshot", "s.png", "--geometry", "480x270"},
       {{"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", "0.0333"}}, 600);
@@ -141,7 +141,7 @@ TEST_F(QuillanProgram, ADumpedBattleLoadsAsAPlayableOne) {
 // the generated battle (none unknown or skipped), walks, starts the combat and ends the program
 // with its Ctrl+Q.
 TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
-  const std::string Readme = tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/README.md");
+  const std::string Readme = tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/README.md");
   const size_t From = Readme.find("```json\n");
   ASSERT_NE(From, std::string::npos) << "no example script in the README";
   const size_t To = Readme.find("\n```", From + 8);

@@ -15,7 +15,7 @@ namespace {
 using TJson = nlohmann::ordered_json;
 using test::TGridHost;
 
-std::string ReadFileForTest(const char* Name) {
+std::string ReadFileForTest(const std::string& Name) {
   std::ifstream F(Name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
 }
@@ -281,7 +281,7 @@ TEST_F(AILibraryTest, ValidateWarnings) {
 
 TEST(AILibraryData, TheGamesBehavioursValidate) {
   TAIBehaviorLibrary Lib;
-  Lib.LoadFromText(ReadFileForTest(TAVREL_SOURCE_DIR "/data/ai/behaviors.json"), "behaviors.json");
+  Lib.LoadFromText(ReadFileForTest(std::string(TAVREL_SOURCE_DIR) + "/data/ai/behaviors.json"), "behaviors.json");
   TTavrelStringList M;
   EXPECT_TRUE(Lib.Validate(M)) << M.Text();
   for (const char* Id : {"soldier", "soldier_leader", "soldier_sniper", "guard", "civilian", "deer", "stag", "wolf",

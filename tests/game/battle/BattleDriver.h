@@ -314,7 +314,7 @@ class TPortraitData {
     ::mkdir((Portraits + "/portraits").c_str(), 0755);
     for (const std::string& Id : Ids) tavrel::testing::WriteFile(Portraits + "/portraits/" + Id + ".png", "");
     tavrel::testing::WriteFile(FDir / "objects.json",
-                               tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/data/objects.json"));
+                               tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/data/objects.json"));
     UseDataFolder(FDir.Path());
   }
   ~TPortraitData() { tavrel::ApplicationDataOverride = FOld; }

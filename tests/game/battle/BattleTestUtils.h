@@ -35,13 +35,13 @@ inline void UseDataFolder(const std::string& Folder) {
 // The fixture rules database with the fixture objects.json of tests/data/battle/objects/.
 inline TDorvekDB& UseObjectFixtures() {
   TDorvekDB& Db = FixtureDB();
-  UseDataFolder(TAVREL_TEST_DATA "/battle/objects");
+  UseDataFolder(std::string(TAVREL_TEST_DATA) + "/battle/objects");
   return Db;
 }
 // The game's own rules database and objects.json.
 inline TDorvekDB& UseGameObjects() {
   TDorvekDB& Db = GameDB();
-  UseDataFolder(TAVREL_SOURCE_DIR "/data");
+  UseDataFolder(std::string(TAVREL_SOURCE_DIR) + "/data");
   return Db;
 }
 

@@ -260,7 +260,8 @@ TEST(GameAIControl, ABehaviourFileWithoutAKindChangesNoAgent) {
                      std::to_string(A->Profile()->Aggression()) + "|" + std::to_string(A->RuleList.size()));
   }
   tavrel::testing::TTempDir Dir;
-  TDorvekJson Data = TDorvekJson::parse(tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/data/ai/behaviors.json"));
+  TDorvekJson Data =
+      TDorvekJson::parse(tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/data/ai/behaviors.json"));
   Data["behaviors"].erase("wolf");
   Data["behaviors"]["soldier"]["profile"]["preset"] = "melee";
   tavrel::testing::WriteFile(Dir / "behaviors.json", Data.dump());

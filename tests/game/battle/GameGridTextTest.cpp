@@ -131,7 +131,7 @@ TEST(GameGridText, SaveWritesTerrainAndPlaces) {
 
 TEST(GameGridText, LoadFromFile) {
   tavrel::testing::TLogLines Log;
-  const std::string Url = tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/battle/small-map.txt");
+  const std::string Url = tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/battle/small-map.txt");
   TGridMap M;
   M.LoadFromFile(Url);
   EXPECT_EQ(M.Width, 5);
@@ -146,7 +146,7 @@ TEST(GameGridText, LoadFromFile) {
   // An unreadable URL raises the file layer's error before the map is touched.
   const int32_t Revision = M.Revision;
   const std::string Before = TerrainText(M);
-  EXPECT_THROW(M.LoadFromFile(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/battle/no-such-map.txt")),
+  EXPECT_THROW(M.LoadFromFile(tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/battle/no-such-map.txt")),
                tavrel::EDownloadError);
   EXPECT_EQ(M.Revision, Revision);
   EXPECT_EQ(TerrainText(M), Before);

@@ -78,7 +78,7 @@ TEST(GameMapGen, SameTextForASeed) {
     SCOPED_TRACE(C.File);
     const std::string Text = GeneratedText(C.Params);
     EXPECT_EQ(GeneratedText(C.Params), Text);
-    const std::string Path = std::string(TAVREL_TEST_DATA "/battle/") + C.File;
+    const std::string Path = std::string(TAVREL_TEST_DATA) + "/battle/" + C.File;
     if (Update) tavrel::testing::WriteFile(Path, Text);
     EXPECT_EQ(tavrel::testing::ReadFile(Path), Text);
   }

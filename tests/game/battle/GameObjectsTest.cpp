@@ -91,7 +91,7 @@ TEST_F(GameObjects, ReadsTheDefinitions) {
 
 TEST_F(GameObjects, MissingOrBrokenFileLeavesTheMapBare) {
   tavrel::testing::TLogLines Log;
-  test::UseDataFolder(TAVREL_TEST_DATA "/battle");
+  test::UseDataFolder(std::string(TAVREL_TEST_DATA) + "/battle");
   EXPECT_TRUE(NewLayer()->FurnitureDefs.empty());
   EXPECT_EQ(Log.CountContaining(
                 "Objects: Chybí tavrel-data:/objects.json - mapa bude bez nábytku a pastí."),

@@ -19,7 +19,7 @@ using test::TBattleSetup;
 constexpr int32_t ShippedRoundLimit = 100;
 
 std::vector<std::string> ShippedMapLines(const std::string& Name) {
-  std::istringstream In(tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/data/maps/" + Name));
+  std::istringstream In(tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/data/maps/" + Name));
   std::vector<std::string> Lines;
   for (std::string L; std::getline(In, L);) Lines.push_back(L);
   return Lines;

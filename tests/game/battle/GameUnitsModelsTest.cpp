@@ -651,8 +651,8 @@ TEST_F(UnitPicture, FigureAndModel) {
     for (size_t I = 0; (I = To.find('/', I)) != std::string::npos; ++I) ::mkdir((Data / To.substr(0, I)).c_str(), 0755);
     WriteFile(Data / To, ReadFile(From));
   };
-  Copy(TAVREL_SOURCE_DIR "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
-  Copy(TAVREL_SOURCE_DIR "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
+  Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
+  Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
   Copy(GameModel("units/figure.glb"), "models/units/figure.glb");
   Copy(GameModel("items/ak47.glb"), "models/items/ak47.glb");
   tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(Data.Path() + "/");

@@ -11,7 +11,9 @@
 namespace quillan::test {
 
 // Points "tavrel-data:/" at the test data.
-inline void UseTestData() { tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/"); }
+inline void UseTestData() {
+  tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/");
+}
 
 // The two databases of the tests, each loaded once: 0 the fixture set of tests/data/dorvek/, 1 the
 // game's own data of data/dorvek/. The one asked for becomes the program's database; the other

@@ -52,7 +52,7 @@ namespace {
 using tavrel::testing::TLogCollector;
 using tavrel::testing::TWarningCollector;
 
-const std::string ShippedData = TAVREL_SOURCE_DIR "/data";
+const std::string ShippedData = std::string(TAVREL_SOURCE_DIR) + "/data";
 
 bool Exists(const std::string& Url) { return tavrel::UriExists(Url) == tavrel::uxFile; }
 
@@ -345,7 +345,7 @@ TEST_F(GameData, TheFontsHaveEveryCharacterOfTheDataTexts) {
     CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/dorvek/" + Name + ".json")), Texts);
   CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/objects.json")), Texts);
   for (const std::string& Map : MapFiles()) Texts.push_back(tavrel::testing::ReadFile(ShippedData + "/maps/" + Map));
-  for (const auto& E : std::filesystem::recursive_directory_iterator(TAVREL_SOURCE_DIR "/game"))
+  for (const auto& E : std::filesystem::recursive_directory_iterator(std::string(TAVREL_SOURCE_DIR) + "/game"))
     if (E.path().extension() == ".cpp" || E.path().extension() == ".h")
       CollectSourceTexts(tavrel::testing::ReadFile(E.path().string()), Texts);
   std::set<uint32_t> Characters;

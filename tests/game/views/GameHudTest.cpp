@@ -51,7 +51,7 @@ class HudTest : public ::testing::Test {
 
   void Battle(const test::TBattleSetup& S, bool Fight = true) {
     {
-      test::TDataFolderScope Game(TAVREL_SOURCE_DIR "/data");
+      test::TDataFolderScope Game(std::string(TAVREL_SOURCE_DIR) + "/data");
       Driver = std::make_unique<test::TBattleDriver>(S);
     }
     if (Fight)

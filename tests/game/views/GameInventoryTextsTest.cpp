@@ -245,7 +245,7 @@ TEST_F(GameInventoryTexts, BadInputGivesTextsWithoutACrash) {
   EXPECT_EQ(SkillGameNote(Long), "Ve hře zatím nevyužito (mimo boj).");
 
   const std::string OldData = tavrel::ApplicationDataOverride;
-  tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/");
+  tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/views/");
   EXPECT_TRUE(FindPortraitUrl(Long, "m").empty());
   EXPECT_TRUE(FindPortraitUrl("elf", Long).empty());
   tavrel::ApplicationDataOverride = OldData;

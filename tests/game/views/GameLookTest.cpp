@@ -104,7 +104,7 @@ struct TLookWorld {
 };
 
 TEST_F(GameLook, TheLookDressesTheViewportAndTheLights) {
-  test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
+  test::TDataFolderScope Data(std::string(TAVREL_SOURCE_DIR) + "/data");
   struct TCase {
     std::vector<std::string> Options;
     bool Models, Shadows, Ssao;
@@ -134,7 +134,7 @@ TEST_F(GameLook, TheLookDressesTheViewportAndTheLights) {
 }
 
 TEST_F(GameLook, NoLookKeepsTheWorldButSetsTimeAndShadows) {
-  test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
+  test::TDataFolderScope Data(std::string(TAVREL_SOURCE_DIR) + "/data");
   TParametersScope Options({"--no-look"});
   TLookWorld W;
   const tavrel::TTavrelColor Background = W.Viewport->BackgroundColor();
@@ -259,7 +259,7 @@ TEST_F(GameLook, NoNightLightsWithoutInteriorWallsOrByDay) {
 TEST_F(GameLook, TheShippedGradingRuns) {
   std::string Reason;
   if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
+  test::TDataFolderScope Data(std::string(TAVREL_SOURCE_DIR) + "/data");
   TParametersScope Options({"--no-ssao"});
   tavrel::RegisterViewport();
   tavrel::testing::TScreenEffectsHarness Harness(64, 64);

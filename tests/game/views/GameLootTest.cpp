@@ -44,7 +44,7 @@ class LootTest : public ::testing::Test {
  protected:
   LootTest() {
     {
-      test::TDataFolderScope Game(TAVREL_SOURCE_DIR "/data");
+      test::TDataFolderScope Game(std::string(TAVREL_SOURCE_DIR) + "/data");
       Driver = std::make_unique<test::TBattleDriver>(test::HandPlayed({"11......", "........", "......2."}));
     }
     Driver->Fight();

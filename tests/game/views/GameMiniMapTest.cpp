@@ -32,7 +32,7 @@ class MiniMapTest : public ::testing::Test {
     Map = std::make_unique<TMiniMap>(&Owner, &Parent);
   }
   void Battle(const std::vector<std::string>& Rows) {
-    test::TDataFolderScope Game(TAVREL_SOURCE_DIR "/data");
+    test::TDataFolderScope Game(std::string(TAVREL_SOURCE_DIR) + "/data");
     Driver = std::make_unique<test::TBattleDriver>(test::HandPlayed(Rows));
     Driver->BeginPlain();
     B = Driver->Battle.get();

@@ -17,7 +17,7 @@ namespace {
 TEST(GameViewMainStealth, TheEnemiesThatSeeTheUnit) {
   std::unique_ptr<test::TBattleDriver> Driver;
   {
-    test::TDataFolderScope Game(TAVREL_SOURCE_DIR "/data");
+    test::TDataFolderScope Game(std::string(TAVREL_SOURCE_DIR) + "/data");
     Driver = std::make_unique<test::TBattleDriver>(test::HandPlayed({"2...1...2", ".........", "........."}));
   }
   Driver->BeginPlain();

@@ -117,7 +117,7 @@ TEST_F(GameViewMainPreview, PathsAndTextsInExploration) {
 
 TEST_F(GameViewMainPreview, CombatCaptionsAndTheAreaOfAGrenade) {
   // The fixture's grenade with a radius of 2.
-  std::string Items = tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/items.json"));
+  std::string Items = tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA) + "/views/rules/items.json");
   const size_t At = Items.find("\"radius\": 3");
   ASSERT_NE(At, std::string::npos);
   Items.replace(At, 11, "\"radius\": 2");

@@ -42,12 +42,13 @@ void CopyBattleData(const std::string& To) {
     tavrel::testing::WriteFile(To + "/" + Name, tavrel::testing::ReadFile(From));
   };
   // The modern era's tiles with the pictures they show.
-  for (const auto& E : std::filesystem::directory_iterator(TAVREL_SOURCE_DIR "/data/models/terrain/moderna"))
+  for (const auto& E :
+       std::filesystem::directory_iterator(std::string(TAVREL_SOURCE_DIR) + "/data/models/terrain/moderna"))
     Copy(E.path().string(), "models/terrain/moderna/" + E.path().filename().string());
-  Copy(TAVREL_SOURCE_DIR "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
-  Copy(TAVREL_SOURCE_DIR "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
-  Copy(TAVREL_SOURCE_DIR "/data/shaders/look.x3dv", "shaders/look.x3dv");
-  Copy(QUILLAN_GAME_MODELS "/units/figure.glb", "models/units/figure.glb");
+  Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
+  Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
+  Copy(std::string(TAVREL_SOURCE_DIR) + "/data/shaders/look.x3dv", "shaders/look.x3dv");
+  Copy(std::string(QUILLAN_GAME_MODELS) + "/units/figure.glb", "models/units/figure.glb");
 }
 
 // The cells' floors and walls: shared tiles placed by references, or boxes.

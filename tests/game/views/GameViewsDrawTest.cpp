@@ -37,7 +37,7 @@ class GameViewsDraw : public ::testing::Test {
     test::RegisterViewsServices();
     tavrel::RegisterViewport();
   }
-  test::TDataFolderScope Data{TAVREL_SOURCE_DIR "/data"};
+  test::TDataFolderScope Data{std::string(TAVREL_SOURCE_DIR) + "/data"};
   test::TParametersScope Options{"--no-ssao"};
   test::TLookStateScope Look;
 };

@@ -39,7 +39,7 @@ class ViewsScreensTest : public ::testing::Test {
   ViewsScreensTest() : Data(Dir.Path()) {
     {
       // The furniture comes from the game's own objects.
-      test::TDataFolderScope Game(TAVREL_SOURCE_DIR "/data");
+      test::TDataFolderScope Game(std::string(TAVREL_SOURCE_DIR) + "/data");
       Driver = std::make_unique<test::TBattleDriver>(test::HandPlayed({"11.....", ".......", "....2.2"}));
     }
     Driver->Battle->Era = 2;

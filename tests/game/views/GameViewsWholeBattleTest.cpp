@@ -75,7 +75,7 @@ class GameWholeBattle : public test::TGameStartFixture {
     }
     for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
                              "images/ui/edge_fade_r.png"})
-      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/data/" + Name));
   }
   virtual const TWholeBattleSet& Set() const { return WholeBattleOnTestRules; }
   std::string Named(const std::string& Suffix) const { return std::string(Set().Name) + Suffix; }
@@ -204,7 +204,7 @@ class GameWholeBattle : public test::TGameStartFixture {
   }
   // The save of that battle as the game wrote it after loading (--dump-save), loaded again at noon.
   void LoadSaveAtNoon() {
-    const std::string File = TAVREL_TEST_DATA "/views/" + Named("-save.json");
+    const std::string File = std::string(TAVREL_TEST_DATA) + "/views/" + Named("-save.json");
     if (!tavrel::testing::EnvironmentValue("TAVREL_UPDATE_REFERENCES").empty()) {
       StartBattle({"--dump-save", File});
       Close();

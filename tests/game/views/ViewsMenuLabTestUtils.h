@@ -152,7 +152,7 @@ class TProgramFolder {
           "reference_width=\"1600\" reference_height=\"900\"/>\n</tavrel_settings>\n");
     for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
       Write(std::string("dorvek/") + Name + ".json",
-            tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));
+            tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA) + "/views/rules/" + Name + ".json"));
     const std::array<std::array<float, 4>, 8> Colours = {{{0.62f, 0.6f, 0.55f, 1},
                                                           {0.5f, 0.52f, 0.56f, 1},
                                                           {0.7f, 0.66f, 0.58f, 1},

@@ -168,7 +168,7 @@ class TFixtureRules {
     static std::unique_ptr<TDorvekDB> Db;
     if (!Db) {
       Db = std::make_unique<TDorvekDB>();
-      Db->Load(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/rules/"));
+      Db->Load(tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/views/rules/"));
     }
     return Db;
   }
@@ -179,7 +179,7 @@ class TFixtureRules {
 // that the build copies beside the program, so they come with it.
 inline void CopyGameData(TViewsDataFolder& Data, std::initializer_list<const char*> Names) {
   for (const char* Name : Names) {
-    Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/data/" + Name));
     if (std::strcmp(Name, "TavrelSettings.xml") != 0) continue;
     Data.Write("fonts/DejaVuSans.ttf", tavrel::testing::ReadFile(QUILLAN_DEJAVU_SANS));
     Data.Write("fonts/DejaVuSans-Bold.ttf", tavrel::testing::ReadFile(QUILLAN_DEJAVU_SANS_BOLD));
@@ -188,7 +188,7 @@ inline void CopyGameData(TViewsDataFolder& Data, std::initializer_list<const cha
 
 // The game's data folder as it ships beside the program: the whole of data/ with the fonts.
 inline void CopyShippedData(TViewsDataFolder& Data) {
-  std::filesystem::copy(TAVREL_SOURCE_DIR "/data", Data.Path(),
+  std::filesystem::copy(std::string(TAVREL_SOURCE_DIR) + "/data", Data.Path(),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   CopyGameData(Data, {"TavrelSettings.xml"});
 }
@@ -197,7 +197,7 @@ inline void CopyShippedData(TViewsDataFolder& Data) {
 inline void CopyTestRules(TViewsDataFolder& Data, const std::string& Folder) {
   for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
     Data.Write(std::string("dorvek/") + Name + ".json",
-               tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/") + Folder + "/" + Name + ".json"));
+               tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA) + "/views/" + Folder + "/" + Name + ".json"));
 }
 
 // Colours compared component by component; Where names the case in a failure.

@@ -99,7 +99,7 @@ TEST(X3DClassicFixtures, ContentsOfTheFixtures) {
 // node-type JSON, each with every non-node field written by the field itself.
 std::string EveryTypeFile(bool Vrml1, int& Nodes) {
   RegisterTestNodeTypes();
-  std::ifstream F(TAVREL_SOURCE_DIR "/x3d/nodes/X3DNodeTypes.json");
+  std::ifstream F(std::string(TAVREL_SOURCE_DIR) + "/x3d/nodes/X3DNodeTypes.json");
   const TFixtureJson Json = TFixtureJson::parse(F);
   const TX3DVersion Version = Vrml1 ? TX3DVersion{1, 0} : TX3DVersion{4, 0};
   std::string Text = Vrml1 ? "#VRML V1.0 ascii\nSeparator {\n" : "#X3D V4.0 utf8\nPROFILE Full\n";

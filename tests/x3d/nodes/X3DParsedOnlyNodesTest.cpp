@@ -27,7 +27,7 @@ using TJson = nlohmann::ordered_json;
 
 const TJson& Json() {
   static const TJson J = [] {
-    std::ifstream F(TAVREL_SOURCE_DIR "/x3d/nodes/X3DNodeTypes.json");
+    std::ifstream F(std::string(TAVREL_SOURCE_DIR) + "/x3d/nodes/X3DNodeTypes.json");
     return TJson::parse(F);
   }();
   return J;
