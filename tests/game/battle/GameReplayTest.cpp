@@ -312,7 +312,7 @@ std::string ReplaySignature(const std::vector<TReplayRecord>& Records) {
 // The signature of the replay battles is the one kept beside the tests, which every build on
 // every platform must give. When the battle's rules change on purpose, the file says how to renew it.
 TEST(GameReplay, TheReplaySignatureIsTheKeptOne) {
-  const std::string File = TAVREL_TEST_DATA "/battle/replay-signature.txt";
+  const std::string File = std::string(TAVREL_TEST_DATA) + "/battle/replay-signature.txt";
   std::vector<TReplayRecord> Records;
   for (size_t I = 0; I < ReplayBattles().size(); ++I) Records.push_back(BaseRecord(I));
   const std::string Signature = ReplaySignature(Records);
