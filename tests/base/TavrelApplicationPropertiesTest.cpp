@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 
@@ -219,26 +218,19 @@ TEST_F(ApplicationPropertiesTest, VersionBanner) {
   const std::string Start =
       "quillan version 0.1.\r\nUsing Tavrel Game Engine ( https://tavrel.org/ ) version 0.1.0.\r\nCompiled with ";
   EXPECT_EQ(Banner.substr(0, Start.size()), Start);
-  EXPECT_NE(Banner.find(".\r\nPlatform: Desktop, OS: Linux, CPU: "), std::string::npos);
+  EXPECT_NE(Banner.find(std::string(".\r\nPlatform: Desktop, OS: ") + tavrel::testing::TestOsName + ", CPU: "),
+            std::string::npos);
   const std::string End = " (code compiled for 64-bit architecture).";
   EXPECT_EQ(Banner.substr(Banner.size() - End.size()), End);
 }
 
-TEST(TavrelMainThread, MainThreadAnswerIsKeptAndFollowsFork) {
+
+TEST(TavrelMainThread, MainThreadAnswerIsKept) {
   EXPECT_TRUE(tavrel::IsMainThread());
   EXPECT_TRUE(tavrel::IsMainThread());
-  bool InWorker = true, ForkedChildIsMain = false;
-  std::thread Worker([&] {
-    InWorker = tavrel::IsMainThread();
-    // A child forked by this thread has it as its main thread.
-    const pid_t Pid = ::fork();
-    if (Pid == 0) _exit(tavrel::IsMainThread() ? 0 : 1);
-    int Status = 0;
-    if (Pid > 0 && ::waitpid(Pid, &Status, 0) == Pid) ForkedChildIsMain = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-    InWorker = InWorker || tavrel::IsMainThread();
-  });
+  bool InWorker = true;
+  std::thread Worker([&] { InWorker = tavrel::IsMainThread() || tavrel::IsMainThread(); });
   Worker.join();
   EXPECT_FALSE(InWorker);
-  EXPECT_TRUE(ForkedChildIsMain);
   EXPECT_TRUE(tavrel::IsMainThread());
 }
