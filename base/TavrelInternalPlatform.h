@@ -32,7 +32,7 @@ void* LibrarySymbol(void* Handle, const char* SymbolName, bool& Found);
 // Files. FileOpen answers -1 and the system's reason when the file cannot be opened (a folder
 // cannot be opened as a file). Read and Write answer -1 on an error.
 int FileOpen(const std::string& FileName, TFileMode Mode, std::string& Reason);
-void FileClose(int Handle);
+bool FileClose(int Handle);
 int64_t FileRead(int Handle, void* Buffer, int64_t Count);
 int64_t FileWrite(int Handle, const void* Buffer, int64_t Count);
 int64_t FileSeek(int Handle, int64_t Offset, TSeekOrigin Origin);

@@ -85,7 +85,7 @@ int FileOpen(const std::string& FileName, TFileMode Mode, std::string& Reason) {
   return AboveStandardDescriptors(Handle);
 }
 
-void FileClose(int Handle) { ::close(Handle); }
+bool FileClose(int Handle) { return ::close(Handle) == 0; }
 
 int64_t FileRead(int Handle, void* Buffer, int64_t Count) {
   for (;;) {

@@ -158,7 +158,7 @@ int FileOpen(const std::string& FileName, TFileMode Mode, std::string& Reason) {
   return Handle;
 }
 
-void FileClose(int Handle) { _close(Handle); }
+bool FileClose(int Handle) { return _close(Handle) == 0; }
 
 int64_t FileRead(int Handle, void* Buffer, int64_t Count) { return _read(Handle, Buffer, RuntimeCount(Count)); }
 

@@ -81,6 +81,10 @@ else()
   set(TAVREL_TEST_SOURCE_DIR "${Tavrel_SOURCE_DIR}")
 endif()
 
+# The test folders whose portable tests do not run on Windows yet: the Windows build takes only
+# their ...Win32Test.cpp sources.
+set(TAVREL_WINDOWS_PENDING_TESTS files CACHE STRING "Test folders built for Windows with their Windows tests only")
+
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
 #                [SERIAL_TESTS] [TEST_PCH <headers...>] [LAUNCHER <command...>] [TEST_PARTS <n>]
@@ -135,6 +139,9 @@ function(tavrel_library target)
     endif()
     list(REMOVE_ITEM tests ${root}/tests/game/rules/AllocationCounter.cpp)
     tavrel_platform_sources(tests)
+    if(WIN32 AND A_DIR IN_LIST TAVREL_WINDOWS_PENDING_TESTS)
+      list(FILTER tests INCLUDE REGEX "Win32Test\\.cpp$")
+    endif()
     if(tests)
       add_executable(${target}_tests ${tests} ${root}/tests/SanitizerOptions.cpp)
       if(A_COUNTS_ALLOCATIONS)

@@ -1,9 +1,5 @@
 #include "files/TavrelDownload.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -23,6 +19,8 @@
 #include "files/TavrelInternalHttp.h"
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
+#include "files/TavrelInternalFilesPlatform.h"
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel {
 
@@ -84,23 +82,8 @@ class TSafeFileWriteStream : public TStream {
  public:
   explicit TSafeFileWriteStream(const std::string& FileName)
       : FFileName(FileName), FExceptions(std::uncaught_exceptions()) {
-    std::string Template = FileName + ".XXXXXX";
-    std::vector<char> Buf(Template.begin(), Template.end());
-    Buf.push_back('\0');
-    FHandle = ::mkostemp(Buf.data(), O_CLOEXEC);
-    if (FHandle < 0) throw EFCreateError("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
-    FTempName = Buf.data();
     // The new file gets the old file's permissions, or the usual ones for a new file.
-    struct stat St;
-    mode_t Mode;
-    if (::stat(FileName.c_str(), &St) == 0) {
-      Mode = St.st_mode & 07777;
-    } else {
-      const mode_t Mask = ::umask(0);
-      ::umask(Mask);
-      Mode = 0666 & ~Mask;
-    }
-    ::fchmod(FHandle, Mode);
+    FTempName = NewFileBeside(FileName + ".", std::string(), FileName, FHandle);
   }
   ~TSafeFileWriteStream() override {
     if (FHandle < 0) return;
@@ -116,49 +99,43 @@ class TSafeFileWriteStream : public TStream {
   }
   int64_t Read(void* Buffer, int64_t Count) override {
     if (FHandle < 0 || Count <= 0) return 0;
-    const ssize_t N = ::read(FHandle, Buffer, static_cast<size_t>(Count));
-    return N < 0 ? 0 : N;
+    return std::max<int64_t>(platform::FileRead(FHandle, Buffer, Count), 0);
   }
   int64_t Write(const void* Buffer, int64_t Count) override {
     if (FHandle < 0 || Count <= 0) return 0;
-    for (;;) {
-      const ssize_t N = ::write(FHandle, Buffer, static_cast<size_t>(Count));
-      if (N < 0 && errno == EINTR) continue;
-      if (N < 0) FWriteFailed = true;
-      return N < 0 ? 0 : N;
-    }
+    const int64_t N = platform::FileWrite(FHandle, Buffer, Count);
+    if (N < 0) FWriteFailed = true;
+    return N < 0 ? 0 : N;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
     if (FHandle < 0) return -1;
-    const int W = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t R = ::lseek(FHandle, Offset, W);
-    return R < 0 ? -1 : R;
+    return platform::FileSeek(FHandle, Offset, Origin);
   }
   void SetSize(int64_t NewSize) override {
-    if (FHandle < 0 || ::ftruncate(FHandle, NewSize) != 0) throw EWriteError("Stream write error");
+    if (FHandle < 0 || !platform::FileTruncate(FHandle, NewSize)) throw EWriteError("Stream write error");
   }
   // Closes the temporary file and moves it over the target.
   void Finish() {
     if (FHandle < 0) return;
     const bool Failed = FWriteFailed;
-    const bool CloseOk = ::close(FHandle) == 0;
+    const bool CloseOk = platform::FileClose(FHandle);
     FHandle = -1;
     if (Failed || !CloseOk) {
-      ::unlink(FTempName.c_str());
+      platform::RemoveFileName(FTempName);
       throw EWriteError("Cannot write file \"" + FFileName + "\"");
     }
-    if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
-      const std::string Reason = std::strerror(errno);
-      ::unlink(FTempName.c_str());
+    std::string Reason;
+    if (!platform::MoveOver(FTempName, FFileName, Reason)) {
+      platform::RemoveFileName(FTempName);
       throw EWriteError("Cannot write file \"" + FFileName + "\": " + Reason);
     }
   }
 
  private:
   void Discard() {
-    ::close(FHandle);
+    platform::FileClose(FHandle);
     FHandle = -1;
-    ::unlink(FTempName.c_str());
+    platform::RemoveFileName(FTempName);
   }
   std::string FFileName, FTempName;
   int FHandle = -1;
@@ -170,17 +147,18 @@ bool CreateDirectories(const std::string& Dir) {
   std::string Partial;
   size_t Start = 0;
   while (Start <= Dir.size()) {
-    size_t Slash = Dir.find('/', Start);
+    size_t Slash = Dir.find_first_of(platform::PathDelimiters, Start);
     if (Slash == std::string::npos) Slash = Dir.size();
     Partial = Dir.substr(0, Slash);
     Start = Slash + 1;
-    if (Partial.empty()) continue;
-    struct stat St;
-    if (::stat(Partial.c_str(), &St) == 0) {
-      if (!S_ISDIR(St.st_mode)) return false;
+    // (A drive "C:" alone is no folder to make.)
+    if (Partial.empty() || (Partial.size() == 2 && Partial[1] == ':')) continue;
+    platform::TPathStatus St;
+    if (platform::PathStatus(Partial, St)) {
+      if (!St.Directory) return false;
       continue;
     }
-    if (::mkdir(Partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!platform::CreateFolder(Partial)) return false;
   }
   return true;
 }
@@ -200,12 +178,8 @@ std::unique_ptr<TStream> LocalFileRead(const std::string& Url, std::string& Mime
 std::string SymbolicLinkTarget(const std::string& Name) {
   std::string Path = Name;
   for (int Hops = 0; Hops < 40; ++Hops) {
-    struct stat St;
-    if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return Path;
-    std::vector<char> Buf(PATH_MAX + 1);
-    const ssize_t N = ::readlink(Path.c_str(), Buf.data(), Buf.size());
-    if (N <= 0 || static_cast<size_t>(N) >= Buf.size()) return Path;
-    std::string Target(Buf.data(), static_cast<size_t>(N));
+    std::string Target = platform::LinkText(Path);
+    if (Target.empty()) return Path;
     if (Target[0] != '/') {
       const size_t Slash = Path.rfind('/');
       Target = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Target;
@@ -219,13 +193,13 @@ std::unique_ptr<TStream> LocalFileWrite(const std::string& Url) {
   const std::string LinkOrName = UrlToLocalFilename(Url);
   if (LinkOrName.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
   const std::string Name = SymbolicLinkTarget(LinkOrName);
-  const size_t Slash = Name.rfind('/');
+  const size_t Slash = Name.find_last_of(platform::PathDelimiters);
   const std::string Dir = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
   if (!Dir.empty() && !CreateDirectories(Dir))
     throw Exception(Format("Cannot create directory \"%s\" for filename \"%s\"", Dir, Name));
   // A device or pipe is written in place; a regular file is replaced only when the write completes.
-  struct stat St;
-  if (::stat(Name.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode))
+  platform::TPathStatus St;
+  if (platform::PathStatus(Name, St) && !St.Regular && !St.Directory)
     return std::make_unique<TFileStream>(Name, fmOpenWrite);
   return std::make_unique<TSafeFileWriteStream>(Name);
 }
@@ -236,9 +210,9 @@ TUrlExistence LocalExists(const std::string& Url) {
     LogWarningNoCategory("UriExists value for empty URL is not defined");
     return uxUnknown;
   }
-  struct stat St;
-  if (::stat(Name.c_str(), &St) != 0) return uxMissing;
-  return S_ISDIR(St.st_mode) ? uxDirectory : uxFile;
+  platform::TPathStatus St;
+  if (!platform::PathStatus(Name, St)) return uxMissing;
+  return St.Directory ? uxDirectory : uxFile;
 }
 
 TUrlExistence DataExists(const std::string& Url) {
