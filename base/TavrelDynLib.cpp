@@ -25,6 +25,12 @@ std::unique_ptr<TDynLib> TDynLib::Load(const std::string& Name, bool RaiseOnErro
   return std::make_unique<TDynLib>(Name, Handle);
 }
 
+std::unique_ptr<TDynLib> TDynLib::LoadFirst(std::initializer_list<const char*> Names) {
+  for (const char* Name : Names)
+    if (std::unique_ptr<TDynLib> Lib = Load(Name, false)) return Lib;
+  return nullptr;
+}
+
 void* TDynLib::Symbol(const char* SymbolName) {
   bool Found = false;
   void* Result = platform::LibrarySymbol(FHandle, SymbolName, Found);

@@ -22,6 +22,14 @@ TEST(DynLib, LoadsZlibAndFindsSymbols) {
   EXPECT_EQ(std::string(Version()).substr(0, 2), "1.");
 }
 
+TEST(DynLib, LoadFirstTakesTheFirstNameThatLoads) {
+  const std::unique_ptr<TDynLib> L = TDynLib::LoadFirst({MissingLibrary, tavrel::testing::TestLibraryName});
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->Name(), tavrel::testing::TestLibraryName);
+  EXPECT_EQ(TDynLib::LoadFirst({MissingLibrary}), nullptr);
+  EXPECT_EQ(TDynLib::LoadFirst({}), nullptr);
+}
+
 TEST(DynLib, MissingLibrary) {
   const int LogLines = LogRingCount();
   ::testing::internal::CaptureStderr();

@@ -1,17 +1,15 @@
 // Helpers of the file-layer tests: a temporary directory, file contents, and log capture.
 #pragma once
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 
@@ -30,30 +28,16 @@ inline std::string ReadAll(TStream& S, int64_t Block = 4096) {
   return R;
 }
 
+// (A link is removed, not what it points to.)
 inline void RemoveTree(const std::string& Path) {
-  struct stat St;
-  if (::lstat(Path.c_str(), &St) != 0) return;
-  if (S_ISDIR(St.st_mode)) {
-    if (DIR* D = ::opendir(Path.c_str())) {
-      while (dirent* E = ::readdir(D)) {
-        const std::string N = E->d_name;
-        if (N != "." && N != "..") RemoveTree(Path + "/" + N);
-      }
-      ::closedir(D);
-    }
-    ::rmdir(Path.c_str());
-  } else {
-    ::unlink(Path.c_str());
-  }
+  std::error_code Error;
+  std::filesystem::remove_all(std::filesystem::path(std::u8string(Path.begin(), Path.end())), Error);
 }
 
 // A new directory below the system's temporary directory, removed with its contents.
 class TTempDir {
  public:
-  TTempDir() {
-    char T[] = "/tmp/tavrel_files_test_XXXXXX";
-    FPath = ::mkdtemp(T);
-  }
+  TTempDir() : FPath(MakeTempDir("tavrel_files_test_")) {}
   ~TTempDir() { RemoveTree(FPath); }
   const std::string& Path() const { return FPath; }
   std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
@@ -75,8 +59,8 @@ inline std::string ReadFile(const std::string& Name) {
 }
 
 inline bool FileExists(const std::string& Name) {
-  struct stat St;
-  return ::stat(Name.c_str(), &St) == 0;
+  std::error_code Error;
+  return std::filesystem::exists(std::filesystem::path(std::u8string(Name.begin(), Name.end())), Error);
 }
 
 // The log lines written while it lives (at most the log's ring of recent lines), oldest first,
