@@ -68,6 +68,15 @@ bool IsMainThread();
 std::string ErrorText(int Code);
 // One line per frame of the current call stack, the first Skip frames left out.
 std::string CallStack(int Skip);
+// A code address as a call-stack line shows it where the system has no name for it: "0x" and
+// sixteen upper-case hexadecimal digits.
+inline std::string AddressText(const void* Address) {
+  static const char Digits[] = "0123456789ABCDEF";
+  const auto Value = reinterpret_cast<uintptr_t>(Address);
+  std::string Text = "0x";
+  for (int D = 0; D < 16; ++D) Text += Digits[(Value >> (60 - 4 * D)) & 15];
+  return Text;
+}
 // The operating system's name for PlatformDescription.
 const char* OsName();
 bool KeepFreedMemory();

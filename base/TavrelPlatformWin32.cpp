@@ -336,14 +336,7 @@ std::string CallStack(int Skip) {
   const USHORT Count = CaptureStackBackTrace(0, 62, Frames, nullptr);
   std::string Result;
   for (int I = std::max(Skip, 0); I < Count; ++I) {
-    char Text[2 + 16 + 1];
-    static const char Digits[] = "0123456789ABCDEF";
-    const auto Address = reinterpret_cast<uintptr_t>(Frames[I]);
-    Text[0] = '0';
-    Text[1] = 'x';
-    for (int D = 0; D < 16; ++D) Text[2 + D] = Digits[(Address >> (60 - 4 * D)) & 15];
-    Text[18] = 0;
-    Result += Text;
+    Result += AddressText(Frames[I]);
     Result += '\n';
   }
   return Result;
