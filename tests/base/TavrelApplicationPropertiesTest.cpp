@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -233,4 +234,28 @@ TEST(TavrelMainThread, MainThreadAnswerIsKept) {
   Worker.join();
   EXPECT_FALSE(InWorker);
   EXPECT_TRUE(tavrel::IsMainThread());
+}
+
+namespace {
+// Adds the sum of its values when its thread ends.
+struct TThreadEndProbe {
+  std::vector<int> Values{1, 2, 3};
+  std::atomic<int>* Sum = nullptr;
+  ~TThreadEndProbe() {
+    if (Sum) Sum->fetch_add(Values[0] + Values[1] + Values[2]);
+  }
+};
+thread_local TThreadEndProbe GThreadEndProbe;
+}  // namespace
+
+// The destructor of a thread_local object runs when its thread ends, on the object intact (the
+// Windows runtime freed the storage first: every run of many threads could crash).
+TEST(TavrelMainThread, ThreadLocalObjectsAreDestroyedWithTheirThread) {
+  std::atomic<int> Sum{0};
+  for (int Round = 0; Round < 10; ++Round) {
+    std::vector<std::thread> Threads;
+    for (int I = 0; I < 8; ++I) Threads.emplace_back([&Sum] { GThreadEndProbe.Sum = &Sum; });
+    for (std::thread& T : Threads) T.join();
+  }
+  EXPECT_EQ(Sum.load(), 10 * 8 * 6);
 }
