@@ -92,8 +92,10 @@ void ShowMessageBox(const std::string& Caption, const std::string& Text, bool Wa
 
 // Runs Program with Arguments (each passed as one argument, no shell between) and the environment
 // changed as Environment says (an empty value removes the variable), and waits for it: its exit
-// code, or -1 when it cannot be started.
+// code, or -1 when it cannot be started. With OutputFile, its standard output and error go into
+// that file (created or emptied).
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-               const std::vector<std::pair<std::string, std::string>>& Environment);
+               const std::vector<std::pair<std::string, std::string>>& Environment,
+               const std::string& OutputFile = std::string());
 
 }  // namespace tavrel::platform

@@ -285,7 +285,7 @@ bool ConsoleProcess() { return true; }
 void ShowMessageBox(const std::string&, const std::string&, bool) {}
 
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-               const std::vector<std::pair<std::string, std::string>>& Environment) {
+               const std::vector<std::pair<std::string, std::string>>& Environment, const std::string& OutputFile) {
   std::vector<std::string> Env;
   for (char** E = environ; *E; ++E) {
     const std::string Entry = *E;
@@ -305,8 +305,16 @@ int RunProgram(const std::string& Program, const std::vector<std::string>& Argum
   std::vector<char*> ArgV;
   for (std::string& A : Args) ArgV.push_back(A.data());
   ArgV.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (!OutputFile.empty()) {
+    posix_spawn_file_actions_addopen(&Actions, 1, OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+  }
   pid_t Pid = 0;
-  if (posix_spawn(&Pid, Program.c_str(), nullptr, nullptr, ArgV.data(), EnvP.data()) != 0) return -1;
+  const int Spawned = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, ArgV.data(), EnvP.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Spawned != 0) return -1;
   int Status = 0;
   while (::waitpid(Pid, &Status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -408,7 +408,7 @@ void AppendQuoted(std::wstring& Line, const std::wstring& Arg) {
 }  // namespace
 
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-               const std::vector<std::pair<std::string, std::string>>& Environment) {
+               const std::vector<std::pair<std::string, std::string>>& Environment, const std::string& OutputFile) {
   const std::wstring Exe = Utf8ToWide(Program);
   std::wstring Line;
   AppendQuoted(Line, Exe);
@@ -438,10 +438,22 @@ int RunProgram(const std::string& Program, const std::vector<std::string>& Argum
   Block += L'\0';
   STARTUPINFOW Startup{};
   Startup.cb = sizeof(Startup);
+  HANDLE Output = INVALID_HANDLE_VALUE;
+  if (!OutputFile.empty()) {
+    SECURITY_ATTRIBUTES Inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Output = CreateFileW(Utf8ToWide(OutputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherited,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Output == INVALID_HANDLE_VALUE) return -1;
+    Startup.dwFlags = STARTF_USESTDHANDLES;
+    Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    Startup.hStdOutput = Output;
+    Startup.hStdError = Output;
+  }
   PROCESS_INFORMATION Process{};
-  if (!CreateProcessW(Exe.c_str(), Line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, Block.data(),
-                      nullptr, &Startup, &Process))
-    return -1;
+  const bool Started = CreateProcessW(Exe.c_str(), Line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                      Block.data(), nullptr, &Startup, &Process);
+  if (Output != INVALID_HANDLE_VALUE) CloseHandle(Output);
+  if (!Started) return -1;
   CloseHandle(Process.hThread);
   WaitForSingleObject(Process.hProcess, INFINITE);
   DWORD Code = 0;
