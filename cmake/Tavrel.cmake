@@ -84,6 +84,9 @@ endif()
 # The test folders whose portable tests do not run on Windows yet: the Windows build takes only
 # their ...Win32Test.cpp sources.
 set(TAVREL_WINDOWS_PENDING_TESTS files CACHE STRING "Test folders built for Windows with their Windows tests only")
+# The portable test sources of those folders (below tests/) that already run on Windows.
+set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp CACHE STRING
+  "Portable test sources of the pending test folders that are built for Windows")
 
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
@@ -140,7 +143,14 @@ function(tavrel_library target)
     list(REMOVE_ITEM tests ${root}/tests/game/rules/AllocationCounter.cpp)
     tavrel_platform_sources(tests)
     if(WIN32 AND A_DIR IN_LIST TAVREL_WINDOWS_PENDING_TESTS)
-      list(FILTER tests INCLUDE REGEX "Win32Test\\.cpp$")
+      set(kept ${tests})
+      list(FILTER kept INCLUDE REGEX "Win32Test\\.cpp$")
+      foreach(ported IN LISTS TAVREL_WINDOWS_PORTED_TESTS)
+        if(${root}/tests/${ported} IN_LIST tests)
+          list(APPEND kept ${root}/tests/${ported})
+        endif()
+      endforeach()
+      set(tests ${kept})
     endif()
     if(tests)
       add_executable(${target}_tests ${tests} ${root}/tests/SanitizerOptions.cpp)

@@ -17,6 +17,7 @@
 #include "files/TavrelGzip.h"
 #include "files/TavrelInternalDataUri.h"
 #include "files/TavrelInternalHttp.h"
+#include "files/TavrelInternalSafeFile.h"
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
 #include "files/TavrelInternalFilesPlatform.h"
@@ -76,14 +77,45 @@ void WarnEarlyFileAccess(const std::string& Url) {
         Url));
 }
 
+}  // namespace
+
+std::string SafeFileTemplate(const std::string& Target) { return Target + ".tmp-XXXXXX"; }
+
+bool IsSafeFileTemporaryOf(const std::string& Target, const std::string& Name) {
+  const std::string Prefix = Target + ".tmp-";
+  if (Name.size() != Prefix.size() + 6 || Name.compare(0, Prefix.size(), Prefix) != 0) return false;
+  for (size_t I = Prefix.size(); I < Name.size(); ++I) {
+    const char C = Name[I];
+    if (!((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9'))) return false;
+  }
+  return true;
+}
+
+TSafeFileCalls& SafeFileCalls() {
+  static TSafeFileCalls Calls = PlatformSafeFileCalls();
+  return Calls;
+}
+
+namespace {
+
 // A local file written under a temporary name in the same directory, which replaces the target
-// when the write completes. Freed during an exception, it leaves the target untouched.
+// when the write completes: the data is flushed to the disk before the rename, and the folder's
+// entry after it, so that a power cut leaves the old file or the new one. Freed during an
+// exception, or failing at any step, it removes its temporary file and leaves the target
+// untouched; the error names the system's cause.
 class TSafeFileWriteStream : public TStream {
  public:
   explicit TSafeFileWriteStream(const std::string& FileName)
       : FFileName(FileName), FExceptions(std::uncaught_exceptions()) {
+    RemoveStaleSafeFileTemporaries(FileName);
+    std::string Template = SafeFileTemplate(FileName);
+    std::vector<char> Buf(Template.begin(), Template.end());
+    Buf.push_back('\0');
+    FHandle = SafeFileCalls().CreateTemporary(Buf.data());
+    if (FHandle < 0) throw EFCreateError("Cannot create file \"" + FileName + "\": " + platform::ErrorText(errno));
+    FTempName = Buf.data();
     // The new file gets the old file's permissions, or the usual ones for a new file.
-    FTempName = NewFileBeside(FileName + ".", std::string(), FileName, FHandle);
+    platform::GivePermissionsOf(FHandle, FileName);
   }
   ~TSafeFileWriteStream() override {
     if (FHandle < 0) return;
@@ -101,46 +133,71 @@ class TSafeFileWriteStream : public TStream {
     if (FHandle < 0 || Count <= 0) return 0;
     return std::max<int64_t>(platform::FileRead(FHandle, Buffer, Count), 0);
   }
+  // Writes everything or raises EWriteError with the cause (a full disk, a file-size limit).
   int64_t Write(const void* Buffer, int64_t Count) override {
     if (FHandle < 0 || Count <= 0) return 0;
-    const int64_t N = platform::FileWrite(FHandle, Buffer, Count);
-    if (N < 0) FWriteFailed = true;
-    return N < 0 ? 0 : N;
+    if (FWriteError) throw WriteError(FWriteError);
+    auto* P = static_cast<const uint8_t*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count) {
+      const ssize_t N = SafeFileCalls().Write(FHandle, P + Done, static_cast<size_t>(Count - Done));
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) {
+        FWriteError = N < 0 ? errno : EIO;
+        throw WriteError(FWriteError);
+      }
+      Done += N;
+    }
+    return Done;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
     if (FHandle < 0) return -1;
     return platform::FileSeek(FHandle, Offset, Origin);
   }
   void SetSize(int64_t NewSize) override {
-    if (FHandle < 0 || !platform::FileTruncate(FHandle, NewSize)) throw EWriteError("Stream write error");
+    if (FHandle < 0) throw EWriteError("Stream write error");
+    if (!platform::FileTruncate(FHandle, NewSize)) {
+      FWriteError = errno;
+      throw WriteError(FWriteError);
+    }
   }
-  // Closes the temporary file and moves it over the target.
+  // Flushes the temporary file to the disk, closes it and moves it over the target.
   void Finish() {
     if (FHandle < 0) return;
-    const bool Failed = FWriteFailed;
-    const bool CloseOk = platform::FileClose(FHandle);
+    const TSafeFileCalls& C = SafeFileCalls();
+    int Error = FWriteError;
+    if (!Error && C.SyncFile(FHandle) != 0) Error = errno;
+    const int Handle = FHandle;
     FHandle = -1;
-    if (Failed || !CloseOk) {
-      platform::RemoveFileName(FTempName);
-      throw EWriteError("Cannot write file \"" + FFileName + "\"");
+    if (C.Close(Handle) != 0 && !Error) Error = errno;
+    if (!Error && C.Rename(FTempName.c_str(), FFileName.c_str()) != 0) Error = errno;
+    if (Error) {
+      C.Remove(FTempName.c_str());
+      throw WriteError(Error);
     }
-    std::string Reason;
-    if (!platform::MoveOver(FTempName, FFileName, Reason)) {
-      platform::RemoveFileName(FTempName);
-      throw EWriteError("Cannot write file \"" + FFileName + "\": " + Reason);
-    }
+    // The new file is in place; a folder that cannot be flushed only loses the durability.
+    const size_t Slash = FFileName.find_last_of(platform::PathDelimiters);
+    const std::string Folder = Slash == std::string::npos ? "."
+                               : Slash == 0               ? FFileName.substr(0, 1)
+                                                          : FFileName.substr(0, Slash);
+    if (C.SyncFolder(Folder.c_str()) != 0)
+      LogWarning("File", "Cannot flush the folder \"" + Folder + "\" to the disk: " + platform::ErrorText(errno));
   }
 
  private:
+  EWriteError WriteError(int Error) const {
+    return EWriteError("Cannot write file \"" + FFileName + "\": " + platform::ErrorText(Error));
+  }
   void Discard() {
-    platform::FileClose(FHandle);
+    const TSafeFileCalls& C = SafeFileCalls();
+    C.Close(FHandle);
     FHandle = -1;
-    platform::RemoveFileName(FTempName);
+    C.Remove(FTempName.c_str());
   }
   std::string FFileName, FTempName;
   int FHandle = -1;
   int FExceptions;
-  bool FWriteFailed = false;
+  int FWriteError = 0;  // errno of a failed write; the file is then never put in place
 };
 
 bool CreateDirectories(const std::string& Dir) {
@@ -357,11 +414,14 @@ void UnregisterUrlProtocol(const std::string& Name) { RegisteredProtocols().Remo
 
 // Reading options ---------------------------------------------------------------------------------
 
-namespace {
-
-std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options) {
+std::unique_ptr<TStream> ApplyUrlReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options,
+                                             const std::string& Url) {
   if (Options.Contains(uroGunzip)) {
     auto G = std::make_unique<TGZFileStream>(std::move(S), false);
+    G->SetOutputLimit(MaxDownloadBytes,
+                      Format("Decompressed data of \"%s\" is larger than the download limit of %d bytes "
+                             "(MaxDownloadBytes)",
+                             UrlForDisplay(Url), MaxDownloadBytes));
     if (!Options.Contains(uroForceMemoryStream)) return G;
     auto M = std::make_unique<TMemoryStream>();
     uint8_t Buf[10000];
@@ -413,8 +473,6 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   return S;
 }
-
-}  // namespace
 
 // TTavrelDownload ---------------------------------------------------------------------------------
 
@@ -538,7 +596,7 @@ void TTavrelDownload::Start() {
     std::string Mime;
     std::unique_ptr<TStream> S = P->OnRead(FResolvedUrl, Mime);
     FMimeType = Mime;
-    S = ApplyReadOptions(std::move(S), FOptions);
+    S = ApplyUrlReadOptions(std::move(S), FOptions, FUrl);
     SetContent(std::move(S));
     FState = dlDone;
     int64_t Size = -1;
@@ -579,7 +637,7 @@ void TTavrelDownload::Update() {
     std::unique_ptr<TStream> C = std::move(FReader->Content);
     if (C) {
       try {
-        C = ApplyReadOptions(std::move(C), FOptions);
+        C = ApplyUrlReadOptions(std::move(C), FOptions, FUrl);
       } catch (const std::exception& E) {
         C.reset();
         if (FState == dlDone) {

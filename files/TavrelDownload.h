@@ -96,6 +96,23 @@ extern bool EnableBlockingDownloads;
 // Logs every URL that a download starts reading, in category "Loading".
 extern bool LogUrlLoading;
 
+// Limits of every download, blocking or in a worker thread (programs and tests may change them
+// before a download starts; a running download keeps the values it started with).
+// The most bytes a download keeps: an HTTP response (its announced Content-Length first, then
+// what arrives) and the output of gzip decompression (uroGunzip, and a gzip-compressed model).
+// Past it the download fails with an error naming the URL and the limit. Default 512 MiB.
+extern int64_t MaxDownloadBytes;
+// Seconds to establish a connection (default 30).
+extern int HttpConnectTimeoutSeconds;
+// A transfer that moves fewer than HttpMinimumBytesPerSecond on average over any
+// HttpStallTimeoutSeconds fails (defaults 60 s and 1 byte per second; a stall time of 0 checks
+// nothing); a host whose connection or transfer timed out is then not tried again for
+// HttpStallTimeoutSeconds, so the later URLs of a dead host fail at once.
+extern int HttpStallTimeoutSeconds;
+extern int HttpMinimumBytesPerSecond;
+// Seconds a whole HTTP download (redirects included) may take; 0 for no limit. Default 300.
+extern int HttpDeadlineSeconds;
+
 class TTavrelDownload;
 using TDownloadFinishedEvent = TDelegate<void(TTavrelDownload* Sender, bool& FreeDownload)>;
 
@@ -205,6 +222,12 @@ class TUrlAsynchronousReader {
 std::unique_ptr<TStream> DownloadUrl(const std::string& Url, TUrlReadOptions Options = {});
 std::unique_ptr<TStream> DownloadUrlWithMime(const std::string& Url, TUrlReadOptions Options, std::string& MimeType);
 
+// Algorithm of the read options on a stream that a protocol produced for Url (the caller owns
+// the result): uroGunzip decompresses (bounded by MaxDownloadBytes), uroForceMemoryStream makes
+// it a memory stream at position 0.
+std::unique_ptr<TStream> ApplyUrlReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options,
+                                             const std::string& Url);
+
 // A stream that writes the URL; the caller owns it. The write completes when the stream is freed
 // (or at FinishUrlWriting). Raises ESaveError or EDownloadError when the URL cannot be written.
 std::unique_ptr<TStream> OpenUrlForWriting(const std::string& Url, TUrlSaveOptions Options = {});
@@ -212,6 +235,9 @@ std::unique_ptr<TStream> OpenUrlForWriting(const std::string& Url, TUrlSaveOptio
 // Local files are written to a temporary file that replaces the target only here (or when the
 // stream is freed outside of an exception).
 void FinishUrlWriting(TStream& Stream);
+// Makes a write past the process's file-size limit fail with an error (the save reports it)
+// instead of ending the program by a signal: programs call it once at their start.
+void IgnoreFileSizeLimitSignal();
 // Saves Stream (a memory stream whole, any other from its position) to Url. Raises ESaveError.
 void StreamSaveToUrl(TStream& Stream, const std::string& Url);
 

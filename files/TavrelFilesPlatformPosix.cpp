@@ -42,12 +42,6 @@ bool RemoveFileName(const std::string& Name) { return ::unlink(Name.c_str()) == 
 
 bool CreateFolder(const std::string& Name) { return ::mkdir(Name.c_str(), 0777) == 0 || errno == EEXIST; }
 
-bool MoveOver(const std::string& From, const std::string& To, std::string& Reason) {
-  if (::rename(From.c_str(), To.c_str()) == 0) return true;
-  Reason = std::strerror(errno);
-  return false;
-}
-
 std::string LinkText(const std::string& Name) {
   struct stat St;
   if (::lstat(Name.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return std::string();
@@ -84,9 +78,12 @@ int CreateNewFile(const std::string& Name, const std::string& Like, std::string&
     Reason = std::strerror(errno);
     return -1;
   }
-  // Beside a file Like: the new file gets its permissions, or the usual ones for a new file when
-  // it does not exist. Without one the file stays the owner's alone.
-  if (Like.empty()) return Fd;
+  // Beside a file Like: the new file gets its permissions. Without one the file stays the owner's alone.
+  if (!Like.empty()) GivePermissionsOf(Fd, Like);
+  return Fd;
+}
+
+void GivePermissionsOf(int Handle, const std::string& Like) {
   struct stat St;
   mode_t Mode;
   if (::stat(Like.c_str(), &St) == 0) {
@@ -96,8 +93,7 @@ int CreateNewFile(const std::string& Name, const std::string& Like, std::string&
     ::umask(Mask);
     Mode = 0666 & ~Mask;
   }
-  ::fchmod(Fd, Mode);
-  return Fd;
+  ::fchmod(Handle, Mode);
 }
 
 std::string CreateUniqueFolder(const std::string& Prefix) {

@@ -72,13 +72,6 @@ bool CreateFolder(const std::string& Name) {
   return CreateDirectoryW(Utf8ToWide(Name).c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool MoveOver(const std::string& From, const std::string& To, std::string& Reason) {
-  if (MoveFileExW(Utf8ToWide(From).c_str(), Utf8ToWide(To).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  Reason = WindowsErrorText(GetLastError());
-  return false;
-}
-
 // Links are not followed by hand on Windows: the system resolves them when a file is opened.
 std::string LinkText(const std::string&) { return std::string(); }
 
@@ -124,6 +117,8 @@ int CreateNewFile(const std::string& Name, const std::string&, std::string& Reas
   }
   return Handle;
 }
+
+void GivePermissionsOf(int, const std::string&) {}
 
 std::string CreateUniqueFolder(const std::string& Prefix) {
   for (unsigned Attempt = 0; Attempt < 1000; ++Attempt) {

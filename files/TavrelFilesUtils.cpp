@@ -141,10 +141,7 @@ std::string FindExecutable(const std::string& Name) {
   });
 }
 
-namespace {
-
-// Six characters that name no existing file by chance.
-std::string RandomSuffix() {
+std::string RandomNameCharacters() {
   static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937 Random{std::random_device{}()};
   std::string S(6, 'x');
@@ -152,12 +149,10 @@ std::string RandomSuffix() {
   return S;
 }
 
-}  // namespace
-
 std::string NewFileBeside(const std::string& Prefix, const std::string& Suffix, const std::string& Like, int& Handle) {
   std::string Reason;
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    const std::string Name = Prefix + RandomSuffix() + Suffix;
+    const std::string Name = Prefix + RandomNameCharacters() + Suffix;
     Handle = platform::CreateNewFile(Name, Like, Reason);
     if (Handle >= 0) return Name;
     platform::TPathStatus St;

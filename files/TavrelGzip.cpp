@@ -30,6 +30,9 @@ struct TGZFileStream::TState {
   bool Finished = false;
   int64_t SourceStart = 0;  // source position where the gzip data begins
   std::string ErrorText;
+  int64_t OutputLimit = -1;  // reading: the most bytes decompressed, or -1
+  std::string OutputLimitText;
+  bool OverLimit = false;
 
   void SetError(int Status) {
     LastStatus = Status;
@@ -183,6 +186,9 @@ int64_t TGZFileStream::Read(void* Buffer, int64_t Count) {
     return Done;
   }
   if (St.AtEnd) return 0;
+  if (St.OverLimit) throw EZlibError(St.OutputLimitText);
+  // One byte past the limit is enough to tell that it is passed.
+  if (St.OutputLimit >= 0) Count = std::min(Count, St.OutputLimit - St.Position + 1);
 
   int64_t Delivered = 0;
   try {
@@ -241,9 +247,18 @@ int64_t TGZFileStream::Read(void* Buffer, int64_t Count) {
     St.SetError(Z_ERRNO);
   }
   St.Position += Delivered;
+  if (St.OutputLimit >= 0 && St.Position > St.OutputLimit) {
+    St.OverLimit = true;
+    throw EZlibError(St.OutputLimitText);
+  }
   // A failure met before any byte of this call is reported now, not taken for the end.
   if (St.Failed && Delivered == 0) throw EZlibError("Gzip decompression error: " + St.ErrorText);
   return Delivered;
+}
+
+void TGZFileStream::SetOutputLimit(int64_t Limit, const std::string& ErrorText) {
+  FState->OutputLimit = Limit;
+  FState->OutputLimitText = ErrorText;
 }
 
 // Writing ----------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/TavrelStreams.h"
 
@@ -30,6 +31,9 @@ class TGZFileStream : public TStream {
   // when it was not called before.
   void Finish();
   TStream& Source() { return *FSource; }
+  // Reading: decompressing more than Limit bytes raises EZlibError with ErrorText (now and at
+  // every later read). Data that is not gzip-compressed passes unbounded.
+  void SetOutputLimit(int64_t Limit, const std::string& ErrorText);
 
  private:
   struct TState;

@@ -2,7 +2,10 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 #include "base/TavrelFormat.h"
@@ -14,8 +17,11 @@
 
 namespace tavrel {
 
+int64_t MaxDownloadBytes = int64_t(512) << 20;
 int HttpConnectTimeoutSeconds = 30;
 int HttpStallTimeoutSeconds = 60;
+int HttpMinimumBytesPerSecond = 1;
+int HttpDeadlineSeconds = 300;
 
 namespace {
 
@@ -33,7 +39,87 @@ void EnsureCurlInitialized() {
   std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Hosts (scheme, name and port) whose connection or transfer timed out, with the time until
+// which they are not tried again: the later URLs of a dead host (a scene's Inlines) fail at once
+// instead of each waiting out its own timeout. Shared by the worker threads.
+struct TDeadHosts {
+  std::mutex Lock;
+  std::map<std::string, std::chrono::steady_clock::time_point> Until;
+};
+
+TDeadHosts& DeadHosts() {
+  static TDeadHosts* H = new TDeadHosts;  // used by worker threads that may outlive finalisation
+  return *H;
+}
+
+// "scheme://host:port" of Url, or empty when it does not parse.
+std::string HostKey(const std::string& Url) {
+  CURLU* U = curl_url();
+  if (!U) return std::string();
+  std::string Key;
+  char *Scheme = nullptr, *Host = nullptr, *Port = nullptr;
+  if (curl_url_set(U, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(U, CURLUPART_SCHEME, &Scheme, 0) == CURLUE_OK &&
+      curl_url_get(U, CURLUPART_HOST, &Host, 0) == CURLUE_OK &&
+      curl_url_get(U, CURLUPART_PORT, &Port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+    Key = std::string(Scheme) + "://" + Host + ":" + Port;
+  curl_free(Scheme);
+  curl_free(Host);
+  curl_free(Port);
+  curl_url_cleanup(U);
+  return Key;
+}
+
+// Seconds for which Key is still marked dead, or 0.
+int64_t DeadHostSecondsLeft(const std::string& Key) {
+  if (Key.empty()) return 0;
+  TDeadHosts& H = DeadHosts();
+  std::lock_guard<std::mutex> G(H.Lock);
+  const auto It = H.Until.find(Key);
+  if (It == H.Until.end()) return 0;
+  const auto Now = std::chrono::steady_clock::now();
+  if (It->second <= Now) {
+    H.Until.erase(It);
+    return 0;
+  }
+  return std::chrono::duration_cast<std::chrono::seconds>(It->second - Now).count() + 1;
+}
+
+void MarkHostDead(const std::string& Key, int Seconds) {
+  if (Key.empty() || Seconds <= 0) return;
+  TDeadHosts& H = DeadHosts();
+  std::lock_guard<std::mutex> G(H.Lock);
+  H.Until[Key] = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+}
+
+// The Location header of Headers resolved against Base, or empty.
+std::string LocationOf(const TTavrelStringList& Headers, const std::string& Base) {
+  std::string Location;
+  for (const std::string& H : Headers) {
+    const size_t Colon = H.find(':');
+    if (Colon != std::string::npos && SameText(H.substr(0, Colon), "location")) Location = Trim(H.substr(Colon + 1));
+  }
+  if (Location.empty()) return Location;
+  CURLU* U = curl_url();
+  if (!U) return std::string();
+  std::string Result;
+  char* Full = nullptr;
+  if (curl_url_set(U, CURLUPART_URL, Base.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(U, CURLUPART_URL, Location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(U, CURLUPART_URL, &Full, 0) == CURLUE_OK)
+    Result = Full;
+  curl_free(Full);
+  curl_url_cleanup(U);
+  return Result;
+}
+
 }  // namespace
+
+void ForgetDeadHttpHosts() {
+  TDeadHosts& H = DeadHosts();
+  std::lock_guard<std::mutex> G(H.Lock);
+  H.Until.clear();
+}
 
 bool (*HttpTlsAvailable)() = &CurlTlsAvailable;
 
@@ -59,6 +145,9 @@ class THttpClientJob {
   bool HasRequestBody = false;
   std::string Url;
   THttpRequestMethod HttpMethod = httpGet;
+  // The limits, copied when the job is made.
+  int64_t MaxBytes = 0;
+  int ConnectSeconds = 0, StallSeconds = 0, MinimumBytesPerSecond = 0, DeadlineSeconds = 0;
   std::shared_ptr<std::mutex> Lock;
   THttpClientThread* Worker = nullptr;
   // Guarded by Lock while the worker runs.
@@ -79,10 +168,15 @@ class THttpClientJob {
   friend struct TCurlCallbacks;
   void Log(const std::string& Line);
   bool TerminateRequested() const;
-  // State of the current request.
-  std::chrono::steady_clock::time_point FLastActivity;
-  curl_off_t FLastDown = 0, FLastUp = 0;
-  bool FStalled = false;
+  // State of the whole download.
+  std::chrono::steady_clock::time_point FDeadline = std::chrono::steady_clock::time_point::max();
+  bool FDeadlinePassed = false;
+  // State of the current request: the bytes moved since the start of the current stall window.
+  std::chrono::steady_clock::time_point FWindowStart;
+  curl_off_t FWindowMoved = 0;
+  int64_t FStalledBytes = -1;  // bytes moved in the window that was too slow, or -1
+  bool FTooLarge = false;      // the response was larger than MaxBytes
+  bool FErrorBodyCut = false;  // the body of a failure response reached HttpErrorBodyBytes
   TTavrelStringList FHeaders;
   int32_t FHeaderStatus = 0;
   std::string FExtensionMimeTypeFallback;
@@ -136,8 +230,20 @@ bool THttpClientJob::TerminateRequested() const { return Worker && Worker->Termi
 struct TCurlCallbacks {
   static size_t Write(char* Data, size_t Size, size_t Count, void* User) {
     auto* J = static_cast<THttpClientJob*>(User);
+    const int64_t N = static_cast<int64_t>(Size * Count);
     try {
-      J->Content->WriteBuffer(Data, static_cast<int64_t>(Size * Count));
+      const int64_t Have = J->Content->Size();
+      // A failure's body is a message: only its start is kept, and the transfer stops there.
+      if (J->FHeaderStatus != 200 && Have + N > HttpErrorBodyBytes) {
+        J->Content->WriteBuffer(Data, std::max<int64_t>(0, HttpErrorBodyBytes - Have));
+        J->FErrorBodyCut = true;
+        return 0;
+      }
+      if (Have + N > J->MaxBytes) {
+        J->FTooLarge = true;
+        return 0;
+      }
+      J->Content->WriteBuffer(Data, N);
     } catch (...) {
       return 0;
     }
@@ -168,8 +274,22 @@ struct TCurlCallbacks {
             }
           }
           if (Mime.empty()) Mime = J->FExtensionMimeTypeFallback;
-          std::lock_guard<std::mutex> G(*J->Lock);
-          J->MimeType = Mime;
+          {
+            std::lock_guard<std::mutex> G(*J->Lock);
+            J->MimeType = Mime;
+          }
+          // An announced length past the limit fails before any of the body is read; one within
+          // it is the room the body gets at once.
+          for (const std::string& H : J->FHeaders) {
+            const size_t Colon = H.find(':');
+            if (Colon == std::string::npos || !SameText(H.substr(0, Colon), "content-length")) continue;
+            const long long Length = std::strtoll(H.c_str() + Colon + 1, nullptr, 10);
+            if (Length > J->MaxBytes) {
+              J->FTooLarge = true;
+              return 0;
+            }
+            if (Length > 0) J->Content->Data().reserve(static_cast<size_t>(Length));
+          }
         }
       } else {
         J->FHeaders.Add(Line);
@@ -183,13 +303,19 @@ struct TCurlCallbacks {
   static int Progress(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, curl_off_t UlNow) {
     auto* J = static_cast<THttpClientJob*>(User);
     const auto Now = std::chrono::steady_clock::now();
-    if (DlNow != J->FLastDown || UlNow != J->FLastUp) {
-      J->FLastDown = DlNow;
-      J->FLastUp = UlNow;
-      J->FLastActivity = Now;
-    } else if (Now - J->FLastActivity > std::chrono::seconds(HttpStallTimeoutSeconds)) {
-      J->FStalled = true;
+    if (Now > J->FDeadline) {
+      J->FDeadlinePassed = true;
       return 1;
+    }
+    // The average rate over each stall window (nothing at all also when the rate is 0).
+    if (J->StallSeconds > 0 && Now - J->FWindowStart >= std::chrono::seconds(J->StallSeconds)) {
+      const curl_off_t Moved = DlNow + UlNow - J->FWindowMoved;
+      if (Moved < std::max<curl_off_t>(1, curl_off_t(J->MinimumBytesPerSecond) * J->StallSeconds)) {
+        J->FStalledBytes = Moved;
+        return 1;
+      }
+      J->FWindowStart = Now;
+      J->FWindowMoved = DlNow + UlNow;
     }
     {
       std::lock_guard<std::mutex> G(*J->Lock);
@@ -238,6 +364,7 @@ void THttpClientJob::Execute() {
         curl_free(EV);
       }
     }
+    if (DeadlineSeconds > 0) FDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(DeadlineSeconds);
     std::string CurrentUrl = Url;
     THttpRequestMethod Method = HttpMethod;
     bool SendBody = true;
@@ -257,9 +384,15 @@ void THttpClientJob::Execute() {
       H.Headers = curl_slist_append(H.Headers, "Connection: close");
       ErrorBuffer[0] = 0;
       Content->Clear();
-      FLastActivity = std::chrono::steady_clock::now();
-      FLastDown = FLastUp = 0;
-      FStalled = false;
+      const std::string Host = HostKey(CurrentUrl);
+      if (const int64_t Left = DeadHostSecondsLeft(Host))
+        throw EHttpClientError(Format("The host \"%s\" did not answer an earlier download in time, it is not tried "
+                                      "again for %d seconds",
+                                      UrlForDisplay(Host), Left));
+      FWindowStart = std::chrono::steady_clock::now();
+      FWindowMoved = 0;
+      FStalledBytes = -1;
+      FTooLarge = FErrorBodyCut = false;
       FHeaders.Clear();
       FHeaderStatus = 0;
       curl_easy_setopt(C, CURLOPT_URL, CurrentUrl.c_str());
@@ -268,7 +401,7 @@ void THttpClientJob::Execute() {
       curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, 0L);
       curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
-      curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpConnectTimeoutSeconds));
+      curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, static_cast<long>(ConnectSeconds));
       curl_easy_setopt(C, CURLOPT_FORBID_REUSE, 1L);
       curl_easy_setopt(C, CURLOPT_HTTPHEADER, H.Headers);
       curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrorBuffer);
@@ -307,16 +440,35 @@ void THttpClientJob::Execute() {
       StatusCode = static_cast<int32_t>(Code);
       ResponseHeaders = FHeaders;
       ResponseHeaders.SetNameValueSeparator(':');
-      if (Res != CURLE_OK) {
+      // A failure's body cut at its bound is a complete response for what follows.
+      if (Res != CURLE_OK && !(Res == CURLE_WRITE_ERROR && FErrorBodyCut)) {
         if (Res == CURLE_ABORTED_BY_CALLBACK && TerminateRequested()) throw EHttpClientError("Download aborted");
-        if (Res == CURLE_ABORTED_BY_CALLBACK && FStalled)
-          throw EHttpClientError(Format("No data received for %d seconds", HttpStallTimeoutSeconds));
+        if (FTooLarge) {
+          Content->Clear();
+          throw EHttpClientError(Format("The response is larger than the download limit of %d bytes "
+                                        "(MaxDownloadBytes)",
+                                        MaxBytes));
+        }
+        if (Res == CURLE_ABORTED_BY_CALLBACK && FDeadlinePassed)
+          throw EHttpClientError(Format("The download took longer than %d seconds (HttpDeadlineSeconds)",
+                                        DeadlineSeconds));
+        if (Res == CURLE_ABORTED_BY_CALLBACK && FStalledBytes >= 0) {
+          MarkHostDead(Host, StallSeconds);
+          if (FStalledBytes == 0) throw EHttpClientError(Format("No data received for %d seconds", StallSeconds));
+          throw EHttpClientError(Format("Less than %d bytes per second received for %d seconds (%d bytes)",
+                                        MinimumBytesPerSecond, StallSeconds, static_cast<int64_t>(FStalledBytes)));
+        }
+        if (Res == CURLE_OPERATION_TIMEDOUT) MarkHostDead(Host, StallSeconds);
         std::string Message = ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(Res);
         throw EHttpClientError(Message);
       }
       char* Location = nullptr;
-      if (IsRedirectCode(Code) && curl_easy_getinfo(C, CURLINFO_REDIRECT_URL, &Location) == CURLE_OK && Location) {
-        const std::string Dest = Location;
+      std::string Dest;
+      if (IsRedirectCode(Code)) {
+        if (curl_easy_getinfo(C, CURLINFO_REDIRECT_URL, &Location) == CURLE_OK && Location) Dest = Location;
+        else if (FErrorBodyCut) Dest = LocationOf(FHeaders, CurrentUrl);
+      }
+      if (!Dest.empty()) {
         if (Redirects >= 16) throw EHttpClientError("Too many redirects (more than 16)");
         if (!HttpRedirectAllowed(CurrentUrl, Dest))
           throw EHttpClientError(Format("Redirect from \"%s\" to \"%s\" refused (only http and https are followed, "
@@ -354,6 +506,11 @@ std::unique_ptr<THttpClientJob> MakeJob(const THttpClientReader& R, const std::s
   J->Url = R.Url;
   J->Lock = Lock;
   J->HttpMethod = R.HttpMethod;
+  J->MaxBytes = MaxDownloadBytes;
+  J->ConnectSeconds = HttpConnectTimeoutSeconds;
+  J->StallSeconds = HttpStallTimeoutSeconds;
+  J->MinimumBytesPerSecond = HttpMinimumBytesPerSecond;
+  J->DeadlineSeconds = HttpDeadlineSeconds;
   if (R.FormFields) {
     J->FormFields = *R.FormFields;
     J->HasFormFields = true;

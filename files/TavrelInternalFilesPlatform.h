@@ -25,8 +25,6 @@ bool PathStatus(const std::string& Name, TPathStatus& Status, bool FollowLinks =
 bool FolderNames(const std::string& Dir, std::vector<std::string>& Names);
 bool RemoveFileName(const std::string& Name);
 bool CreateFolder(const std::string& Name);
-// Moves From over To (To is replaced when it exists); the system's reason when it fails.
-bool MoveOver(const std::string& From, const std::string& To, std::string& Reason);
 // The target of a symbolic link as written in it; empty for anything else.
 std::string LinkText(const std::string& Name);
 // The absolute form of a Windows file name (drive, current folder, "." and ".." resolved); the
@@ -42,6 +40,9 @@ std::string TemporaryFolder();
 // the permissions of Like (or those a new file gets when Like does not exist): its descriptor, or
 // -1 and the reason.
 int CreateNewFile(const std::string& Name, const std::string& Like, std::string& Reason);
+// Gives the open file Handle the permissions of the file Like, or those a new file gets when Like
+// does not exist. (Windows: a new file takes the access rules its folder hands down: nothing to do.)
+void GivePermissionsOf(int Handle, const std::string& Like);
 // Creates a new folder named Prefix followed by some characters: its name, or empty.
 std::string CreateUniqueFolder(const std::string& Prefix);
 
@@ -58,6 +59,8 @@ inline constexpr bool FileNamesIgnoreCase = false;
 
 namespace tavrel {
 
+// Six letters and digits that name no existing file by chance.
+std::string RandomNameCharacters();
 // Creates a new file named Prefix, six random characters and Suffix (with the permissions of
 // Like when it exists): its name, and its descriptor in Handle. EFCreateError when none can be made.
 std::string NewFileBeside(const std::string& Prefix, const std::string& Suffix, const std::string& Like, int& Handle);

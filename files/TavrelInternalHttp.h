@@ -27,9 +27,9 @@ class THttpClientReader : public TUrlAsynchronousReader {
   std::shared_ptr<std::mutex> FLock;
 };
 
-// Limits of every HTTP request, in seconds (tests lower them).
-extern int HttpConnectTimeoutSeconds;
-extern int HttpStallTimeoutSeconds;
+// The most bytes of a response whose status is not a success that are kept (its body is a
+// message at most); the transfer stops there.
+constexpr int64_t HttpErrorBodyBytes = 65536;
 // Whether a TLS implementation is available for https; tests may replace the check.
 extern bool (*HttpTlsAvailable)();
 // Whether a redirect from one URL to another is followed: only to http or https, and never from
@@ -37,5 +37,7 @@ extern bool (*HttpTlsAvailable)();
 bool HttpRedirectAllowed(const std::string& FromUrl, const std::string& ToUrl);
 // The number of HTTP jobs (worker threads included) that have not finished yet.
 int HttpJobsAlive();
+// Forgets the hosts that timed out (tests).
+void ForgetDeadHttpHosts();
 
 }  // namespace tavrel

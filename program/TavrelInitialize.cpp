@@ -9,6 +9,7 @@
 #include "base/TavrelUtils.h"
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelDataInformation.h"
+#include "files/TavrelDownload.h"
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
@@ -47,6 +48,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // Core: the random generator's seed, the program's parameters.
   InitializeTimeUtils();
   InitializeParameters(ArgC, ArgV);
+  // A save past the file-size limit is an error that the save reports, not the program's end.
+  IgnoreFileSizeLimitSignal();
   // Files: the packed data directory and its index, the file monitor (switched on by the
   // debug initialisation), the user configuration, the classes that design files may name.
   RegisterPackedDataDirectory();

@@ -45,6 +45,13 @@ inline uint64_t TileKey(const TAITile& T) {
   const uint64_t Z = static_cast<uint64_t>(static_cast<int64_t>(T.Z) + 1048576) & 0x1FFFFF;
   return X | (Y << 21) | (Z << 42);
 }
+// The tile of a key (the inverse of TileKey inside its range).
+inline TAITile TileOfKey(uint64_t Key) {
+  const auto Part = [Key](int32_t Shift) {
+    return static_cast<int32_t>(static_cast<int64_t>((Key >> Shift) & 0x1FFFFF) - 1048576);
+  };
+  return TAITile{Part(0), Part(21), Part(42)};
+}
 // "x,y,z".
 std::string TileText(const TAITile& T);
 // "x,y" or "x,y,z"; EAIError for another number of parts, EConvertError for a part that is not

@@ -6,6 +6,7 @@
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelPropertyAccess.h"
+#include "math/TavrelReproducibleMath.h"
 
 namespace tavrel {
 
@@ -68,7 +69,7 @@ float TAICurve::Evaluate(float X) const {
       break;
     case ckLogistic: {
       const float Product = -FSteepness * (T - FMidpoint);
-      R = static_cast<float>(1.0 / (1.0 + std::exp(static_cast<double>(Product))));
+      R = static_cast<float>(1.0 / (1.0 + ReproducibleExp(static_cast<double>(Product))));
       break;
     }
     case ckStep:

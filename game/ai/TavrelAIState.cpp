@@ -159,6 +159,10 @@ TJson TAISquad::ToJson() const {
     Memory.push_back(std::move(M));
   }
   O["memory"] = std::move(Memory);
+  // The tiles the members chose in this round (a later member's move avoids them).
+  TJson Reserved = TJson::array();
+  for (const uint64_t K : FReserved) Reserved.push_back(TileToJson(TileOfKey(K)));
+  O["reserved"] = std::move(Reserved);
   TJson Members = TJson::array();
   if (R)
     for (TAIAgent* A : FMembers)
@@ -178,6 +182,8 @@ void TAISquad::FromJson(const TJson& O) {
   FThreatCache.Clear();
   FReserved.clear();
   FPriorityTarget = nullptr;
+  if (const TJson* Reserved = GetArray(O, "reserved"))
+    for (const TJson& T : *Reserved) FReserved.push_back(TileKey(TileFromJson(T)));
   TAIRulesAdapter* R = FDirector ? FDirector->Rules : nullptr;
   if (!R) return;
   const std::string Target = GetString(O, "priorityTarget");

@@ -9,6 +9,7 @@
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
 #include "game/rules/DorvekDice.h"
+#include "math/TavrelReproducibleMath.h"
 #include "transform/TavrelTransform.h"
 
 namespace quillan {
@@ -106,7 +107,9 @@ bool TQuillanAIWorld::InViewCone(TAIActor* Actor, const TAITile& Tile, float Ang
   const float Length = std::sqrt(DX * DX + DY * DY);
   if (Length <= 0.5f) return true;
   const TVector2 F = U->FacingVector();
-  return std::cos(Angle * 0.5f * static_cast<float>(M_PI / 180.0)) - 0.0001f <= (DX * F.X + DY * F.Y) / Length;
+  const float Limit =
+      static_cast<float>(ReproducibleCos(static_cast<double>(Angle * 0.5f * static_cast<float>(M_PI / 180.0))));
+  return Limit - 0.0001f <= (DX * F.X + DY * F.Y) / Length;
 }
 
 bool TQuillanAIWorld::CanRetreat(TAIActor* Actor, const TAITile& Threat) {

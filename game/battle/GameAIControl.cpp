@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "game/ai/TavrelAIBehaviorLibrary.h"
@@ -13,6 +15,7 @@
 #include "game/ai/TavrelAIProfile.h"
 #include "game/battle/GameAIBridge.h"
 #include "game/battle/GameBattle.h"
+#include "game/battle/GameJsonInternal.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekGrammar.h"
 
@@ -226,6 +229,16 @@ void TAIController::HandleNoise(int32_t X, int32_t Y, int32_t Floor, float Radiu
 }
 
 void TAIController::HandleTurn(TTacticalUnit*) { StartTurn(); }
+
+nlohmann::ordered_json TAIController::StateToJson() const {
+  nlohmann::ordered_json O = nlohmann::ordered_json::object();
+  O["lastRound"] = LastRound;
+  return O;
+}
+
+void TAIController::StateFromJson(const nlohmann::ordered_json& Object) {
+  LastRound = battle_internal::JsonInt(Object, "lastRound", LastRound);
+}
 
 void TAIController::HandleAgentDecision(TAIAgent* Agent, const TAIDecision& D) {
   LogWrite("AI", Format("%s: %s -> [%d,%d] %s %s", Rules->ActorName(Agent ? Agent->Actor() : nullptr),

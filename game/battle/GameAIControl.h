@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "base/TavrelComponents.h"
 #include "base/TavrelDelegates.h"
 #include "game/ai/TavrelAIAgent.h"
@@ -106,6 +108,11 @@ class TAIController : public tavrel::TObject {
   // its agents then go and fight them with their own play, and search on their own once they
   // lose them, until they give up again.
   void ShareCombatStartKnowledge();
+
+  // What the controller keeps from one computer turn to the next, for the saved game: the round
+  // of the director's last round start ("lastRound"). A state without a key keeps the field.
+  nlohmann::ordered_json StateToJson() const;
+  void StateFromJson(const nlohmann::ordered_json& Object);
 
   // -- state
 

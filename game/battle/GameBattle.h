@@ -464,6 +464,9 @@ class TBattle : public tavrel::TObject {
   // One frame: the exploration watch, the walks, the reactions to every new cell entered, and
   // what a walk left pending once all movement has settled.
   void Update(float DeltaTime);
+  // The checks of a cell a walking unit has just entered (once per cell): the vision of its team
+  // and of the viewing team, then the reactions in combat or the contact scan in exploration.
+  void EnteredCell(TTacticalUnit* Unit);
   void ReactToMovement(TTacticalUnit* Mover);
   bool ReactionFire(TTacticalUnit* Shooter, TTacticalUnit* Mover);
 

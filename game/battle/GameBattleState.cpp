@@ -17,6 +17,33 @@ using namespace battle_internal;
 
 namespace {
 
+// What a character sheet keeps only for the battle's current round and for the battle (the sheet's
+// own file leaves it out): the ABP spent and whether it acted (its fatigue at the round's end),
+// running, the readiness of the round's initiative, and the skill notches gained in this battle.
+TDorvekJson CharacterRoundToJson(const TCharacter& C) {
+  TDorvekJson O = TDorvekJson::object();
+  O["abpSpent"] = C.AbpSpent;
+  O["acted"] = C.Acted;
+  O["running"] = C.Running;
+  O["readiness"] = C.Readiness;
+  O["readinessAbp"] = C.ReadinessAbp;
+  TDorvekJson& Notches = O["battleNotches"] = TDorvekJson::object();
+  for (const auto& [Id, N] : C.BattleSkillNotches) Notches[Id] = N;
+  return O;
+}
+
+void CharacterRoundFromJson(const TDorvekJson& O, TCharacter& C) {
+  C.AbpSpent = JsonInt(O, "abpSpent", 0);
+  C.Acted = JsonBool(O, "acted", false);
+  C.Running = JsonBool(O, "running", false);
+  C.Readiness = JsonInt(O, "readiness", 0);
+  C.ReadinessAbp = JsonInt(O, "readinessAbp", 0);
+  C.BattleSkillNotches.clear();
+  if (const TDorvekJson* Notches = JsonObject(O, "battleNotches"))
+    for (const auto& [Id, N] : Notches->items())
+      if (N.is_number()) C.BattleSkillNotches[Id] = JsonInt(*Notches, Id.c_str(), 0);
+}
+
 TDorvekJson NamesToJson(const TUnitRefs& List) {
   TDorvekJson A = TDorvekJson::array();
   for (const TTacticalUnit* U : List) A.push_back(U->Name);
@@ -62,7 +89,10 @@ TDorvekJson TBattle::UnitsToJson() const {
     O["ap"] = U.Ap;
     O["maxAp"] = U.MaxAp;
     O["alive"] = U.IsAlive();
-    if (U.Character) O["character"] = U.Character->ToJson();
+    if (U.Character) {
+      O["character"] = U.Character->ToJson();
+      O["round"] = CharacterRoundToJson(*U.Character);
+    }
     A.push_back(std::move(O));
   }
   return A;
@@ -108,6 +138,10 @@ TDorvekJson TBattle::StateToJson() const {
   TDorvekJson& Explored = O["explored"] = TDorvekJson::array();
   if (Vision)
     for (int32_t T = 1; T <= Vision->TeamCount(); ++T) Explored.push_back(Vision->ExploredToText(T));
+  // What each team saw at its last look: the teams not on turn keep it until they look again.
+  TDorvekJson& Visible = O["visible"] = TDorvekJson::array();
+  if (Vision)
+    for (int32_t T = 1; T <= Vision->TeamCount(); ++T) Visible.push_back(Vision->VisibleToText(T));
   O["objects"] = Objects ? Objects->ToJson() : TDorvekJson::object();
   return O;
 }
@@ -133,12 +167,16 @@ void TBattle::UnitsFromJson(const TDorvekJson& Array, TComponent* Owner, TTavrel
       } else {
         Character = GenerateCharacter(*Unit, Ordinal);
       }
+      if (const TDorvekJson* Round = JsonObject(E, "round")) CharacterRoundFromJson(*Round, *Character);
       SetUnitCharacter(*Unit, std::move(Character));
       Unit->PlaceAt(JsonInt(E, "x", 1), JsonInt(E, "y", 1), JsonInt(E, "level", 0));
       Unit->SetFacing(JsonInt(E, "facing", 0));
       Unit->SetStance(std::clamp(JsonInt(E, "stance", 0), 0, 2));
       Unit->Alerted = JsonBool(E, "alerted", false);
-      if (JsonBool(E, "inCover", false)) Unit->TakeCover(JsonInt(E, "coverDir", 0));
+      if (JsonBool(E, "inCover", false))
+        Unit->TakeCover(JsonInt(E, "coverDir", 0));
+      else
+        Unit->CoverDir = JsonInt(E, "coverDir", 0) % 8 & 7;  // the cover last taken, written back as it was
       if (!JsonBool(E, "alive", true)) {
         // Dead whatever its sheet says, so that no later sync brings it back.
         if (Unit->Character) Unit->Character->Dead = true;
@@ -190,12 +228,13 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   const bool Followed = IsTeamAI(ViewTeam) && ViewTeam != PlayerTeam;
   if (Followed) ViewTeam = PlayerTeam;
 
-  if (const TDorvekJson* Explored = JsonArray(B, "explored"); Explored && Vision) {
-    const size_t N = std::min(Explored->size(), static_cast<size_t>(Vision->TeamCount()));
-    for (size_t I = 0; I < N; ++I)
-      if ((*Explored)[I].is_string())
-        Vision->ExploredFromText(static_cast<int32_t>(I) + 1, (*Explored)[I].get_ref<const std::string&>());
-  }
+  for (const bool Seen : {false, true})
+    if (const TDorvekJson* Cells = JsonArray(B, Seen ? "visible" : "explored"); Cells && Vision) {
+      const size_t N = std::min(Cells->size(), static_cast<size_t>(Vision->TeamCount()));
+      for (size_t I = 0; I < N; ++I)
+        if ((*Cells)[I].is_string())
+          Vision->CellsFromText(static_cast<int32_t>(I) + 1, Seen, (*Cells)[I].get_ref<const std::string&>());
+    }
 
   NamesFromJson(*this, JsonArray(B, "order"), Order);
   OrderIndex = JsonInt(B, "orderIndex", 0);

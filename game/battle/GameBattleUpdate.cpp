@@ -1,5 +1,5 @@
 // The battle's per-frame step: the exploration watch, the walks, the reactions of the enemies
-// each time a walking unit enters a new cell (a braced spear against a charging beast, one
+// each time a walking unit enters a new cell (every cell it passes, also several in one frame) (a braced spear against a charging beast, one
 // reaction shot per watcher and mover and round), and what a walk left pending once every unit
 // has stopped (a fall, a trap). A frame in which nobody enters a new cell allocates nothing.
 #include <algorithm>
@@ -59,28 +59,19 @@ void TBattle::Update(float DeltaTime) {
   FWalkers.clear();
   for (const auto& U : Units)
     if (U->Walking) FWalkers.push_back(U.get());
-  for (const auto& U : Units) U->Update(DeltaTime);
+  for (const auto& U : Units) U->Advance(DeltaTime);
   for (TTacticalUnit* U : FWalkers)
     if (!U->Walking) AutoFace(U);
 
-  // By index: the reactions change units, never the list. A unit that arrived in this frame
-  // entered its last cell too.
-  for (size_t I = 0; I < Units.size(); ++I) {
-    TTacticalUnit* U = Units[I].get();
-    if (!U->IsAlive() || !(U->Walking || RefsHold(FWalkers, U)) || LastCellIs(LastCells, U->Name, U->X, U->Y, U->Floor))
-      continue;
-    LastCells.SetValues(U->Name, Format("%d,%d,%d", U->X, U->Y, U->Floor));
-    if (Vision) {
-      Vision->UpdateTeam(U->Team, Units);
-      if (U->Team != ViewTeam) Vision->UpdateTeam(ViewTeam, Units);
-      RefreshSpotted();
-      AlertTeamsThatSeeEnemies();
+  // Every cell a walk reaches in this frame, in order, gets the checks of a cell entered before
+  // the walk goes on: the same battle whatever the frame's length. The reactions change units,
+  // never the list. A walk begun without its first cell recorded has that cell checked first.
+  for (TTacticalUnit* U : FWalkers) {
+    if (U->Walking) EnteredCell(U);
+    while (U->IsAlive() && U->EnterNextCell()) {
+      if (!U->Walking) AutoFace(U);  // arrived: it turns before it looks around
+      EnteredCell(U);
     }
-    if (Combat)
-      ReactToMovement(U);
-    else
-      DetectContact();
-    NotifyChanged();
   }
 
   if (Busy && !AnyUnitBusy()) {
@@ -107,6 +98,23 @@ void TBattle::Update(float DeltaTime) {
     UpdateReachable();
     NotifyChanged();
   }
+}
+
+void TBattle::EnteredCell(TTacticalUnit* U) {
+  // The cell already recorded: nothing new.
+  if (!U->IsAlive() || LastCellIs(LastCells, U->Name, U->X, U->Y, U->Floor)) return;
+  LastCells.SetValues(U->Name, Format("%d,%d,%d", U->X, U->Y, U->Floor));
+  if (Vision) {
+    Vision->UpdateTeam(U->Team, Units);
+    if (U->Team != ViewTeam) Vision->UpdateTeam(ViewTeam, Units);
+    RefreshSpotted();
+    AlertTeamsThatSeeEnemies();
+  }
+  if (Combat)
+    ReactToMovement(U);
+  else
+    DetectContact();
+  NotifyChanged();
 }
 
 void TBattle::ReactToMovement(TTacticalUnit* Mover) {

@@ -104,6 +104,7 @@ TDorvekJson BuildSaveJson(const TGridMap& Map, const TBattle& Battle, const TAIC
     D["ai"] = AI->Director->SaveState();
     D["aiSeed"] = AI->Seed;
     D["aiDifficulty"] = AI->Difficulty;
+    D["aiController"] = AI->StateToJson();
   }
   TDorvekJson& View = D["view"] = TDorvekJson::object();
   View["level"] = Level;
@@ -259,6 +260,8 @@ TRestoredBattle RestoreSavedBattle(const TDorvekJson& Document, const TRestoreOp
   R.Battle->UnitsFromJson(Units ? *Units : Empty, Owner, Parent);
   if (Options.OnUnitsMade) Options.OnUnitsMade(R);
   R.AI->SetupAgents();
+  // Before the battle state, whose current unit may start a computer turn.
+  if (const TDorvekJson* Controller = JsonObject(Document, "aiController")) R.AI->StateFromJson(*Controller);
   R.Battle->StateFromJson(BattleJson ? *BattleJson : Empty);
   if (const TDorvekJson* AIState = JsonMember(Document, "ai")) R.AI->Director->TryLoadState(*AIState);
   R.AI->SetDifficulty(JsonInt(Document, "aiDifficulty", 1));

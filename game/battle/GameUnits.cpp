@@ -413,6 +413,12 @@ void TTacticalUnit::Arrive() {
 }
 
 void TTacticalUnit::Update(float SecondsPassed) {
+  Advance(SecondsPassed);
+  while (EnterNextCell()) {
+  }
+}
+
+void TTacticalUnit::Advance(float SecondsPassed) {
   const float Dt = SecondsPassed;
   if (HasModel && ActionTimeLeft > 0) {
     ActionTimeLeft -= Dt;
@@ -443,7 +449,7 @@ void TTacticalUnit::Update(float SecondsPassed) {
     return;
   }
 
-  TGridPoint Target = Path[PathIndex];
+  const TGridPoint Target = Path[PathIndex];
   const int32_t Kind = StepKindOf(StepFrom, Target);
   const float Duration = Kind >= 0 && Kind < 7 ? StepAnimDurations[Kind] : 0;
   if (Duration <= 0) {
@@ -458,21 +464,30 @@ void TTacticalUnit::Update(float SecondsPassed) {
     }
     StepProgress += Dt / Duration;
   }
+  if (StepProgress < 1) PlaceOnStep();
+}
 
-  while (StepProgress >= 1) {
-    StepProgress -= 1;
-    X = Target.X;
-    Y = Target.Y;
-    Floor = Target.Floor;
-    StepFrom = Target;
-    ++PathIndex;
-    if (PathIndex >= Path.Count()) {
-      Arrive();
-      return;
-    }
-    Target = Path[PathIndex];
-    if (Target.X != StepFrom.X || Target.Y != StepFrom.Y) FaceToward(Target.X - StepFrom.X, Target.Y - StepFrom.Y);
+bool TTacticalUnit::EnterNextCell() {
+  if (!Walking || StepProgress < 1 || PathIndex < 0 || PathIndex >= Path.Count()) return false;
+  StepProgress -= 1;
+  const TGridPoint Target = Path[PathIndex];
+  X = Target.X;
+  Y = Target.Y;
+  Floor = Target.Floor;
+  StepFrom = Target;
+  ++PathIndex;
+  if (PathIndex >= Path.Count()) {
+    Arrive();
+    return true;
   }
+  const TGridPoint& Next = Path[PathIndex];
+  if (Next.X != StepFrom.X || Next.Y != StepFrom.Y) FaceToward(Next.X - StepFrom.X, Next.Y - StepFrom.Y);
+  if (StepProgress < 1) PlaceOnStep();
+  return true;
+}
+
+void TTacticalUnit::PlaceOnStep() {
+  const TGridPoint& Target = Path[PathIndex];
   MoveRootTo(StepPosition(StepKindOf(StepFrom, Target), CellStandPosition(StepFrom.X, StepFrom.Y, StepFrom.Floor),
                           CellStandPosition(Target.X, Target.Y, Target.Floor), StepProgress));
 }

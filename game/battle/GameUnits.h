@@ -196,8 +196,13 @@ class TTacticalUnit : public tavrel::TObject {
   void PlaceAt(int32_t AX, int32_t AY, int32_t AFloor);
   // Walks Points in order (the first is the first cell to enter); an empty list does nothing.
   void MoveAlongPath(const TGridPointList& Points);
-  // One frame of the walk and of the action timer.
+  // One frame of the walk and of the action timer: Advance, then every cell the walk reaches in it.
   void Update(float SecondsPassed);
+  // The action timer and the walk's progress of one frame, without entering a cell.
+  void Advance(float SecondsPassed);
+  // Enters the next cell of the path when the walk's progress has reached it (the last one ends
+  // the walk): true when it did. The battle checks each cell entered before the walk goes on.
+  bool EnterNextCell();
 
   // -- presentation
 
@@ -328,6 +333,8 @@ class TTacticalUnit : public tavrel::TObject {
   void MoveRootTo(const tavrel::TVector3& P);
   int32_t StepKindOf(const TGridPoint& A, const TGridPoint& B) const;
   void Arrive();
+  // The root on the step toward the path cell at PathIndex, at StepProgress.
+  void PlaceOnStep();
   void RootFreed(tavrel::TFreeNotificationObserver* Sender);
 
   tavrel::TTavrelTransform* FRoot = nullptr;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/TavrelFormat.h"
+#include "math/TavrelReproducibleMath.h"
 
 namespace quillan {
 
@@ -31,7 +32,7 @@ int32_t Sign(int64_t V) { return (V > 0) - (V < 0); }
 // facing is below it lies outside; no limit for a full circle.
 double ConeLimit(float ViewAngle) {
   if (!(ViewAngle < 360)) return -std::numeric_limits<double>::infinity();
-  return std::cos(static_cast<double>(ViewAngle) * std::numbers::pi / 360.0) - 0.0001;
+  return ReproducibleCos(static_cast<double>(ViewAngle) * std::numbers::pi / 360.0) - 0.0001;
 }
 
 }  // namespace
@@ -327,19 +328,21 @@ TVisibilityState TVisionSystem::CellState(int32_t Team, int32_t X, int32_t Y, in
   return vsHidden;
 }
 
-std::string TVisionSystem::ExploredToText(int32_t Team) const {
+std::string TVisionSystem::CellsToText(int32_t Team, bool Seen) const {
   const TTeamVision* T = TeamVision(Team);
   if (!T) return std::string();
-  std::string S(T->Explored.size(), '0');
+  const std::vector<uint8_t>& Cells = Seen ? T->Visible : T->Explored;
+  std::string S(Cells.size(), '0');
   for (size_t I = 0; I < S.size(); ++I)
-    if (T->Explored[I]) S[I] = '1';
+    if (Cells[I]) S[I] = '1';
   return S;
 }
 
-void TVisionSystem::ExploredFromText(int32_t Team, std::string_view Text) {
+void TVisionSystem::CellsFromText(int32_t Team, bool Seen, std::string_view Text) {
   TTeamVision* T = TeamVision(Team);
   if (!T) return;
-  for (size_t I = 0; I < T->Explored.size(); ++I) T->Explored[I] = I < Text.size() && Text[I] == '1';
+  std::vector<uint8_t>& Cells = Seen ? T->Visible : T->Explored;
+  for (size_t I = 0; I < Cells.size(); ++I) Cells[I] = I < Text.size() && Text[I] == '1';
 }
 
 }  // namespace quillan

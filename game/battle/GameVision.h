@@ -99,8 +99,14 @@ class TVisionSystem {
     return CellState(Team, X, Y, Floor) == vsVisible;
   }
   // "1" for every explored cell, "0" for the others, in cell order.
-  std::string ExploredToText(int32_t Team) const;
-  void ExploredFromText(int32_t Team, std::string_view Text);
+  std::string ExploredToText(int32_t Team) const { return CellsToText(Team, false); }
+  void ExploredFromText(int32_t Team, std::string_view Text) { CellsFromText(Team, false, Text); }
+  // The same for the cells the team sees now (as its last update left them).
+  std::string VisibleToText(int32_t Team) const { return CellsToText(Team, true); }
+  void VisibleFromText(int32_t Team, std::string_view Text) { CellsFromText(Team, true, Text); }
+
+  std::string CellsToText(int32_t Team, bool Seen) const;
+  void CellsFromText(int32_t Team, bool Seen, std::string_view Text);
 
   const TGridMap* Map = nullptr;
   std::unordered_map<const TTacticalUnit*, std::unique_ptr<TUnitVisCache>> Caches;

@@ -28,10 +28,15 @@ inline std::string ReadAll(TStream& S, int64_t Block = 4096) {
   return R;
 }
 
+// (Names are UTF-8: on Windows they reach the system as UTF-16.)
+inline std::filesystem::path TestPath(const std::string& Name) {
+  return std::filesystem::path(std::u8string(Name.begin(), Name.end()));
+}
+
 // (A link is removed, not what it points to.)
 inline void RemoveTree(const std::string& Path) {
   std::error_code Error;
-  std::filesystem::remove_all(std::filesystem::path(std::u8string(Path.begin(), Path.end())), Error);
+  std::filesystem::remove_all(TestPath(Path), Error);
 }
 
 // A new directory below the system's temporary directory, removed with its contents.
@@ -47,12 +52,12 @@ class TTempDir {
 };
 
 inline void WriteFile(const std::string& Name, const std::string& Contents) {
-  std::ofstream F(Name, std::ios::binary);
+  std::ofstream F(TestPath(Name), std::ios::binary);
   F << Contents;
 }
 
 inline std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
+  std::ifstream F(TestPath(Name), std::ios::binary);
   std::stringstream S;
   S << F.rdbuf();
   return S.str();
@@ -60,7 +65,7 @@ inline std::string ReadFile(const std::string& Name) {
 
 inline bool FileExists(const std::string& Name) {
   std::error_code Error;
-  return std::filesystem::exists(std::filesystem::path(std::u8string(Name.begin(), Name.end())), Error);
+  return std::filesystem::exists(TestPath(Name), Error);
 }
 
 // The log lines written while it lives (at most the log's ring of recent lines), oldest first,

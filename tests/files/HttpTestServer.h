@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,18 @@
 #include <vector>
 
 namespace tavrel::testing {
+
+// A response as the server sends it, for servers that misbehave: Head (the status line and
+// headers, with their blank line) at once, then Body in pieces of Chunk bytes (0: whole) with
+// IntervalMs between them; with HoldOpen the connection then stays open and silent until the
+// client goes.
+struct TRawResponse {
+  std::string Head;
+  std::string Body;
+  size_t Chunk = 0;
+  int IntervalMs = 0;
+  bool HoldOpen = false;
+};
 
 // Serves a few fixed paths; every connection is handled in its own thread. Stops when freed, and
 // in any case after 60 seconds.
@@ -50,6 +63,10 @@ class TTestHttpServer {
   void Serve(const std::string& Path, int Code, const std::string& Body) {
     std::lock_guard<std::mutex> G(FMutex);
     FServed[Path] = {Code, Body};
+  }
+  void ServeRaw(const std::string& Path, const TRawResponse& Response) {
+    std::lock_guard<std::mutex> G(FMutex);
+    FRaw[Path] = Response;
   }
   int Requests() const { return FRequests; }
   std::string LastRequest() {
@@ -120,6 +137,12 @@ class TTestHttpServer {
     const std::string Body = Req.substr(HeaderEnd + 4);
     {
       std::unique_lock<std::mutex> G(FMutex);
+      const auto Raw = FRaw.find(Path);
+      if (Raw != FRaw.end()) {
+        const TRawResponse R = Raw->second;
+        G.unlock();
+        return SendRaw(C, R);
+      }
       const auto It = FServed.find(Path);
       if (It != FServed.end()) {
         const auto Served = It->second;
@@ -152,6 +175,20 @@ class TTestHttpServer {
     Respond(C, 404, "", "");
   }
 
+  void SendRaw(int C, const TRawResponse& R) {
+    if (!Send(C, R.Head)) return;
+    const size_t Chunk = R.Chunk ? R.Chunk : std::max<size_t>(R.Body.size(), 1);
+    for (size_t Done = 0; Done < R.Body.size() && !Stopping(); Done += Chunk) {
+      if (Done > 0 && R.IntervalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(R.IntervalMs));
+      if (!Send(C, R.Body.substr(Done, Chunk))) return;  // the client went away
+    }
+    char B[256];
+    while (R.HoldOpen && !Stopping()) {
+      pollfd P{C, POLLIN, 0};
+      if (::poll(&P, 1, 20) > 0 && ::recv(C, B, sizeof(B), 0) <= 0) return;
+    }
+  }
+
   int FListen = -1;
   int FPort = 0;
   std::chrono::steady_clock::time_point FDeadline;
@@ -162,6 +199,7 @@ class TTestHttpServer {
   std::vector<std::thread> FWorkers;
   std::string FLastRequest;
   std::map<std::string, std::pair<int, std::string>> FServed;
+  std::map<std::string, TRawResponse> FRaw;
 };
 
 }  // namespace tavrel::testing

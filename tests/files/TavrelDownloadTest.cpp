@@ -1,6 +1,7 @@
 #include "files/TavrelDownload.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

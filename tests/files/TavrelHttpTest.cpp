@@ -43,6 +43,7 @@ class Http : public ::testing::Test {
     const auto End = Clock::now() + std::chrono::seconds(10);
     while (HttpJobsAlive() > 0 && Clock::now() < End) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(HttpJobsAlive(), 0);
+    ForgetDeadHttpHosts();  // a later test's server may get this one's port
   }
 
   // Runs the application's updates until the download ends (at most 10 seconds).
@@ -295,4 +296,147 @@ TEST_F(Http, HttpsVerifiesCertificates) {
   ::kill(Pid, SIGTERM);
   int Status;
   ::waitpid(Pid, &Status, 0);
+}
+
+// Limits of misbehaving servers -------------------------------------------------------------------
+
+namespace {
+
+using tavrel::testing::TRawResponse;
+
+// The download limits for one test, lowered so that it is quick; restored at its end.
+struct TDownloadLimits {
+  int64_t Bytes = MaxDownloadBytes;
+  int Stall = HttpStallTimeoutSeconds, Rate = HttpMinimumBytesPerSecond, Deadline = HttpDeadlineSeconds;
+  ~TDownloadLimits() {
+    MaxDownloadBytes = Bytes;
+    HttpStallTimeoutSeconds = Stall;
+    HttpMinimumBytesPerSecond = Rate;
+    HttpDeadlineSeconds = Deadline;
+    ForgetDeadHttpHosts();
+  }
+};
+
+std::string Head(int Code, const std::string& Headers) {
+  return "HTTP/1.1 " + std::to_string(Code) + " X\r\nConnection: close\r\n" + Headers + "\r\n";
+}
+
+// The error of a blocking download of Url, or "" when it succeeded.
+std::string BlockingError(const std::string& Url) {
+  try {
+    DownloadUrl(Url);
+  } catch (const EDownloadError& E) {
+    return E.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+// A body past the limit fails, announced (before any of it is read) or not, and blocking or in the
+// worker thread; what the failed download keeps is never more than the limit.
+TEST_F(Http, BodiesPastTheByteLimitFail) {
+  TDownloadLimits Limits;
+  MaxDownloadBytes = 65536;
+  HttpStallTimeoutSeconds = 5;
+  Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 100000000\r\n"), std::string(1000, 'a'), 0, 0, true});
+  Server.ServeRaw("/unannounced.bin", {Head(200, ""), std::string(1 << 20, 'b')});
+  Server.Serve("/small.bin", 200, std::string(65536, 'c'));  // exactly the limit is fine
+  const std::string Limit = "The response is larger than the download limit of 65536 bytes (MaxDownloadBytes)";
+  EnableBlockingDownloads = true;
+  for (const char* Path : {"/announced.bin", "/unannounced.bin"}) {
+    SCOPED_TRACE(Path);
+    const auto Before = Clock::now();
+    EXPECT_EQ(BlockingError(Server.Url(Path)),
+              "Error when downloading \"" + Server.Url(Path) + "\": Exception \"EHttpClientError\":\r\n" + Limit);
+    EXPECT_LT(Clock::now() - Before, std::chrono::seconds(3));
+
+    TTavrelDownload D(nullptr);
+    D.SetUrl(Server.Url(Path));
+    D.Start();
+    UpdateUntilDone(D);
+    EXPECT_EQ(D.State(), dlFailed);
+    EXPECT_NE(D.ErrorText().find(Limit), std::string::npos) << D.ErrorText();
+    EXPECT_TRUE(!D.Content() || D.Content()->Size() <= 65536);
+  }
+  EXPECT_EQ(DownloadUrl(Server.Url("/small.bin"))->Size(), 65536);
+}
+
+// A failure's body is kept only to a small bound, and a redirect with a large body is still followed.
+TEST_F(Http, FailureBodiesAreCutShort) {
+  Server.ServeRaw("/huge404", {Head(404, "Content-Length: 4194304\r\n"), std::string(4 << 20, 'h')});
+  Server.ServeRaw("/huge302", {Head(302, "Location: /ok.txt\r\n"), std::string(4 << 20, 'r')});
+  TTavrelDownload D(nullptr);
+  D.SetUrl(Server.Url("/huge404"));
+  D.Start();
+  UpdateUntilDone(D);
+  ASSERT_EQ(D.State(), dlFailed);
+  EXPECT_NE(D.ErrorText().find("Unexpected response status code: 404"), std::string::npos) << D.ErrorText();
+  EXPECT_EQ(D.ResponseCode(), 404);
+  ASSERT_TRUE(D.Content());
+  EXPECT_LE(D.Content()->Size(), HttpErrorBodyBytes);
+  EXPECT_GT(D.Content()->Size(), 0);
+
+  EnableBlockingDownloads = true;
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/huge302"))), "hello");
+}
+
+// A transfer under the lowest rate for the stall time fails like a stalled one, and a transfer
+// fast enough but longer than the deadline fails at the deadline; both ways of downloading.
+TEST_F(Http, SlowTransfersFailInTime) {
+  TDownloadLimits Limits;
+  HttpMinimumBytesPerSecond = 100;
+  Server.ServeRaw("/trickle", {Head(200, "Content-Length: 100\r\n"), std::string(100, 't'), 1, 100});
+  const struct {
+    const char* Path;
+    int Stall, Deadline;
+    const char* Message;
+  } Cases[] = {
+      {"/trickle", 1, 0, "Less than 100 bytes per second received for 1 seconds ("},  // 10 bytes a second
+      {"/slow", 5, 1, "The download took longer than 1 seconds (HttpDeadlineSeconds)"},  // 50 kB/s for 10 s
+  };
+  for (const auto& C : Cases) {
+    HttpStallTimeoutSeconds = C.Stall;
+    HttpDeadlineSeconds = C.Deadline;
+    for (const bool Blocking : {true, false}) {
+      SCOPED_TRACE(std::string(C.Path) + (Blocking ? " blocking" : " in a thread"));
+      ForgetDeadHttpHosts();
+      const auto Before = Clock::now();
+      std::string Error;
+      if (Blocking) {
+        EnableBlockingDownloads = true;
+        Error = BlockingError(Server.Url(C.Path));
+      } else {
+        TTavrelDownload D(nullptr);
+        D.SetUrl(Server.Url(C.Path));
+        D.Start();
+        UpdateUntilDone(D);
+        EXPECT_EQ(D.State(), dlFailed);
+        Error = D.ErrorText();
+      }
+      EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+      EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(2500));
+    }
+  }
+}
+
+// After a host did not answer in time, its other URLs fail at once instead of each waiting.
+TEST_F(Http, LaterUrlsOfADeadHostFailAtOnce) {
+  TDownloadLimits Limits;
+  HttpStallTimeoutSeconds = 1;
+  for (const char* Path : {"/silent1", "/silent2", "/silent3"}) Server.ServeRaw(Path, {"", "", 0, 0, true});
+  EnableBlockingDownloads = true;
+  const auto Before = Clock::now();
+  EXPECT_NE(BlockingError(Server.Url("/silent1")).find("No data received for 1 seconds"), std::string::npos);
+  for (const char* Path : {"/silent2", "/silent3"}) {
+    const std::string E = BlockingError(Server.Url(Path));
+    EXPECT_NE(E.find("The host \"http://127.0.0.1:" + Server.Url("").substr(17) +
+                     "\" did not answer an earlier download in time, it is not tried again for "),
+              std::string::npos)
+        << E;
+  }
+  EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(2500));
+  EXPECT_EQ(Server.Requests(), 1);
+  ForgetDeadHttpHosts();
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/ok.txt"))), "hello");
 }

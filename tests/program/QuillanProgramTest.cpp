@@ -169,6 +169,33 @@ TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
   EXPECT_NE(std::find(Battle.begin(), Battle.end(), "Boj zahájen ručně: váš tým jedná první."), Battle.end());
 }
 
+// Ctrl+S past the process's file-size limit ("ulimit -f") does not end the game by its signal:
+// the save fails, the old save stays whole and no temporary file is left. The same run without
+// the limit saves (51 kB, more than the limit of 32 KiB; the output before is 10 kB).
+TEST_F(QuillanProgram, ASavePastTheFileSizeLimitFailsAndKeepsTheOldSave) {
+  tavrel::testing::WriteFile(
+      Dir / "demo.json", R"([{"do":"wait","s":0.3},{"do":"key","key":"ctrl+s","hold":0.3},{"do":"key","key":"ctrl+q"}])");
+  for (const char* Limit : {"32", "unlimited"}) {
+    SCOPED_TRACE(Limit);
+    const std::string Config = Dir / "config/quillan";
+    std::filesystem::create_directories(Config);
+    tavrel::testing::WriteFile(Config + "/save.json", "old");
+    const TProgramRun R =
+        RunQuillan(Dir.Path(), With(SmallBattle, {"--ai-teams", "0", "--demo", "demo.json"}),
+                   {{"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", "0.0333"}}, 600,
+                   {"/bin/sh", "-c", std::string("ulimit -f ") + Limit + " && exec \"$@\"", "sh"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Output.substr(R.Output.size() > 4000 ? R.Output.size() - 4000 : 0);
+    const bool Saved = R.Output.find("Save: Hra uložena do tavrel-config:/save.json") != std::string::npos;
+    EXPECT_EQ(Saved, Limit == std::string("unlimited"));
+    const std::string Contents = tavrel::testing::ReadFile(Config + "/save.json");
+    if (Saved) EXPECT_GT(Contents.size(), 32768u);
+    else EXPECT_EQ(Contents, "old");
+    std::vector<std::string> Left;
+    for (const auto& E : std::filesystem::directory_iterator(Config)) Left.push_back(E.path().filename().string());
+    EXPECT_EQ(Left, std::vector<std::string>{"save.json"});
+  }
+}
+
 // A saved game whose map has no cell is damaged: "--load" says so and starts the default map, as
 // for any save that cannot be read.
 TEST_F(QuillanProgram, ASavedGameOnAMapWithoutCellsStartsTheDefaultMap) {

@@ -51,9 +51,24 @@ void AppendPattern(std::string& S, const TModelFormat& F) {
   }
 }
 
+// Downloads Url once and loads it; a classic model found to be gzip-compressed (a .wrl that is
+// compressed without saying so) is decompressed from the bytes already read, not fetched again.
 TX3DRootNode* DownloadAndLoadNode(const std::string& Url, const std::string& MimeType, TUrlReadOptions Options) {
   if (FormatOrFail(MimeType, UrlForDisplay(Url)).ForceMemoryStream) Options.Include(uroForceMemoryStream);
-  std::unique_ptr<TStream> Stream = DownloadUrl(UrlWithoutAnchor(Url), Options);
+  const std::string Location = UrlWithoutAnchor(Url);
+  std::unique_ptr<TStream> Stream = DownloadUrl(Location, Options);
+  if (Options.Contains(uroGunzip)) return LoadNodeFromStream(*Stream, Url, MimeType);
+  try {
+    return LoadNodeFromStream(*Stream, Url, MimeType);
+  } catch (const EGzipCompressed&) {
+  }
+  Options.Include(uroGunzip);
+  bool Rewound = false;  // a stream that cannot go back (a decoder) is read again
+  try {
+    Rewound = Stream->Seek(0, soBeginning) == 0;
+  } catch (const Exception&) {
+  }
+  Stream = Rewound ? ApplyUrlReadOptions(std::move(Stream), Options, Location) : DownloadUrl(Location, Options);
   return LoadNodeFromStream(*Stream, Url, MimeType);
 }
 
@@ -163,12 +178,7 @@ TX3DRootNode* LoadNode(const std::string& Url) {
   }
   bool Gzipped = false;
   const std::string Mime = MimeTypeOfUrlGzipped(Url, Gzipped);
-  if (Gzipped) return DownloadAndLoadNode(Url, Mime, TUrlReadOptions{uroGunzip});
-  try {
-    return DownloadAndLoadNode(Url, Mime, TUrlReadOptions{});
-  } catch (const EGzipCompressed&) {
-    return DownloadAndLoadNode(Url, Mime, TUrlReadOptions{uroGunzip});
-  }
+  return DownloadAndLoadNode(Url, Mime, Gzipped ? TUrlReadOptions{uroGunzip} : TUrlReadOptions{});
 }
 
 TX3DRootNode* LoadNodeFromStream(TStream& Stream, const std::string& BaseUrl, const std::string& MimeType) {

@@ -65,6 +65,7 @@ void BuildBattle(TGridHost& H, bool Play) {
   Reds->AddDeadMember();
   Reds->SetPriorityTarget(B1.Actor());
   Reds->ThreatRange = 12.5f;
+  Reds->ReserveTile({3, -2, 1});
 }
 
 TEST(AIState, SaveLoadSaveIsIdentical) {
@@ -90,7 +91,9 @@ TEST(AIState, SaveLoadSaveIsIdentical) {
   const TJson& Squad = First["squads"][0];
   for (auto It = Squad.begin(); It != Squad.end(); ++It) Keys.push_back(It.key());
   EXPECT_EQ(Keys, (std::vector<std::string>{"name", "panicUntilRound", "fleeDirX", "fleeDirY", "deadMembers",
-                                             "memoryRounds", "threatRange", "priorityTarget", "memory", "members"}));
+                                             "memoryRounds", "threatRange", "priorityTarget", "memory", "reserved",
+                                             "members"}));
+  EXPECT_EQ(Squad["reserved"], TJson::parse("[[3, -2, 1]]"));
   EXPECT_EQ(First["agents"][1]["master"], "r1");
   EXPECT_EQ(First["agents"][1]["anchor"], TJson::array({5, 5, 1}));
 
@@ -98,6 +101,7 @@ TEST(AIState, SaveLoadSaveIsIdentical) {
   BuildBattle(B, false);
   B.Director->LoadState(First);
   EXPECT_EQ(B.Director->SaveState().dump(), Text);
+  EXPECT_TRUE(B.Director->FindSquad("reds")->IsReserved({3, -2, 1}));
   EXPECT_EQ(B.Director->Random().State, A.Director->Random().State);
   EXPECT_EQ(B.Director->Random().Next(), A.Director->Random().Next());
 }

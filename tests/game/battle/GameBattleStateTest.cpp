@@ -57,17 +57,26 @@ TEST(GameBattleState, EveryKeyIsWrittenFromItsFieldAndReadBack) {
   B.Done = {&Blue};
   B.TeamIndex = 0;
   B.TeamInitiative = {0, 3, 5, 0, 0, 0, 0, 0, 0, -2};
+  TCharacter& BlueSheet = *Blue.Character;
+  BlueSheet.AbpSpent = 2;
+  BlueSheet.Acted = true;
+  BlueSheet.Running = true;
+  BlueSheet.Readiness = 4;
+  BlueSheet.ReadinessAbp = 1;
+  BlueSheet.BattleSkillNotches["strelba"] = 1;
 
   const TDorvekJson U = B.UnitsToJson();
   ASSERT_EQ(U.size(), 2u);
   EXPECT_EQ(Keys(U[0]), (std::vector<std::string>{"name", "kind", "faction", "team", "x", "y", "level", "facing",
                                                    "stance", "inCover", "alerted", "coverDir", "health", "maxHealth",
-                                                   "ap", "maxAp", "alive", "character"}));
+                                                   "ap", "maxAp", "alive", "character", "round"}));
   const std::vector<std::pair<const char*, TDorvekJson>> UnitValues = {
       {"name", "Modří 1"}, {"kind", Blue.Kind}, {"faction", "modri"}, {"team", 1}, {"x", 1}, {"y", 1}, {"level", 0},
       {"facing", 3}, {"stance", 1}, {"inCover", true}, {"alerted", Blue.Alerted}, {"coverDir", 6},
       {"health", Blue.Health}, {"maxHealth", Blue.MaxHealth}, {"ap", Blue.Ap}, {"maxAp", Blue.MaxAp},
-      {"alive", true}, {"character", Blue.Character->ToJson()}};
+      {"alive", true}, {"character", Blue.Character->ToJson()},
+      {"round", TDorvekJson::parse(R"({"abpSpent": 2, "acted": true, "running": true, "readiness": 4,
+                                       "readinessAbp": 1, "battleNotches": {"strelba": 1}})")}};
   for (const auto& [Key, Value] : UnitValues) EXPECT_EQ(U[0][Key], Value) << Key;
 
   const TDorvekJson S = B.StateToJson();
@@ -76,7 +85,7 @@ TEST(GameBattleState, EveryKeyIsWrittenFromItsFieldAndReadBack) {
                                                 "combat", "exploreStart", "aimed", "burstSize", "autoLuck", "teamAI",
                                                 "selected", "currentUnit", "order", "orderIndex", "done",
                                                 "roundUnits", "surprised", "teamOrder", "teamIndex", "surpriseRound",
-                                                "teamDiff", "explored", "objects"}));
+                                                "teamDiff", "explored", "visible", "objects"}));
   const std::vector<std::pair<const char*, TDorvekJson>> StateValues = {
       {"turn", 7}, {"currentTeam", B.CurrentTeam}, {"viewTeam", 1}, {"playerTeam", 2}, {"teamCount", 2}, {"winner", 0},
       {"fog", false}, {"spotted", "\"Červení 1\""}, {"era", "scifi"}, {"seed", 4000000000u},
@@ -86,7 +95,8 @@ TEST(GameBattleState, EveryKeyIsWrittenFromItsFieldAndReadBack) {
       {"done", {"Modří 1"}}, {"roundUnits", {"Modří 1", "Červení 1"}}, {"surprised", TDorvekJson::array()},
       {"teamOrder", TDorvekJson(B.TeamOrder)}, {"teamIndex", 0}, {"surpriseRound", false},
       {"teamDiff", "0,3,5,0,0,0,0,0,0,-2,"},
-      {"explored", {B.Vision->ExploredToText(1), B.Vision->ExploredToText(2)}}, {"objects", B.Objects->ToJson()}};
+      {"explored", {B.Vision->ExploredToText(1), B.Vision->ExploredToText(2)}},
+      {"visible", {B.Vision->VisibleToText(1), B.Vision->VisibleToText(2)}}, {"objects", B.Objects->ToJson()}};
   for (const auto& [Key, Value] : StateValues) EXPECT_EQ(S[Key], Value) << Key;
 
   // Read back into the same setup, each key gives its field again.
@@ -95,6 +105,8 @@ TEST(GameBattleState, EveryKeyIsWrittenFromItsFieldAndReadBack) {
   EXPECT_EQ(R.Battle->UnitsToJson().dump(), U.dump());
   EXPECT_EQ(R.Battle->StateToJson().dump(), S.dump());
   EXPECT_TRUE(R.Unit("Modří 1").InCover);
+  EXPECT_TRUE(R.Unit("Modří 1").Character->Running);
+  EXPECT_EQ(R.Unit("Modří 1").Character->BattleNotches("strelba"), 1);
   EXPECT_EQ(R.Battle->TeamInitiative[9], -2);
   EXPECT_EQ(R.Battle->Done, TUnitRefs{&R.Unit("Modří 1")});
 }

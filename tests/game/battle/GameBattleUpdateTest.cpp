@@ -63,6 +63,33 @@ TEST(GameBattleUpdate, AWalkPastAWatcherDrawsOneShot) {
   EXPECT_EQ(Starting(Back, "Reakční palba: Červení 1 (−1 ABP)!"), 1u);
 }
 
+// A walk gets the checks of every cell it passes, also of the cells passed within one long
+// frame: the watcher fires once, at the same cell, whatever the frame's length (a move of two
+// cells ends within a frame of half a second).
+TEST(GameBattleUpdate, EveryCellOfAWalkIsCheckedWhateverTheFrameLength) {
+  for (const int32_t ToX : {3, 8}) {
+    int32_t Expected = -1;
+    for (const float Seconds : {1.0f / 30, 0.5f, 3.0f}) {
+      SCOPED_TRACE("to " + std::to_string(ToX) + ", frames of " + std::to_string(Seconds) + " s");
+      TWatch W;
+      W.D.Give("Červení 1", "pistole", 1, SlotRanged);
+      W.D.Battle->UpdateReachable();
+      std::vector<int32_t> ShotAt;
+      W.D.Battle->OnMessage = TBattleTextEvent::FromCallable(&ShotAt, [&](const std::string& T) {
+        if (T.rfind("Reakční palba", 0) == 0) ShotAt.push_back(W.Mover().X);
+      });
+      W.D.Command("click " + std::to_string(ToX) + " 1");
+      ASSERT_TRUE(W.Mover().Walking);
+      for (int32_t I = 0; I < 300 && W.D.Battle->AnyUnitBusy(); ++I) W.D.Battle->Update(Seconds);
+      EXPECT_EQ(W.Mover().X, ToX);
+      ASSERT_EQ(ShotAt.size(), 1u);
+      if (Expected < 0) Expected = ShotAt.front();
+      EXPECT_EQ(ShotAt.front(), Expected);
+      EXPECT_LT(ShotAt.front(), ToX);  // not on arrival: the walk is over there
+    }
+  }
+}
+
 // The weapon of a reaction: a jammed firearm gives way to a loaded bow; with neither the watcher
 // does not react, also not once it has one later in the same walk.
 TEST(GameBattleUpdate, TheWeaponOfAReaction) {

@@ -89,7 +89,8 @@ TEST_F(GameSave, TheDocumentKeysAndTheLogOfSaving) {
   EXPECT_EQ(Text.substr(0, 16), "{\n  \"format\": 1,");  // two blanks per level
   const TDorvekJson D = LoadSaveFile(SaveFileUrl());
   EXPECT_EQ(Keys(D), (std::vector<std::string>{"format", "savedAt", "map", "units", "battle", "ai", "aiSeed",
-                                                "aiDifficulty", "view"}));
+                                                "aiDifficulty", "aiController", "view"}));
+  EXPECT_EQ(D["aiController"], TDorvekJson::parse(R"({"lastRound": )" + std::to_string(B.AI->LastRound) + "}"));
   EXPECT_TRUE(std::regex_match(D["savedAt"].get<std::string>(),
                                std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
   tavrel::TTavrelStringList Lines;
@@ -232,6 +233,25 @@ TEST_F(GameSave, ARestoredBattleSavesTheSameDocument) {
   EXPECT_FLOAT_EQ(Restored.Target.Z, 3.0f);
   EXPECT_EQ(WithoutSavedAt(BuildSaveJson(*R.Map, *R.Battle, R.AI.get(), 0, &Restored)), WithoutSavedAt(D));
   EXPECT_TRUE(R.AI->Active);  // the computer's unit plays on
+}
+
+// A save of an older writer, without the state of the round in progress (the controller's last
+// round, what the teams saw, the units' round on their sheets, the squads' reserved tiles), loads
+// as before.
+TEST_F(GameSave, ASaveWithoutTheRoundsStateLoads) {
+  TAIBattleDriver B(SmallBattle(), 99);
+  B.Fight();
+  B.D.Command("endturn");  // the computer's turn
+  B.Frames(40);
+  TDorvekJson D = BuildSaveJson(B.D.Map, *B.D.Battle, B.AI.get(), 0, nullptr);
+  ASSERT_EQ(D["aiController"]["lastRound"], B.D.Battle->Turn);
+  D.erase("aiController");
+  D["battle"].erase("visible");
+  for (TDorvekJson& U : D["units"]) U.erase("round");
+  for (TDorvekJson& S : D["ai"]["squads"]) S.erase("reserved");
+  TRestoredBattle R = RestoreSavedBattle(D, {});
+  EXPECT_EQ(R.Battle->Units.size(), B.D.Battle->Units.size());
+  for (const auto& U : R.Battle->Units) EXPECT_FALSE(U->Character->Acted) << U->Name;
 }
 
 TEST_F(GameSave, RestoringWithoutAIOrCameraKeys) {

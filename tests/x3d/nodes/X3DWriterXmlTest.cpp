@@ -10,6 +10,8 @@
 #include "files/FilesTestUtils.h"
 #include "files/HttpTestServer.h"
 #include "files/TavrelDownload.h"
+#include "files/TavrelGzip.h"
+#include "files/TavrelInternalHttp.h"
 #include "x3d/fields/X3DNames.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DNetworkingNodes.h"
@@ -518,6 +520,97 @@ TEST_F(X3DFiles, LoadsNeverReachTheNetworkOnTheirOwn) {
   EXPECT_EQ(WarningsContaining(W, "Cannot load external prototype from URL"), 1);
   EXPECT_EQ(WarningsContaining(W, "when loading inline file from URL"), 2);
   EXPECT_EQ(Server.Requests(), 0);
+  delete R;
+}
+
+namespace {
+
+std::string Gzipped(const std::string& Text) {
+  TGZFileStream G(std::make_unique<TMemoryStream>(), true);
+  G.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  G.Finish();
+  auto& M = static_cast<TMemoryStream&>(G.Source());
+  return std::string(reinterpret_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
+}
+
+// The download limits for one test; restored at its end.
+struct TDownloadLimitsScope {
+  int64_t Bytes = MaxDownloadBytes;
+  int Stall = HttpStallTimeoutSeconds;
+  ~TDownloadLimitsScope() {
+    MaxDownloadBytes = Bytes;
+    HttpStallTimeoutSeconds = Stall;
+    EnableBlockingDownloads = false;
+    ForgetDeadHttpHosts();
+  }
+};
+
+int LoadedInlines(TX3DRootNode* R) {
+  int N = 0;
+  for (int32_t I = 0; I < R->FdChildren->Count(); ++I)
+    if (auto* In = dynamic_cast<TInlineNode*>(R->FdChildren->Items(I))) {
+      In->LoadInlined(false);
+      N += In->Inlined() != nullptr;
+    }
+  return N;
+}
+
+}  // namespace
+
+// A scene whose Inlines point at a host that accepts connections and never answers: the first
+// waits out the stall time, the others of that host fail at once, and the rest of the scene loads.
+TEST_F(X3DFiles, InlinesOfADeadHostDoNotEachWaitTheirTimeout) {
+  tavrel::testing::TTestHttpServer Server;
+  TDownloadLimitsScope Limits;
+  HttpStallTimeoutSeconds = 1;
+  EnableBlockingDownloads = true;
+  std::string Text = "#X3D V4.0 utf8\nPROFILE Interchange\n";
+  for (int I = 1; I <= 4; ++I) {
+    const std::string Path = "/silent" + std::to_string(I) + ".x3dv";
+    Server.ServeRaw(Path, {"", "", 0, 0, true});
+    Text += "Inline { url \"" + Server.Url(Path) + "\" }\n";
+  }
+  WriteTextFile(Dir / "local.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\nGroup { }\n");
+  WriteTextFile(Dir / "dead.x3dv", Text + "Inline { url \"local.x3dv\" }\n");
+  TWarnings W;
+  const auto Before = std::chrono::steady_clock::now();
+  TX3DRootNode* R = Load("dead.x3dv");
+  EXPECT_EQ(LoadedInlines(R), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - Before, std::chrono::milliseconds(2500));
+  EXPECT_EQ(WarningsContaining(W, "when loading inline file from URL"), 4);
+  EXPECT_EQ(WarningsContaining(W, "No data received for 1 seconds"), 1);
+  EXPECT_EQ(WarningsContaining(W, "did not answer an earlier download in time"), 3);
+  EXPECT_EQ(Server.Requests(), 1);
+  delete R;
+}
+
+// A gzip-compressed model is bounded in what it decompresses to, and a classic model compressed
+// without saying so in its name is decompressed from the one download.
+TEST_F(X3DFiles, CompressedModelsOverHttpAreBoundedAndFetchedOnce) {
+  tavrel::testing::TTestHttpServer Server;
+  TDownloadLimitsScope Limits;
+  MaxDownloadBytes = 65536;
+  EnableBlockingDownloads = true;
+  const std::string Small = "#VRML V2.0 utf8\nDEF Packed Transform { }\n";
+  Server.Serve("/bomb.x3dv.gz", 200,
+               Gzipped("#X3D V4.0 utf8\nPROFILE Interchange\n#" + std::string(1 << 20, 'x') + "\nGroup { }\n"));
+  Server.Serve("/packed.wrl", 200, Gzipped(Small));
+  WriteTextFile(Dir / "gz.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                                 "Inline { url \"" + Server.Url("/bomb.x3dv.gz") + "\" }\n"
+                                 "Inline { url \"" + Server.Url("/packed.wrl") + "\" }\n"
+                                 "DEF After Group { }\n");
+  TWarnings W;
+  TX3DRootNode* R = Load("gz.x3dv");
+  EXPECT_EQ(LoadedInlines(R), 1);
+  EXPECT_EQ(WarningsContaining(W, "Decompressed data of \"" + Server.Url("/bomb.x3dv.gz") +
+                                      "\" is larger than the download limit of 65536 bytes (MaxDownloadBytes)"),
+            1)
+      << W.Last();
+  EXPECT_EQ(WarningsContaining(W, "Server reports generic MIME type"), 2);  // the test server's type
+  EXPECT_EQ(W.Count(), 3u) << W.Last();
+  EXPECT_EQ(Server.Requests(), 2);  // each URL once
+  ASSERT_EQ(R->FdChildren->Count(), 3);
+  EXPECT_EQ(R->FdChildren->Items(2)->X3DName(), "After");
   delete R;
 }
 
