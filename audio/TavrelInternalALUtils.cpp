@@ -1,14 +1,21 @@
 #include "audio/TavrelInternalALUtils.h"
 
+#include <cfenv>
 #include <cstring>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelLibraryNames.h"
 #include "base/TavrelLog.h"
 
 namespace tavrel {
 
 void TOpenALLibrary::Load() {
-  Lib = TDynLib::Load("libopenal.so.1", false);
+  // Loaded with every floating-point exception masked (some OpenAL builds start with them
+  // unmasked, then trap on their own arithmetic).
+  std::fenv_t Saved;
+  std::feholdexcept(&Saved);
+  Lib = TDynLib::LoadFirst(OpenALLibraryNames);
+  std::fesetenv(&Saved);
   if (!Lib) {
     LogWriteNoCategory("OpenAL library not found");
     return;

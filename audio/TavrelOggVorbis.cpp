@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "base/TavrelDynLib.h"
+#include "base/TavrelLibraryNames.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreamUtils.h"
 
@@ -25,7 +26,7 @@ struct TVorbisFileLibrary {
   decltype(&::ov_clear) ov_clear = nullptr;
 
   void Load() {
-    Lib = TDynLib::Load("libvorbisfile.so.3", false);
+    Lib = TDynLib::LoadFirst(VorbisFileLibraryNames);
     if (!Lib) return;
     Lib->SetSymbolError(SymbolErrorNil);
     ov_open_callbacks = Lib->SymbolAs<decltype(ov_open_callbacks)>("ov_open_callbacks");

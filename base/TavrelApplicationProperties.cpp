@@ -1,13 +1,11 @@
 #include "base/TavrelApplicationProperties.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelUtils.h"
 
 namespace tavrel {
@@ -140,7 +138,11 @@ TApplicationNameState& ApplicationNameState() {
 
 std::string ExecutableBaseName() {
   std::string Path = ExecutableFileName();
-  if (Path.empty() && program_invocation_name) Path = program_invocation_name;
+  if (Path.empty()) {
+    // The name the program was started by.
+    const std::vector<std::string> Args = platform::CommandLine();
+    if (!Args.empty()) Path = Args.front();
+  }
   return BareFileName(Path);
 }
 
@@ -203,25 +205,6 @@ void RunQueuedMainThreadCalls() {
   }
 }
 
-namespace {
-// Advanced in a child process after fork, whose forking thread becomes its main thread.
-std::atomic<uint32_t> GForkGeneration{0};
-}  // namespace
-
-bool IsMainThread() {
-  // Answered once per thread (and again after a fork) instead of two system calls each time:
-  // every log line asks.
-  static const bool AtForkRegistered =
-      pthread_atfork(nullptr, nullptr, [] { GForkGeneration.fetch_add(1, std::memory_order_relaxed); }) == 0;
-  (void)AtForkRegistered;
-  thread_local uint32_t KnownGeneration = UINT32_MAX;
-  thread_local bool Main = false;
-  const uint32_t Generation = GForkGeneration.load(std::memory_order_relaxed);
-  if (KnownGeneration != Generation) {
-    Main = gettid() == getpid();
-    KnownGeneration = Generation;
-  }
-  return Main;
-}
+bool IsMainThread() { return platform::IsMainThread(); }
 
 }  // namespace tavrel

@@ -1,7 +1,6 @@
 #include "base/TavrelDynLib.h"
 
-#include <dlfcn.h>
-
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
 
@@ -14,11 +13,11 @@ TDynLib::TDynLib(const std::string& Name, void* Handle) : FName(Name), FHandle(H
 }
 
 TDynLib::~TDynLib() {
-  if (dlclose(FHandle) != 0) LogWarningNoCategory("Unloading library " + FName + " failed");
+  if (!platform::LibraryClose(FHandle)) LogWarningNoCategory("Unloading library " + FName + " failed");
 }
 
 std::unique_ptr<TDynLib> TDynLib::Load(const std::string& Name, bool RaiseOnError) {
-  void* Handle = DynamicLibrariesDisabled ? nullptr : dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* Handle = DynamicLibrariesDisabled ? nullptr : platform::LibraryOpen(Name);
   if (!Handle) {
     if (RaiseOnError) throw EDynLibError("Cannot load dynamic library \"" + Name + "\"");
     return nullptr;
@@ -26,11 +25,16 @@ std::unique_ptr<TDynLib> TDynLib::Load(const std::string& Name, bool RaiseOnErro
   return std::make_unique<TDynLib>(Name, Handle);
 }
 
+std::unique_ptr<TDynLib> TDynLib::LoadFirst(std::initializer_list<const char*> Names) {
+  for (const char* Name : Names)
+    if (std::unique_ptr<TDynLib> Lib = Load(Name, false)) return Lib;
+  return nullptr;
+}
+
 void* TDynLib::Symbol(const char* SymbolName) {
-  dlerror();
-  void* Result = dlsym(FHandle, SymbolName);
-  // A symbol may legitimately have the address 0; only an error from the loader means missing.
-  if (Result || !dlerror()) return Result;
+  bool Found = false;
+  void* Result = platform::LibrarySymbol(FHandle, SymbolName, Found);
+  if (Found) return Result;
   const std::string Text = "Symbol \"" + std::string(SymbolName) + "\" not found in library \"" + FName + "\"";
   switch (FSymbolError) {
     case SymbolErrorRaise: throw EDynLibError(Text);

@@ -1,6 +1,7 @@
 // Dynamic libraries loaded at run time by name, with symbol lookup.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ class TDynLib {
   // search rules. When it cannot be loaded: nullptr, or EDynLibError "Cannot load dynamic
   // library "NAME"" when RaiseOnError.
   static std::unique_ptr<TDynLib> Load(const std::string& Name, bool RaiseOnError);
+  // The first of Names that loads (without raising), or nullptr.
+  static std::unique_ptr<TDynLib> LoadFirst(std::initializer_list<const char*> Names);
 
   // The address of the exported symbol; a missing symbol behaves as SymbolError says.
   void* Symbol(const char* SymbolName);

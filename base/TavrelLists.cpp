@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <sys/mman.h>
+#include "base/TavrelInternalPlatform.h"
 
 #include "base/TavrelFormat.h"
 
@@ -14,14 +14,7 @@ void RaiseLerpNotImplemented(const char* ClassName) {
   throw Exception(std::string("AssignLerpRange not implemented for ") + ClassName);
 }
 
-void AdviseLargeBlock(void* Block, size_t Bytes) {
-  constexpr uintptr_t HugePage = uintptr_t(2) << 20;
-  if (Bytes < LargeBlockBytes) return;
-  const uintptr_t First = (reinterpret_cast<uintptr_t>(Block) + HugePage - 1) & ~(HugePage - 1);
-  const uintptr_t Last = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(HugePage - 1);
-  // Only a hint: where the system has no such pages the block stays as it is.
-  if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_HUGEPAGE);
-}
+void AdviseLargeBlock(void* Block, size_t Bytes) { platform::AdviseLargeBlock(Block, Bytes); }
 
 void RaiseListsDifferentCount(int64_t Count1, int64_t Count2) {
   throw EListsDifferentCount(

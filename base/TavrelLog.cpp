@@ -1,14 +1,9 @@
 #include "base/TavrelLog.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
 #include "base/TavrelStringUtils.h"
@@ -152,14 +148,14 @@ void LogWriteLine(std::string_view Lead, std::string_view Category, std::string_
 
 std::string ExecutableDirectory() {
   const std::string Path = ExecutableFileName();
-  const size_t Slash = Path.rfind('/');
-  return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
+  const size_t Slash = Path.find_last_of(platform::PathDelimiters);
+  return Slash == std::string::npos ? std::string(".") + platform::PathDelimiter : Path.substr(0, Slash + 1);
 }
 
 // The standard output when the process has a valid handle for it now.
 TStream* ValidStdOutStream() {
   THandleStream* S = StdOutStream();
-  return S && fcntl(S->Handle(), F_GETFD) != -1 ? S : nullptr;
+  return S && platform::HandleValid(S->Handle()) ? S : nullptr;
 }
 
 // "quillan.log" as the Number-th log of its name: "quillan-2.log" (the number before the
@@ -176,7 +172,7 @@ std::string NumberedLogName(const std::string& FileName, int Number) {
 // Closes the file target and lets go of its lock (the caller holds the state's lock).
 void LogCloseFile(TLogState& L) {
   L.OwnedStream.reset();
-  if (L.FileLock >= 0) ::close(L.FileLock);
+  platform::FileUnlock(L.FileLock);
   L.FileLock = -1;
 }
 
@@ -190,28 +186,18 @@ bool LogOpenFile(TLogState& L, const std::string& FileName) {
   int Lock = -1;
   for (int Number = 1; Number <= MaxInstances; ++Number) {
     const std::string Candidate = Number == 1 ? FileName : NumberedLogName(FileName, Number);
-    int Fd = ::open(Candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (Fd >= 0 && Fd <= 2) {
-      // A free standard descriptor stays free (standard output may come back).
-      const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
-      ::close(Fd);
-      Fd = Moved;
-    }
-    if (Fd < 0) break;
-    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
-      Name = Candidate;
-      Lock = Fd;
-      break;
-    }
-    ::close(Fd);
+    bool Busy = false;
+    Lock = platform::FileLockExclusive(Candidate, Busy);
+    if (Lock >= 0) Name = Candidate;
+    if (!Busy) break;
   }
   try {
     L.OwnedStream = std::make_unique<TFileStream>(Name, fmCreate);
   } catch (const EFCreateError&) {
-    if (Lock >= 0) ::close(Lock);
+    platform::FileUnlock(Lock);
     return false;
   }
-  if (L.FileLock >= 0) ::close(L.FileLock);
+  platform::FileUnlock(L.FileLock);
   L.FileLock = Lock;
   L.Stream = L.OwnedStream.get();
   L.Output = Name;
@@ -318,18 +304,10 @@ std::string LogTimePrefix() {
 }
 
 std::string LogConfigDirectory() {
-  std::string Base;
-  const char* Xdg = getenv("XDG_CONFIG_HOME");
-  const char* Home = getenv("HOME");
-  if (Xdg && Xdg[0] == '/')
-    Base = Xdg;
-  else if (Home && Home[0] != 0)
-    Base = std::string(Home) + "/.config";
-  std::string Dir = Base.empty() ? ExecutableDirectory() : Base + "/" + ApplicationName();
-  if (Dir.back() != '/') Dir += '/';
-  std::error_code Error;
-  std::filesystem::create_directories(Dir, Error);
-  if (!std::filesystem::is_directory(Dir, Error))
+  const std::string Base = platform::UserConfigBase();
+  std::string Dir = Base.empty() ? ExecutableDirectory() : Base + platform::PathDelimiter + ApplicationName();
+  if (Dir.back() != platform::PathDelimiter) Dir += platform::PathDelimiter;
+  if (!platform::ForceDirectories(Dir))
     throw Exception(Format("Cannot create directory for config file: \"%s\"", Dir));
   return Dir;
 }

@@ -1,10 +1,9 @@
 #include "base/TavrelParameters.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLists.h"
 #include "base/TavrelUtils.h"
 
@@ -50,17 +49,7 @@ TParameters& Parameters() {
   std::unique_ptr<TParameters>& P = ParametersInstance();
   if (!P) {
     P = std::make_unique<TParameters>();
-    // The arguments as the kernel keeps them: zero-terminated, in order.
-    std::ifstream F("/proc/self/cmdline", std::ios::binary);
-    const std::string All((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
-    std::vector<std::string> Args;
-    size_t Start = 0;
-    while (Start < All.size()) {
-      size_t End = All.find('\0', Start);
-      if (End == std::string::npos) End = All.size();
-      Args.push_back(All.substr(Start, End - Start));
-      Start = End + 1;
-    }
+    const std::vector<std::string> Args = platform::CommandLine();
     P->Add(ProgramPath(Args.empty() ? nullptr : Args[0].c_str()));
     for (size_t I = 1; I < Args.size(); ++I) P->Add(Args[I]);
   }

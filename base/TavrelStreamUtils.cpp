@@ -1,8 +1,6 @@
 #include "base/TavrelStreamUtils.h"
 
-#include <execinfo.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "base/TavrelInternalPlatform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -263,29 +261,7 @@ std::unique_ptr<TMemoryStream> MemoryStreamFromString(const std::string& S, bool
 
 namespace {
 
-std::string BackTraceText(int Skip) {
-  void* Frames[128];
-  const int Count = backtrace(Frames, 128);
-  char** Names = backtrace_symbols(Frames, Count);
-  std::string Result;
-  for (int I = std::max(Skip, 0); I < Count; ++I) {
-    if (Names) {
-      Result += Names[I];
-    } else {
-      char Text[2 + 16 + 1];
-      static const char Digits[] = "0123456789ABCDEF";
-      auto Address = reinterpret_cast<uintptr_t>(Frames[I]);
-      Text[0] = '0';
-      Text[1] = 'x';
-      for (int D = 0; D < 16; ++D) Text[2 + D] = Digits[(Address >> (60 - 4 * D)) & 15];
-      Text[18] = 0;
-      Result += Text;
-    }
-    Result += '\n';
-  }
-  std::free(Names);
-  return Result;
-}
+std::string BackTraceText(int Skip) { return platform::CallStack(Skip); }
 
 }  // namespace
 
@@ -305,9 +281,9 @@ namespace {
 
 struct TStandardStreams {
   std::unique_ptr<THandleStream> In, Out, Err;
-  TStandardStreams() : In(Make(STDIN_FILENO)), Out(Make(STDOUT_FILENO)), Err(Make(STDERR_FILENO)) {}
+  TStandardStreams() : In(Make(0)), Out(Make(1)), Err(Make(2)) {}
   static std::unique_ptr<THandleStream> Make(int Handle) {
-    if (::fcntl(Handle, F_GETFD) == -1) return nullptr;
+    if (!platform::HandleValid(Handle)) return nullptr;
     return std::make_unique<THandleStream>(Handle);
   }
 };

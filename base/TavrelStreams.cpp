@@ -1,12 +1,9 @@
 #include "base/TavrelStreams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel {
 
@@ -138,101 +135,48 @@ int64_t TReadOnlyMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 // TFileStream ----------------------------------------------------------------
 
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
-  int Flags = O_CLOEXEC;
-  switch (Mode) {
-    case fmOpenRead: Flags |= O_RDONLY; break;
-    case fmOpenWrite: Flags |= O_WRONLY; break;
-    case fmOpenReadWrite: Flags |= O_RDWR; break;
-    case fmCreate: Flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-  }
-  FHandle = ::open(FileName.c_str(), Flags, 0644);
-  if (FHandle >= 0 && Mode != fmCreate) {
-    struct stat St;
-    if (::fstat(FHandle, &St) == 0 && S_ISDIR(St.st_mode)) {
-      ::close(FHandle);
-      FHandle = -1;
-      errno = EISDIR;
-    }
-  }
+  std::string Reason;
+  FHandle = platform::FileOpen(FileName, Mode, Reason);
   if (FHandle < 0) {
-    const std::string Reason = std::strerror(errno);
     if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FileName + "\": " + Reason);
     throw EFOpenError("Cannot open file \"" + FileName + "\": " + Reason);
-  }
-  // In a process started with standard input, output or error closed, the file would take
-  // that descriptor, and whatever is printed there would land in the file (and a later
-  // restoring of that standard stream would close the file under us). Move it higher.
-  if (FHandle <= 2) {
-    const int Moved = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 3);
-    if (Moved >= 0) {
-      ::close(FHandle);
-      FHandle = Moved;
-    }
   }
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FHandle >= 0) platform::FileClose(FHandle);
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
-  for (;;) {
-    const ssize_t N = ::read(FHandle, Buffer, static_cast<size_t>(Count));
-    if (N < 0 && errno == EINTR) continue;
-    return N < 0 ? 0 : N;
-  }
+  return std::max<int64_t>(platform::FileRead(FHandle, Buffer, Count), 0);
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
-  for (;;) {
-    const ssize_t N = ::write(FHandle, Buffer, static_cast<size_t>(Count));
-    if (N < 0 && errno == EINTR) continue;
-    return N < 0 ? 0 : N;
-  }
+  return std::max<int64_t>(platform::FileWrite(FHandle, Buffer, Count), 0);
 }
 
-int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int W = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  const off_t R = ::lseek(FHandle, Offset, W);
-  return R < 0 ? -1 : R;
-}
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) { return platform::FileSeek(FHandle, Offset, Origin); }
 
-int64_t TFileStream::Size() {
-  struct stat St;
-  if (::fstat(FHandle, &St) != 0) return 0;
-  return St.st_size;
-}
+int64_t TFileStream::Size() { return platform::FileSize(FHandle); }
 
 void TFileStream::SetSize(int64_t NewSize) {
-  if (::ftruncate(FHandle, NewSize) != 0) throw EWriteError("Stream write error");
+  if (!platform::FileTruncate(FHandle, NewSize)) throw EWriteError("Stream write error");
 }
 
 // THandleStream --------------------------------------------------------------
 
 int64_t THandleStream::Read(void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
-  for (;;) {
-    const ssize_t N = ::read(FHandle, Buffer, static_cast<size_t>(Count));
-    if (N < 0 && errno == EINTR) continue;
-    return N < 0 ? 0 : N;
-  }
+  return std::max<int64_t>(platform::FileRead(FHandle, Buffer, Count), 0);
 }
 
 int64_t THandleStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
-  for (;;) {
-    const ssize_t N = ::write(FHandle, Buffer, static_cast<size_t>(Count));
-    if (N < 0 && errno == EINTR) continue;
-    return N < 0 ? 0 : N;
-  }
+  return std::max<int64_t>(platform::FileWrite(FHandle, Buffer, Count), 0);
 }
 
-int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int W = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  const off_t R = ::lseek(FHandle, Offset, W);
-  return R < 0 ? -1 : R;
-}
+int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) { return platform::FileSeek(FHandle, Offset, Origin); }
 
 }  // namespace tavrel

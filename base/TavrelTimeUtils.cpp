@@ -1,13 +1,12 @@
 #include "base/TavrelTimeUtils.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel {
 
@@ -19,15 +18,12 @@ std::atomic<int> ClockMode{static_cast<int>(TTimerMode::NotChosen)};
 std::atomic<uint64_t> ClockFrequency{0};
 std::atomic<TTimerValue (*)()> ClockSource{nullptr};
 
-uint64_t MonotonicNanoseconds() {
-  timespec T;
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  return static_cast<uint64_t>(T.tv_sec) * 1000000000u + static_cast<uint64_t>(T.tv_nsec);
-}
-
+// The performance counter when the platform has one (and the caller allows it), else the
+// millisecond tick count.
 void ChooseMode(bool PerformanceCounterAvailable) {
-  if (PerformanceCounterAvailable) {
-    ClockFrequency.store(1000000000u, std::memory_order_relaxed);
+  const uint64_t Frequency = PerformanceCounterAvailable ? platform::PerformanceFrequency() : 0;
+  if (Frequency > 0) {
+    ClockFrequency.store(Frequency, std::memory_order_relaxed);
     ClockMode.store(static_cast<int>(TTimerMode::PerformanceCounter), std::memory_order_release);
   } else {
     ClockFrequency.store(1000u, std::memory_order_relaxed);
@@ -35,13 +31,11 @@ void ChooseMode(bool PerformanceCounterAvailable) {
   }
 }
 
-// The mode, chosen on first use: the monotonic clock serves as the performance counter when the
-// platform gives it a resolution.
+// The mode, chosen on first use.
 TTimerMode CurrentMode() {
   int M = ClockMode.load(std::memory_order_acquire);
   if (M == static_cast<int>(TTimerMode::NotChosen)) {
-    timespec Resolution;
-    ChooseMode(clock_getres(CLOCK_MONOTONIC, &Resolution) == 0);
+    ChooseMode(true);
     M = ClockMode.load(std::memory_order_acquire);
   }
   return static_cast<TTimerMode>(M);
@@ -51,8 +45,7 @@ TTimerMode CurrentMode() {
 
 TTimerValue ReadTimer() {
   if (auto Source = ClockSource.load(std::memory_order_relaxed)) return Source();
-  const uint64_t Ns = MonotonicNanoseconds();
-  return CurrentMode() == TTimerMode::PerformanceCounter ? Ns : Ns / 1000000u;
+  return CurrentMode() == TTimerMode::PerformanceCounter ? platform::PerformanceCounter() : platform::TickCount();
 }
 
 uint64_t TimerFrequency() {
@@ -66,7 +59,7 @@ double TimerDifferenceSeconds(TTimerValue Later, TTimerValue Earlier) {
   return static_cast<double>(Later - Earlier) / static_cast<double>(TimerFrequency());
 }
 
-uint32_t TickCount32() { return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000u); }
+uint32_t TickCount32() { return static_cast<uint32_t>(platform::TickCount()); }
 
 void SetTimerSource(TTimerValue (*Source)()) { ClockSource.store(Source, std::memory_order_relaxed); }
 
@@ -133,13 +126,9 @@ void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour,
 }
 
 TDateTime LocalNow() {
-  timespec T;
-  clock_gettime(CLOCK_REALTIME, &T);
-  tm Local;
-  const time_t Seconds = T.tv_sec;
-  localtime_r(&Seconds, &Local);
-  return EncodeDateTime(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday, Local.tm_hour, Local.tm_min,
-                        Local.tm_sec, static_cast<int>(T.tv_nsec / 1000000));
+  int Year, Month, Day, Hour, Minute, Second, MilliSecond;
+  platform::LocalTime(Year, Month, Day, Hour, Minute, Second, MilliSecond);
+  return EncodeDateTime(Year, Month, Day, Hour, Minute, Second, MilliSecond);
 }
 
 std::string DateToIsoText(TDateTime Value) {

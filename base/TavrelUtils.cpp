@@ -1,11 +1,9 @@
 #include "base/TavrelUtils.h"
 
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 
 #include <cxxabi.h>
-#include <locale.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -73,11 +71,7 @@ void CheckCondition(bool Condition, const std::string& Message) {
 }
 
 std::string SysErrorMessage(int Code) {
-  char Buf[512];
-  Buf[0] = 0;
-  // GNU strerror_r returns the text (possibly a static one, not in Buf).
-  const char* Text = strerror_r(Code, Buf, sizeof(Buf));
-  return Text ? std::string(Text) : std::string();
+  return platform::ErrorText(Code);
 }
 
 EOSError OSError(int Code) {
@@ -151,11 +145,7 @@ std::string CompilerDescription() {
 #endif
 }
 
-bool KeepFreedMemory() {
-  const bool NoMaps = mallopt(M_MMAP_MAX, 0) == 1;
-  const bool KeptTop = mallopt(M_TRIM_THRESHOLD, static_cast<int>(KeptFreeMemoryBytes)) == 1;
-  return NoMaps && KeptTop;
-}
+bool KeepFreedMemory() { return platform::KeepFreedMemory(); }
 
 std::string PlatformDescription() {
 #if defined(__x86_64__)
@@ -169,11 +159,7 @@ std::string PlatformDescription() {
 #else
   const char* Cpu = "unknown";
 #endif
-#if defined(__linux__)
-  const char* Os = "Linux";
-#else
-  const char* Os = "Unix";
-#endif
+  const char* Os = platform::OsName();
   return PlatformName(CurrentPlatform()) + ", OS: " + Os + ", CPU: " + Cpu + " (code compiled for " +
          IntToStr(static_cast<int64_t>(sizeof(void*) * 8)) + "-bit architecture)";
 }
@@ -284,12 +270,11 @@ bool ParseFloat(std::string_view S, T& Value) {
   if (R.ec == std::errc::result_out_of_range) {
     // Beyond the type's range: infinity or (a denormal or) zero, as the C reader rounds them,
     // read in the "C" locale.
-    static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string Text(First, static_cast<size_t>(Last - First));
     if constexpr (std::is_same_v<T, float>)
-      Result = strtof_l(Text.c_str(), nullptr, CLocale);
+      Result = platform::ReadFloatC(Text);
     else
-      Result = strtod_l(Text.c_str(), nullptr, CLocale);
+      Result = platform::ReadDoubleC(Text);
   } else if (R.ec != std::errc() || R.ptr != Last) {
     return false;
   }
@@ -584,20 +569,7 @@ bool CharAtIs(std::string_view S, int64_t Index, const TSetOfChars& Chars) {
   return Index >= 1 && Index <= static_cast<int64_t>(S.size()) && Chars.Contains(S[static_cast<size_t>(Index - 1)]);
 }
 
-std::string ExecutableFileName() {
-  // readlink does not say when it cut the name: grow the buffer until the name fits.
-  std::string Buf(256, '\0');
-  for (;;) {
-    const ssize_t N = readlink("/proc/self/exe", Buf.data(), Buf.size());
-    if (N < 0) return std::string();
-    if (static_cast<size_t>(N) < Buf.size()) {
-      Buf.resize(static_cast<size_t>(N));
-      return Buf;
-    }
-    if (Buf.size() > (size_t(1) << 24)) return std::string();
-    Buf.resize(Buf.size() * 2);
-  }
-}
+std::string ExecutableFileName() { return platform::ExecutableFileName(); }
 
 // ---------------------------------------------------------------------------------------------
 // Messages to the user

@@ -59,6 +59,41 @@ function(tavrel_drop_nested_libraries list_var folder library_folder)
   set(${list_var} ${files} PARENT_SCOPE)
 endfunction()
 
+# tavrel_platform_sources(<list variable>): keeps the sources of this platform. A source named
+# ...Posix.cpp is Linux's, ...Win32.cpp (or ...Win32Test.cpp) Windows'; the Windows ones include
+# windows.h and compile outside the unity batches, where its macros meet no other source.
+function(tavrel_platform_sources list_var)
+  set(files ${${list_var}})
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "Posix(Test)?\\.cpp$")
+    set(own ${files})
+    list(FILTER own INCLUDE REGEX "Win32(Test)?\\.cpp$")
+    if(own)
+      set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  else()
+    list(FILTER files EXCLUDE REGEX "Win32(Test)?\\.cpp$")
+  endif()
+  set(${list_var} ${files} PARENT_SCOPE)
+endfunction()
+
+# The folder of the test data as the test executables see it: under wine the Linux file system is
+# drive Z:.
+if(WIN32)
+  set(TAVREL_TEST_DATA_DIR "Z:${Tavrel_SOURCE_DIR}/tests/data")
+  set(TAVREL_TEST_SOURCE_DIR "Z:${Tavrel_SOURCE_DIR}")
+else()
+  set(TAVREL_TEST_DATA_DIR "${Tavrel_SOURCE_DIR}/tests/data")
+  set(TAVREL_TEST_SOURCE_DIR "${Tavrel_SOURCE_DIR}")
+endif()
+
+# The test folders whose portable tests do not run on Windows yet: the Windows build takes only
+# their ...Win32Test.cpp sources.
+set(TAVREL_WINDOWS_PENDING_TESTS files CACHE STRING "Test folders built for Windows with their Windows tests only")
+# The portable test sources of those folders (below tests/) that already run on Windows.
+set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp CACHE STRING
+  "Portable test sources of the pending test folders that are built for Windows")
+
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
 #                [SERIAL_TESTS] [TEST_PCH <headers...>] [LAUNCHER <command...>] [TEST_PARTS <n>]
@@ -91,6 +126,7 @@ function(tavrel_library target)
   foreach(excluded IN LISTS A_EXCLUDE)
     list(REMOVE_ITEM sources ${root}/${A_DIR}/${excluded})
   endforeach()
+  tavrel_platform_sources(sources)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
@@ -111,6 +147,17 @@ function(tavrel_library target)
       file(GLOB tests CONFIGURE_DEPENDS ${root}/tests/${A_DIR}/*.cpp)
     endif()
     list(REMOVE_ITEM tests ${root}/tests/game/rules/AllocationCounter.cpp)
+    tavrel_platform_sources(tests)
+    if(WIN32 AND A_DIR IN_LIST TAVREL_WINDOWS_PENDING_TESTS)
+      set(kept ${tests})
+      list(FILTER kept INCLUDE REGEX "Win32Test\\.cpp$")
+      foreach(ported IN LISTS TAVREL_WINDOWS_PORTED_TESTS)
+        if(${root}/tests/${ported} IN_LIST tests)
+          list(APPEND kept ${root}/tests/${ported})
+        endif()
+      endforeach()
+      set(tests ${kept})
+    endif()
     if(tests)
       add_executable(${target}_tests ${tests} ${root}/tests/SanitizerOptions.cpp)
       if(A_COUNTS_ALLOCATIONS)
@@ -120,7 +167,8 @@ function(tavrel_library target)
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
       target_compile_options(${target}_tests PRIVATE ${TAVREL_TEST_FLAGS})
-      tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${root}/tests/data TAVREL_SOURCE_DIR=${root})
+      tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${TAVREL_TEST_DATA_DIR}
+        TAVREL_SOURCE_DIR=${TAVREL_TEST_SOURCE_DIR})
       tavrel_precompile(${target}_tests ${TAVREL_STD_PCH} ${TAVREL_TEST_FRAMEWORK_PCH} ${A_TEST_PCH})
       if(TAVREL_UNITY)
         tavrel_unity(${target}_tests ${TAVREL_TEST_UNITY_BATCH})
@@ -140,6 +188,10 @@ function(tavrel_library target)
           # Parallel launchers would race for the same resources (xvfb-run -a for a display number).
           list(APPEND lock_property RESOURCE_LOCK ${launcher_program})
         endif()
+      endif()
+      if(CMAKE_CROSSCOMPILING_EMULATOR)
+        # Built for Windows: the tests (and their listing) run under wine, inside the launcher if any.
+        list(APPEND launcher ${CMAKE_CROSSCOMPILING_EMULATOR})
       endif()
       file(RELATIVE_PATH prefix ${root} ${root}/${A_DIR})
       tavrel_add_test_suites(${target}_tests PREFIX ${prefix} PARTS ${A_TEST_PARTS} LAUNCHER ${launcher}

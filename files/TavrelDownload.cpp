@@ -1,9 +1,5 @@
 #include "files/TavrelDownload.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,6 +20,8 @@
 #include "files/TavrelInternalSafeFile.h"
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
+#include "files/TavrelInternalFilesPlatform.h"
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel {
 
@@ -93,6 +91,11 @@ bool IsSafeFileTemporaryOf(const std::string& Target, const std::string& Name) {
   return true;
 }
 
+TSafeFileCalls& SafeFileCalls() {
+  static TSafeFileCalls Calls = PlatformSafeFileCalls();
+  return Calls;
+}
+
 namespace {
 
 // A local file written under a temporary name in the same directory, which replaces the target
@@ -109,19 +112,10 @@ class TSafeFileWriteStream : public TStream {
     std::vector<char> Buf(Template.begin(), Template.end());
     Buf.push_back('\0');
     FHandle = SafeFileCalls().CreateTemporary(Buf.data());
-    if (FHandle < 0) throw EFCreateError("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
+    if (FHandle < 0) throw EFCreateError("Cannot create file \"" + FileName + "\": " + platform::ErrorText(errno));
     FTempName = Buf.data();
     // The new file gets the old file's permissions, or the usual ones for a new file.
-    struct stat St;
-    mode_t Mode;
-    if (::stat(FileName.c_str(), &St) == 0) {
-      Mode = St.st_mode & 07777;
-    } else {
-      const mode_t Mask = ::umask(0);
-      ::umask(Mask);
-      Mode = 0666 & ~Mask;
-    }
-    ::fchmod(FHandle, Mode);
+    platform::GivePermissionsOf(FHandle, FileName);
   }
   ~TSafeFileWriteStream() override {
     if (FHandle < 0) return;
@@ -137,8 +131,7 @@ class TSafeFileWriteStream : public TStream {
   }
   int64_t Read(void* Buffer, int64_t Count) override {
     if (FHandle < 0 || Count <= 0) return 0;
-    const ssize_t N = ::read(FHandle, Buffer, static_cast<size_t>(Count));
-    return N < 0 ? 0 : N;
+    return std::max<int64_t>(platform::FileRead(FHandle, Buffer, Count), 0);
   }
   // Writes everything or raises EWriteError with the cause (a full disk, a file-size limit).
   int64_t Write(const void* Buffer, int64_t Count) override {
@@ -159,13 +152,11 @@ class TSafeFileWriteStream : public TStream {
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
     if (FHandle < 0) return -1;
-    const int W = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t R = ::lseek(FHandle, Offset, W);
-    return R < 0 ? -1 : R;
+    return platform::FileSeek(FHandle, Offset, Origin);
   }
   void SetSize(int64_t NewSize) override {
     if (FHandle < 0) throw EWriteError("Stream write error");
-    if (::ftruncate(FHandle, NewSize) != 0) {
+    if (!platform::FileTruncate(FHandle, NewSize)) {
       FWriteError = errno;
       throw WriteError(FWriteError);
     }
@@ -185,15 +176,17 @@ class TSafeFileWriteStream : public TStream {
       throw WriteError(Error);
     }
     // The new file is in place; a folder that cannot be flushed only loses the durability.
-    const size_t Slash = FFileName.rfind('/');
-    const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : FFileName.substr(0, Slash);
+    const size_t Slash = FFileName.find_last_of(platform::PathDelimiters);
+    const std::string Folder = Slash == std::string::npos ? "."
+                               : Slash == 0               ? FFileName.substr(0, 1)
+                                                          : FFileName.substr(0, Slash);
     if (C.SyncFolder(Folder.c_str()) != 0)
-      LogWarning("File", "Cannot flush the folder \"" + Folder + "\" to the disk: " + std::strerror(errno));
+      LogWarning("File", "Cannot flush the folder \"" + Folder + "\" to the disk: " + platform::ErrorText(errno));
   }
 
  private:
   EWriteError WriteError(int Error) const {
-    return EWriteError("Cannot write file \"" + FFileName + "\": " + std::strerror(Error));
+    return EWriteError("Cannot write file \"" + FFileName + "\": " + platform::ErrorText(Error));
   }
   void Discard() {
     const TSafeFileCalls& C = SafeFileCalls();
@@ -211,17 +204,18 @@ bool CreateDirectories(const std::string& Dir) {
   std::string Partial;
   size_t Start = 0;
   while (Start <= Dir.size()) {
-    size_t Slash = Dir.find('/', Start);
+    size_t Slash = Dir.find_first_of(platform::PathDelimiters, Start);
     if (Slash == std::string::npos) Slash = Dir.size();
     Partial = Dir.substr(0, Slash);
     Start = Slash + 1;
-    if (Partial.empty()) continue;
-    struct stat St;
-    if (::stat(Partial.c_str(), &St) == 0) {
-      if (!S_ISDIR(St.st_mode)) return false;
+    // (A drive "C:" alone is no folder to make.)
+    if (Partial.empty() || (Partial.size() == 2 && Partial[1] == ':')) continue;
+    platform::TPathStatus St;
+    if (platform::PathStatus(Partial, St)) {
+      if (!St.Directory) return false;
       continue;
     }
-    if (::mkdir(Partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!platform::CreateFolder(Partial)) return false;
   }
   return true;
 }
@@ -241,12 +235,8 @@ std::unique_ptr<TStream> LocalFileRead(const std::string& Url, std::string& Mime
 std::string SymbolicLinkTarget(const std::string& Name) {
   std::string Path = Name;
   for (int Hops = 0; Hops < 40; ++Hops) {
-    struct stat St;
-    if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return Path;
-    std::vector<char> Buf(PATH_MAX + 1);
-    const ssize_t N = ::readlink(Path.c_str(), Buf.data(), Buf.size());
-    if (N <= 0 || static_cast<size_t>(N) >= Buf.size()) return Path;
-    std::string Target(Buf.data(), static_cast<size_t>(N));
+    std::string Target = platform::LinkText(Path);
+    if (Target.empty()) return Path;
     if (Target[0] != '/') {
       const size_t Slash = Path.rfind('/');
       Target = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Target;
@@ -260,13 +250,13 @@ std::unique_ptr<TStream> LocalFileWrite(const std::string& Url) {
   const std::string LinkOrName = UrlToLocalFilename(Url);
   if (LinkOrName.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
   const std::string Name = SymbolicLinkTarget(LinkOrName);
-  const size_t Slash = Name.rfind('/');
+  const size_t Slash = Name.find_last_of(platform::PathDelimiters);
   const std::string Dir = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
   if (!Dir.empty() && !CreateDirectories(Dir))
     throw Exception(Format("Cannot create directory \"%s\" for filename \"%s\"", Dir, Name));
   // A device or pipe is written in place; a regular file is replaced only when the write completes.
-  struct stat St;
-  if (::stat(Name.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode))
+  platform::TPathStatus St;
+  if (platform::PathStatus(Name, St) && !St.Regular && !St.Directory)
     return std::make_unique<TFileStream>(Name, fmOpenWrite);
   return std::make_unique<TSafeFileWriteStream>(Name);
 }
@@ -277,9 +267,9 @@ TUrlExistence LocalExists(const std::string& Url) {
     LogWarningNoCategory("UriExists value for empty URL is not defined");
     return uxUnknown;
   }
-  struct stat St;
-  if (::stat(Name.c_str(), &St) != 0) return uxMissing;
-  return S_ISDIR(St.st_mode) ? uxDirectory : uxFile;
+  platform::TPathStatus St;
+  if (!platform::PathStatus(Name, St)) return uxMissing;
+  return St.Directory ? uxDirectory : uxFile;
 }
 
 TUrlExistence DataExists(const std::string& Url) {

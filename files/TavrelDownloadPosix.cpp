@@ -56,11 +56,6 @@ constexpr TSafeFileCalls PosixCalls{&PosixCreateTemporary, &PosixWrite,  &PosixS
 
 }  // namespace
 
-TSafeFileCalls& SafeFileCalls() {
-  static TSafeFileCalls Calls = PosixCalls;
-  return Calls;
-}
-
 const TSafeFileCalls& PlatformSafeFileCalls() { return PosixCalls; }
 
 void RemoveStaleSafeFileTemporaries(const std::string& Target) {

@@ -1,9 +1,9 @@
 #include "files/TavrelFileMonitor.h"
 
-#include <sys/stat.h>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelUriUtils.h"
 
@@ -54,14 +54,14 @@ double TTavrelFileMonitor::ReadModified(const std::string& Url) {
     LogWarning("File Monitor", Format("Cannot get last modified time of URL \"%s\", it is not a regular file", Url));
     return 0;
   }
-  struct stat St;
-  if (::stat(Name.c_str(), &St) != 0) {
+  platform::TPathStatus St;
+  if (!platform::PathStatus(Name, St)) {
     if (RegularFileExists(Name))
       LogWarning("File Monitor",
                  Format("Cannot get last modified time of URL \"%s\", it will not be watched reliably", Url));
     return 0;
   }
-  return static_cast<double>(St.st_mtim.tv_sec) + static_cast<double>(St.st_mtim.tv_nsec) / 1e9;
+  return St.Modified;
 }
 
 bool TTavrelFileMonitor::Watch(const std::string& Url, const TSimpleNotifyEvent& Callback) {

@@ -1,11 +1,10 @@
 #include "files/TavrelFilesUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -16,6 +15,8 @@
 #include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelDownload.h"
+#include "files/TavrelInternalFilesPlatform.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelUriUtils.h"
 
@@ -28,8 +29,8 @@ std::string ExeName() {
 }
 
 bool RegularFileExists(const std::string& FileName) {
-  struct stat St;
-  if (FileName.empty() || ::stat(FileName.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
+  platform::TPathStatus St;
+  if (FileName.empty() || !platform::PathStatus(FileName, St) || !St.Regular) return false;
   static const char* const Reserved[] = {"CON",  "PRN",  "NUL",  "LPT1", "LPT2", "LPT3",
                                          "LPT4", "COM1", "COM2", "COM3", "COM4"};
   const std::string Bare = UpperCase(BareFileName(FileName));
@@ -41,12 +42,12 @@ bool RegularFileExists(const std::string& FileName) {
 std::string TavrelConfigUrl(const std::string& Path) { return "tavrel-config:/" + Path; }
 
 void DeleteFileChecked(const std::string& FileName, bool Warn, bool RetryWhenLocked) {
-  if (::unlink(FileName.c_str()) == 0) return;
+  if (platform::RemoveFileName(FileName)) return;
   if (RetryWhenLocked) {
     static const int Delays[] = {10, 20, 50, 100, 200, 400, 800};
     for (int K = 1; K <= 7; ++K) {
       std::this_thread::sleep_for(std::chrono::milliseconds(Delays[K - 1]));
-      if (::unlink(FileName.c_str()) == 0) {
+      if (platform::RemoveFileName(FileName)) {
         LogWrite("File", Format("Deleted file \"%s\" only after %d retries (it was temporarily locked, e.g. by "
                                 "anti-virus or OS finishing process teardown)",
                                 FileName, K));
@@ -92,21 +93,22 @@ std::string CombinePaths(const std::string& BasePath, const std::string& RelPath
 
 namespace {
 
-// The first "PATH-ENTRY/FileName" that Accept takes, in the order of PATH. Empty entries (the
+// The first "PATH-ENTRY/FileName" that Accept takes, in the order of PATH (entries separated by
+// the platform's separator, with its delimiter; on Windows "/" counts as "\\"). Empty entries (the
 // current directory) are always skipped; relative ones too when AbsoluteOnly.
 template <class TAccept>
 std::string SearchPath(const std::string& FileName, bool AbsoluteOnly, TAccept Accept) {
-  const char* Env = ::getenv("PATH");
-  const std::string Path = Env ? Env : "";
+  std::string Path = platform::EnvironmentValue("PATH");
+  if (platform::PathDelimiter != '/') std::replace(Path.begin(), Path.end(), '/', platform::PathDelimiter);
   size_t Start = 0;
   while (Start <= Path.size()) {
-    size_t Sep = Path.find(':', Start);
+    size_t Sep = Path.find(platform::SearchPathSeparator, Start);
     if (Sep == std::string::npos) Sep = Path.size();
     std::string Entry = Path.substr(Start, Sep - Start);
     Start = Sep + 1;
     if (Entry.size() >= 2 && Entry.front() == '"' && Entry.back() == '"') Entry = Entry.substr(1, Entry.size() - 2);
-    if (Entry.empty() || (AbsoluteOnly && Entry[0] != '/')) continue;
-    if (Entry.back() != '/') Entry += '/';
+    if (Entry.empty() || (AbsoluteOnly && !IsAbsoluteLocalPath(Entry))) continue;
+    if (Entry.back() != platform::PathDelimiter) Entry += platform::PathDelimiter;
     const std::string Candidate = Entry + FileName;
     if (Accept(Candidate)) return Candidate;
   }
@@ -122,40 +124,61 @@ std::string SearchPathForFile(const std::string& FileName, bool IncludeCurrentDi
 }
 
 std::string FindExecutable(const std::string& Name) {
-  if (Name.empty() || Name.find('/') != std::string::npos) return std::string();
-  // Only absolute entries: a relative one would search the current directory.
+  if (Name.empty() || Name.find_first_of(platform::PathDelimiters) != std::string::npos) return std::string();
+  // Windows: the name with each extension that runs, also in the current folder, made absolute.
+  // Linux: the name itself, only in absolute entries (a relative one would search the current
+  // folder), when it may be executed.
+  if (platform::SearchPathSeparator == ';') {
+    for (const char* Extension : {".com", ".exe", ".bat", ".cmd"}) {
+      const std::string Found = SearchPathForFile(Name + Extension, true);
+      if (!Found.empty()) return UrlToLocalFilename(FilenameToFileUrl(Found));
+    }
+    return std::string();
+  }
   return SearchPath(Name, true, [](const std::string& C) {
-    return RegularFileExists(C) && ::access(C.c_str(), X_OK) == 0;
+    platform::TPathStatus St;
+    return RegularFileExists(C) && platform::PathStatus(C, St) && St.Executable;
   });
 }
 
-namespace {
-
-std::string TempDirectory() {
-  const char* T = ::getenv("TMPDIR");
-  std::string D = (T && T[0] == '/') ? T : "/tmp";
-  if (D.back() != '/') D += '/';
-  return D;
+std::string RandomNameCharacters() {
+  static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 Random{std::random_device{}()};
+  std::string S(6, 'x');
+  for (char& C : S) C = Letters[Random() % (sizeof(Letters) - 1)];
+  return S;
 }
 
-}  // namespace
+std::string NewFileBeside(const std::string& Prefix, const std::string& Suffix, const std::string& Like, int& Handle) {
+  std::string Reason;
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    const std::string Name = Prefix + RandomNameCharacters() + Suffix;
+    Handle = platform::CreateNewFile(Name, Like, Reason);
+    if (Handle >= 0) return Name;
+    platform::TPathStatus St;
+    if (!platform::PathStatus(Name, St)) break;  // failed for another reason than the name
+  }
+  throw EFCreateError("Cannot create file \"" + Prefix + Suffix + "\": " + Reason);
+}
 
 std::string UniqueTempFileName() {
-  std::string Template = TempDirectory() + ApplicationName() + "XXXXXX.tmp";
-  std::vector<char> Buf(Template.begin(), Template.end());
-  Buf.push_back('\0');
-  const int Fd = ::mkstemps(Buf.data(), 4);
-  if (Fd < 0) throw Exception(Format("Cannot create temporary file \"%s\"", Template));
-  ::close(Fd);
-  return std::string(Buf.data());
+  const std::string Prefix = platform::TemporaryFolder() + ApplicationName();
+  int Handle = -1;
+  std::string Name;
+  try {
+    Name = NewFileBeside(Prefix, ".tmp", std::string(), Handle);
+  } catch (const EFCreateError&) {
+    throw Exception(Format("Cannot create temporary file \"%s\"", Prefix + "XXXXXX.tmp"));
+  }
+  platform::FileClose(Handle);
+  return Name;
 }
 
 std::string TempFilePrefix() {
-  std::string Template = TempDirectory() + ApplicationName() + "_XXXXXX";
-  std::vector<char> Buf(Template.begin(), Template.end());
-  Buf.push_back('\0');
-  if (!::mkdtemp(Buf.data())) throw Exception(Format("Cannot create temporary directory \"%s\"", Template));
-  return std::string(Buf.data()) + "/" + ApplicationName() + "_";
+  const std::string Prefix = platform::TemporaryFolder() + ApplicationName() + "_";
+  const std::string Dir = platform::CreateUniqueFolder(Prefix);
+  if (Dir.empty()) throw Exception(Format("Cannot create temporary directory \"%s\"", Prefix + "XXXXXX"));
+  return Dir + platform::PathDelimiter + ApplicationName() + "_";
 }
 
 std::string ReadUrlToStringWithMime(const std::string& Url, std::string& MimeType) {

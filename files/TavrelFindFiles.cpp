@@ -1,7 +1,5 @@
 #include "files/TavrelFindFiles.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -10,6 +8,8 @@
 
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
+#include "base/TavrelInternalPlatform.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "files/TavrelDataInformation.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelFileFilters.h"
@@ -27,7 +27,7 @@ using TSink = std::function<void(const TFileInfo& FileInfo, bool& StopSearch)>;
 // The state of one search: the local directories on the current recursion path (by device and
 // inode), so that a symbolic link back to an ancestor does not loop.
 struct TSearch {
-  std::vector<std::pair<dev_t, ino_t>> LocalPath;
+  std::vector<std::pair<uint64_t, uint64_t>> LocalPath;
 };
 
 void Report(const TSink& Sink, const TFileInfo& Info, bool& StopSearch) {
@@ -50,7 +50,7 @@ const TDirectoryInformation::TDirectory* IndexDirectory(const std::string& Url) 
 std::string LocalDirectory(const std::string& Path) {
   std::string Dir = Path.empty() ? std::string("./") : UrlToLocalFilename(Path);
   if (Dir.empty()) return Dir;
-  if (Dir.back() != '/') Dir += '/';
+  if (Dir.find_last_of(platform::PathDelimiters) != Dir.size() - 1) Dir += platform::PathDelimiter;
   return Dir;
 }
 
@@ -58,32 +58,30 @@ struct TLocalEntry {
   std::string Name;
   bool IsDirectory = false, IsSymlink = false;
   uint64_t Size = 0;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 };
 
 // The entries of a local directory other than "." and "..", in byte order of their names
 // (directory listings come in no defined order; sorting makes searches reproducible).
 std::vector<TLocalEntry> ListLocal(const std::string& Dir) {
   std::vector<TLocalEntry> R;
-  DIR* H = ::opendir(Dir.c_str());
-  if (!H) return R;
-  while (dirent* D = ::readdir(H)) {
+  std::vector<std::string> Names;
+  if (!platform::FolderNames(Dir, Names)) return R;
+  for (std::string& Name : Names) {
     TLocalEntry E;
-    E.Name = D->d_name;
-    if (E.Name == "." || E.Name == "..") continue;
+    E.Name = std::move(Name);
     const std::string Full = Dir + E.Name;
-    struct stat L, S;
-    if (::lstat(Full.c_str(), &L) != 0) continue;
-    E.IsSymlink = S_ISLNK(L.st_mode);
-    const struct stat& T = (E.IsSymlink && ::stat(Full.c_str(), &S) == 0) ? S : L;
-    E.IsDirectory = S_ISDIR(T.st_mode);
-    E.Size = E.IsDirectory ? 0 : static_cast<uint64_t>(T.st_size);
-    E.Device = T.st_dev;
-    E.Inode = T.st_ino;
+    platform::TPathStatus L, S;
+    if (!platform::PathStatus(Full, L, false)) continue;
+    E.IsSymlink = L.Link;
+    const platform::TPathStatus& T = (E.IsSymlink && platform::PathStatus(Full, S)) ? S : L;
+    E.IsDirectory = T.Directory;
+    E.Size = E.IsDirectory ? 0 : T.Size;
+    E.Device = T.Device;
+    E.Inode = T.Inode;
     R.push_back(std::move(E));
   }
-  ::closedir(H);
   std::sort(R.begin(), R.end(), [](const TLocalEntry& A, const TLocalEntry& B) { return A.Name < B.Name; });
   return R;
 }
@@ -202,7 +200,7 @@ uint32_t SearchSubdirectories(TSearch& Search, const std::string& Path, const st
     for (const TLocalEntry& E : ListLocal(Dir)) {
       if (StopSearch) break;
       if (!E.IsDirectory) continue;
-      const std::pair<dev_t, ino_t> Id{E.Device, E.Inode};
+      const std::pair<uint64_t, uint64_t> Id{E.Device, E.Inode};
       if (std::find(Search.LocalPath.begin(), Search.LocalPath.end(), Id) != Search.LocalPath.end()) continue;
       Search.LocalPath.push_back(Id);
       try {
@@ -264,8 +262,8 @@ uint32_t FindCore(const std::string& Path, const std::string& Mask, bool FindDir
   TSearch Search;
   if (Options.Contains(ffRecursive)) {
     const std::string Dir = GetUrlProtocol(Path).empty() || GetUrlProtocol(Path) == "file" ? LocalDirectory(Path) : "";
-    struct stat St;
-    if (!Dir.empty() && ::stat(Dir.c_str(), &St) == 0) Search.LocalPath.push_back({St.st_dev, St.st_ino});
+    platform::TPathStatus St;
+    if (!Dir.empty() && platform::PathStatus(Dir, St)) Search.LocalPath.push_back({St.Device, St.Inode});
     return FindRecursive(Search, Path, Mask, FindDirectories, Sink, Options.Contains(ffSubdirsFirst), StopSearch);
   }
   return FindNonRecursive(Search, Path, Mask, FindDirectories, Sink, StopSearch);
@@ -297,7 +295,9 @@ void TFileInfoList::SortUrls() {
   std::stable_sort(FItems.begin(), FItems.end(), [](const TFileInfo& A, const TFileInfo& B) { return A.Url < B.Url; });
 }
 
-bool FindFilesMaskMatches(const std::string& Name, const std::string& Mask) { return WildcardMatches(Name, Mask, false); }
+bool FindFilesMaskMatches(const std::string& Name, const std::string& Mask) {
+  return WildcardMatches(Name, Mask, platform::FileNamesIgnoreCase);
+}
 
 uint32_t FindFiles(const std::string& Path, const std::string& Mask, bool FindDirectories, TFoundFileProc FileProc,
                    void* Data, TFindFilesOptions Options) {

@@ -10,7 +10,9 @@
 
 namespace tavrel {
 
-// Each returns what its POSIX call returns (-1 with errno set on failure).
+// Each returns what its POSIX call returns (-1 with errno set on failure; on Windows errno is the
+// C runtime's for the system's error). The implementations are TavrelDownloadPosix.cpp and
+// TavrelDownloadWin32.cpp.
 struct TSafeFileCalls {
   // Creates and opens the temporary file from Template (its last six characters "XXXXXX" become
   // its name) and locks it for as long as it is open, so that a stale one is told apart.

@@ -24,6 +24,13 @@ struct TUrlParts {
 // Splits Url; Decode decodes the escapes of path, document, params and anchor. An unparsable
 // port raises EConvertError.
 TUrlParts ParseUrl(const std::string& Url, bool Decode);
+// Windows file names and file URLs (pure text rules, the same on every platform): the URL of an
+// absolute name ("C:\\Hry\\a b.txt" gives "file:///C:/Hry/a%20b.txt", the UNC name
+// "\\\\srv\\share\\x" gives "file:////srv/share/x"), and the name of a file URL's decoded path
+// ("/C:/Hry/a b.txt" gives "C:\\Hry\\a b.txt", "//srv/share/x" gives "\\\\srv\\share\\x").
+std::string WindowsFileUrl(const std::string& AbsoluteName);
+std::string WindowsNameOfUrlPath(const std::string& Path);
+
 // Rebuilds a URL from its parts: lower-case protocol, authority, port, then path, document,
 // params and anchor escaped with the path-safe set.
 std::string BuildUrl(const TUrlParts& P);

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "base/TavrelDynLib.h"
+#include "base/TavrelLibraryNames.h"
 
 namespace tavrel {
 
@@ -14,7 +15,7 @@ struct TZLibLoader {
   TZLibApi Api;
   bool Ok = false;
   TZLibLoader() {
-    Lib = TDynLib::Load("libz.so.1", false);
+    Lib = TDynLib::LoadFirst(ZLibLibraryNames);
     if (!Lib) return;
     Lib->SetSymbolError(SymbolErrorNil);
     bool All = true;

@@ -1,10 +1,8 @@
 #include "files/TavrelUriUtils.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <uriparser/Uri.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <memory>
@@ -20,6 +18,8 @@
 #include "files/TavrelInternalDataUri.h"
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
+#include "files/TavrelInternalFilesPlatform.h"
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel {
 
@@ -407,11 +407,7 @@ bool IsAbsoluteLocalPath(const std::string& S) {
 
 namespace {
 
-std::string CurrentDirectory() {
-  char Buf[PATH_MAX + 1];
-  if (::getcwd(Buf, sizeof(Buf)) == nullptr) return "/";
-  return Buf;
-}
+std::string CurrentDirectory() { return platform::WorkingFolder(); }
 
 // The absolute form of a local file name: relative names are taken against the current
 // directory; "." and ".." components and repeated slashes are removed. A trailing slash stays.
@@ -441,7 +437,24 @@ std::string ExpandFileName(const std::string& Name) {
 
 }  // namespace
 
+std::string WindowsFileUrl(const std::string& AbsoluteName) {
+  std::string Path = AbsoluteName;
+  std::replace(Path.begin(), Path.end(), '\\', '/');
+  return (AbsoluteName.rfind("\\", 0) == 0 ? "file://" : "file:///") + UrlEncodePath(Path);
+}
+
+std::string WindowsNameOfUrlPath(const std::string& Path) {
+  std::string Name = Path.size() >= 3 && Path[0] == '/' && Path[2] == ':' ? Path.substr(1) : Path;
+  std::replace(Name.begin(), Name.end(), '/', '\\');
+  return Name;
+}
+
 std::string FilenameToFileUrl(const std::string& FileName) {
+  if (platform::PathDelimiter == '\\') {
+    // Windows: the system expands the name (drive, current folder, "." and "..").
+    const std::string Abs = platform::AbsoluteFileName(FileName.empty() ? std::string(".\\") : FileName);
+    return WindowsFileUrl(Abs);
+  }
   const std::string Abs = FileName.empty() ? EnsureTrailingSlash(CurrentDirectory()) : ExpandFileName(FileName);
   return "file://" + UrlEncodePath(Abs);
 }
@@ -460,6 +473,7 @@ std::string UrlToLocalFilename(const std::string& Url) {
       return std::string();
     }
     std::string Name = P.Path + P.Document;
+    if (platform::PathDelimiter == '\\') Name = WindowsNameOfUrlPath(Name);
     if (Name.find('\0') != std::string::npos) {
       // A NUL byte would cut the name at the system boundary and name another file.
       LogWarning("URL", Format("File URL contains an escaped NUL character, which cannot name a file: \"%s\"",
@@ -744,8 +758,8 @@ bool DataDetected = false;
 std::string DataUrl;
 
 bool DirectoryExists(const std::string& Name) {
-  struct stat St;
-  return ::stat(Name.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+  platform::TPathStatus St;
+  return platform::PathStatus(Name, St) && St.Directory;
 }
 
 std::string LastComponent(const std::string& DirWithSlash) {
@@ -773,7 +787,7 @@ std::string DataIn(const std::string& D) {
 
 void DetectData() {
   const std::string Exe = ExeName();
-  const size_t Slash = Exe.rfind('/');
+  const size_t Slash = Exe.find_last_of(platform::PathDelimiters);
   const std::string D = Slash == std::string::npos ? std::string("./") : Exe.substr(0, Slash + 1);
   DataUrl = DataIn(D);
   if (DataUrl.empty()) {
@@ -794,13 +808,7 @@ std::vector<std::string> ListDirectory(const std::string& DirUrl) {
   std::vector<std::string> Names;
   const std::string Dir = UrlToLocalFilename(DirUrl);
   if (Dir.empty()) return Names;
-  DIR* H = ::opendir(Dir.c_str());
-  if (!H) return Names;
-  while (dirent* E = ::readdir(H)) {
-    const std::string N = E->d_name;
-    if (N != "." && N != "..") Names.push_back(N);
-  }
-  ::closedir(H);
+  platform::FolderNames(Dir, Names);
   return Names;
 }
 
@@ -898,16 +906,12 @@ std::string ApplicationConfig(const std::string& Path) {
         "on mobile platforms (Android, iOS). This usually happens if you open a file from the \"initialization\" "
         "section of a unit. You should do it in Application.OnInitialize instead.",
         Path));
-  std::string Dir;
-  const char* Xdg = ::getenv("XDG_CONFIG_HOME");
-  const char* Home = ::getenv("HOME");
-  if (Xdg && Xdg[0] == '/') Dir = Xdg;
-  else if (Home && Home[0] == '/') Dir = std::string(Home) + "/.config";
+  std::string Dir = platform::UserConfigBase();
   if (!Dir.empty()) {
-    Dir = EnsureTrailingSlash(Dir) + ApplicationName() + "/";
+    Dir = Dir + platform::PathDelimiter + ApplicationName() + platform::PathDelimiter;
   } else {
     const std::string Exe = ExeName();
-    Dir = Exe.substr(0, Exe.rfind('/') + 1);
+    Dir = Exe.substr(0, Exe.find_last_of(platform::PathDelimiters) + 1);
   }
   return FilenameToFileUrl(Dir) + UrlEncodePath(Path);
 }

@@ -1,8 +1,6 @@
 #include "glbase/TavrelGLUtils.h"
 
-#include <dlfcn.h>
 #include <epoxy/gl.h>
-#include <malloc.h>
 
 #include <cstring>
 
@@ -427,7 +425,7 @@ void KeepHeapForSoftwareRasterizer(const std::string& Renderer) {
   if (Done) return;
   if (Renderer.find("llvmpipe") == std::string::npos && Renderer.find("softpipe") == std::string::npos) return;
   Done = true;
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  KeepHeapTop(size_t(64) << 20);
 }
 }  // namespace
 
@@ -436,9 +434,7 @@ void GLInitialize() {
   RegisterGLUtils();
   // 1, 2. The GL library: kept loaded for the life of the process.
   if (!S.LibraryLoaded) {
-    void* Library = dlopen("libOpenGL.so.0", RTLD_LAZY | RTLD_GLOBAL);
-    if (!Library) Library = dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
-    if (!Library || !dlsym(Library, "glGetString")) throw EGLFeaturesError("Failed to load OpenGL(ES) library");
+    if (!LoadGLLibraryForLife()) throw EGLFeaturesError("Failed to load OpenGL(ES) library");
     S.LibraryLoaded = true;
   }
   // 3.

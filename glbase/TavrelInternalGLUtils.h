@@ -93,4 +93,10 @@ void GLMultMatrix(const TMatrix4& Matrix);
 void GLLoadMatrix(const TMatrix4& Matrix);
 void GLTexEnv(uint32_t Target, uint32_t Parameter, const TVector4& Value);
 
+// The platform's parts (TavrelGLLibraryPosix.cpp, TavrelGLLibraryWin32.cpp): loads the GL
+// library for the rest of the process (false when it has no glGetString), and keeps the heap's
+// top of Bytes when memory is freed (the software rasteriser frees and takes much each frame).
+bool LoadGLLibraryForLife();
+void KeepHeapTop(size_t Bytes);
+
 }  // namespace tavrel

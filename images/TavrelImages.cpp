@@ -243,7 +243,8 @@ void ConvertPixels(TDest& Dest, const TSource& Source, TFunction Convert) {
 // the 3-byte strides, which the base set cannot do well.
 // ThreadSanitizer builds take the base set: the load-time choice runs before the sanitizer's
 // run-time is set up and crashes it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// (Windows executables have no ifunc resolvers to choose between clones.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 #define TAVREL_PIXEL_LOOP_CLONES __attribute__((target_clones("default", "ssse3", "avx2")))
 #else
 #define TAVREL_PIXEL_LOOP_CLONES

@@ -1,10 +1,6 @@
 #include "images/TavrelVideos.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "images/TavrelInternalVideoConverter.h"
 
 #include <cerrno>
 #include <cmath>
@@ -18,8 +14,7 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelUriUtils.h"
-
-extern char** environ;
+#include "files/TavrelInternalFilesPlatform.h"
 
 namespace tavrel {
 
@@ -63,21 +58,14 @@ std::string FindConverter(const std::string& Name) {
 class TPrivateTempFolder {
  public:
   TPrivateTempFolder() {
-    std::string Dir;
-    if (const char* Env = std::getenv("TMPDIR"); Env && *Env) Dir = Env;
-    else Dir = "/tmp";
-    if (Dir.back() != '/') Dir += '/';
-    std::string Template = Dir + "tavrel_video_XXXXXX";
-    std::vector<char> Buf(Template.begin(), Template.end());
-    Buf.push_back('\0');
-    if (!::mkdtemp(Buf.data()))
-      throw Exception(Format("Cannot create temporary directory \"%s\": %s", Template, std::strerror(errno)));
-    FPath = Buf.data();
-    ::chmod(FPath.c_str(), 0700);
+    const std::string Prefix = platform::TemporaryFolder() + "tavrel_video_";
+    FPath = platform::CreateUniqueFolder(Prefix);
+    if (FPath.empty())
+      throw Exception(Format("Cannot create temporary directory \"%s\": %s", Prefix + "XXXXXX", std::strerror(errno)));
   }
   ~TPrivateTempFolder() {
     std::error_code Ec;
-    std::filesystem::remove_all(FPath, Ec);
+    std::filesystem::remove_all(std::filesystem::path(std::u8string(FPath.begin(), FPath.end())), Ec);
     if (Ec) LogWarning("File", Format("Cannot delete directory \"%s\"", FPath));
   }
   TPrivateTempFolder(const TPrivateTempFolder&) = delete;
@@ -120,33 +108,7 @@ void ExecuteFfmpeg(const std::string& Executable, const std::vector<std::string>
   }
   LogWriteNoCategory(CommandLine);
 
-  std::vector<char*> Argv;
-  Argv.push_back(const_cast<char*>(Executable.c_str()));
-  for (const std::string& A : Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
-  Argv.push_back(nullptr);
-
-  // The converter must not wait for input on our terminal.
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t Pid = 0;
-  // Executable may be a bare name (looked up along PATH, no shell) or a path.
-  const int Err = ::posix_spawnp(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Err != 0)
-    throw EVideoConverterError(Format("Cannot run \"%s\": %s", Executable, std::strerror(Err)));
-
-  int Status = 0;
-  while (::waitpid(Pid, &Status, 0) < 0) {
-    if (errno != EINTR) throw EVideoConverterError(Format("Cannot wait for \"%s\": %s", Executable, std::strerror(errno)));
-  }
-  if (WIFEXITED(Status)) {
-    if (WEXITSTATUS(Status) != 0)
-      throw EVideoConverterError(
-          Format("Video converter \"%s\" failed with exit status %d", Executable, WEXITSTATUS(Status)));
-  } else if (WIFSIGNALED(Status)) {
-    throw EVideoConverterError(Format("Video converter \"%s\" was ended by signal %d", Executable, WTERMSIG(Status)));
-  }
+  RunVideoConverter(Executable, Arguments);
 }
 
 void TVideo::Close() {

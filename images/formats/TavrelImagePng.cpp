@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/TavrelDynLib.h"
+#include "base/TavrelLibraryNames.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
@@ -45,7 +46,7 @@ struct TLibPng {
   std::string Version;
 
   TLibPng() {
-    Lib = TDynLib::Load("libpng16.so.16", false);
+    Lib = TDynLib::LoadFirst(PngLibraryNames);
     if (!Lib) return;
     Lib->SetSymbolError(SymbolErrorNil);
     bool AllFound = true;

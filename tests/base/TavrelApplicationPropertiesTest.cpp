@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 
@@ -219,26 +219,43 @@ TEST_F(ApplicationPropertiesTest, VersionBanner) {
   const std::string Start =
       "quillan version 0.1.\r\nUsing Tavrel Game Engine ( https://tavrel.org/ ) version 0.1.0.\r\nCompiled with ";
   EXPECT_EQ(Banner.substr(0, Start.size()), Start);
-  EXPECT_NE(Banner.find(".\r\nPlatform: Desktop, OS: Linux, CPU: "), std::string::npos);
+  EXPECT_NE(Banner.find(std::string(".\r\nPlatform: Desktop, OS: ") + tavrel::testing::TestOsName + ", CPU: "),
+            std::string::npos);
   const std::string End = " (code compiled for 64-bit architecture).";
   EXPECT_EQ(Banner.substr(Banner.size() - End.size()), End);
 }
 
-TEST(TavrelMainThread, MainThreadAnswerIsKeptAndFollowsFork) {
+
+TEST(TavrelMainThread, MainThreadAnswerIsKept) {
   EXPECT_TRUE(tavrel::IsMainThread());
   EXPECT_TRUE(tavrel::IsMainThread());
-  bool InWorker = true, ForkedChildIsMain = false;
-  std::thread Worker([&] {
-    InWorker = tavrel::IsMainThread();
-    // A child forked by this thread has it as its main thread.
-    const pid_t Pid = ::fork();
-    if (Pid == 0) _exit(tavrel::IsMainThread() ? 0 : 1);
-    int Status = 0;
-    if (Pid > 0 && ::waitpid(Pid, &Status, 0) == Pid) ForkedChildIsMain = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-    InWorker = InWorker || tavrel::IsMainThread();
-  });
+  bool InWorker = true;
+  std::thread Worker([&] { InWorker = tavrel::IsMainThread() || tavrel::IsMainThread(); });
   Worker.join();
   EXPECT_FALSE(InWorker);
-  EXPECT_TRUE(ForkedChildIsMain);
   EXPECT_TRUE(tavrel::IsMainThread());
+}
+
+namespace {
+// Adds the sum of its values when its thread ends.
+struct TThreadEndProbe {
+  std::vector<int> Values{1, 2, 3};
+  std::atomic<int>* Sum = nullptr;
+  ~TThreadEndProbe() {
+    if (Sum) Sum->fetch_add(Values[0] + Values[1] + Values[2]);
+  }
+};
+thread_local TThreadEndProbe GThreadEndProbe;
+}  // namespace
+
+// The destructor of a thread_local object runs when its thread ends, on the object intact (the
+// Windows runtime freed the storage first: every run of many threads could crash).
+TEST(TavrelMainThread, ThreadLocalObjectsAreDestroyedWithTheirThread) {
+  std::atomic<int> Sum{0};
+  for (int Round = 0; Round < 10; ++Round) {
+    std::vector<std::thread> Threads;
+    for (int I = 0; I < 8; ++I) Threads.emplace_back([&Sum] { GThreadEndProbe.Sum = &Sum; });
+    for (std::thread& T : Threads) T.join();
+  }
+  EXPECT_EQ(Sum.load(), 10 * 8 * 6);
 }

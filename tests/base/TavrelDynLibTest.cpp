@@ -2,43 +2,52 @@
 
 #include <string>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelDynLib.h"
 #include "base/TavrelLog.h"
 
 using namespace tavrel;
 
 namespace {
-const char* const MissingLibrary = "libtavrel-does-not-exist.so.9";
+const char* const MissingLibrary = tavrel::testing::MissingLibraryName;
 }
 
 TEST(DynLib, LoadsZlibAndFindsSymbols) {
-  std::unique_ptr<TDynLib> Z = TDynLib::Load("libz.so.1", false);
+  std::unique_ptr<TDynLib> Z = TDynLib::Load(tavrel::testing::TestLibraryName, false);
   ASSERT_NE(Z, nullptr);
-  EXPECT_EQ(Z->Name(), "libz.so.1");
+  EXPECT_EQ(Z->Name(), tavrel::testing::TestLibraryName);
   EXPECT_EQ(Z->SymbolError(), SymbolErrorRaise);
   auto Version = Z->SymbolAs<const char* (*)()>("zlibVersion");
   ASSERT_NE(Version, nullptr);
   EXPECT_EQ(std::string(Version()).substr(0, 2), "1.");
 }
 
+TEST(DynLib, LoadFirstTakesTheFirstNameThatLoads) {
+  const std::unique_ptr<TDynLib> L = TDynLib::LoadFirst({MissingLibrary, tavrel::testing::TestLibraryName});
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->Name(), tavrel::testing::TestLibraryName);
+  EXPECT_EQ(TDynLib::LoadFirst({MissingLibrary}), nullptr);
+  EXPECT_EQ(TDynLib::LoadFirst({}), nullptr);
+}
+
 TEST(DynLib, MissingLibrary) {
   const int LogLines = LogRingCount();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(TDynLib::Load(MissingLibrary, false), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(LogRingCount(), LogLines);
   try {
     TDynLib::Load(MissingLibrary, true);
     FAIL();
   } catch (const EDynLibError& E) {
-    EXPECT_EQ(E.Message(), "Cannot load dynamic library \"libtavrel-does-not-exist.so.9\"");
+    EXPECT_EQ(E.Message(), std::string("Cannot load dynamic library \"") + MissingLibrary + "\"");
   }
 }
 
 TEST(DynLib, MissingSymbolByMode) {
-  std::unique_ptr<TDynLib> Z = TDynLib::Load("libz.so.1", false);
+  std::unique_ptr<TDynLib> Z = TDynLib::Load(tavrel::testing::TestLibraryName, false);
   ASSERT_NE(Z, nullptr);
-  const std::string Text = "Symbol \"tavrelNoSuchSymbol\" not found in library \"libz.so.1\"";
+  const std::string Text = std::string("Symbol \"tavrelNoSuchSymbol\" not found in library \"") + tavrel::testing::TestLibraryName + "\"";
   try {
     Z->Symbol("tavrelNoSuchSymbol");
     FAIL();
@@ -48,16 +57,16 @@ TEST(DynLib, MissingSymbolByMode) {
 
   Z->SetSymbolError(SymbolErrorNil);
   const std::string LastLine = LogRingLine(0);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Z->Symbol("tavrelNoSuchSymbol"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(LogRingLine(0), LastLine);
   EXPECT_NE(Z->Symbol("zlibVersion"), nullptr);
 
   Z->SetSymbolError(SymbolErrorWarning);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Z->Symbol("tavrelNoSuchSymbol"), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(Text), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(Text), std::string::npos);
 
   Z->SetSymbolError(static_cast<TDynLibSymbolErrorMode>(7));
   try {
@@ -70,12 +79,12 @@ TEST(DynLib, MissingSymbolByMode) {
 
 TEST(DynLib, DisabledAndInvalidHandle) {
   DynamicLibrariesDisabled = true;
-  EXPECT_EQ(TDynLib::Load("libz.so.1", false), nullptr);
-  EXPECT_THROW(TDynLib::Load("libz.so.1", true), EDynLibError);
+  EXPECT_EQ(TDynLib::Load(tavrel::testing::TestLibraryName, false), nullptr);
+  EXPECT_THROW(TDynLib::Load(tavrel::testing::TestLibraryName, true), EDynLibError);
   DynamicLibrariesDisabled = false;
-  EXPECT_NE(TDynLib::Load("libz.so.1", false), nullptr);
+  EXPECT_NE(TDynLib::Load(tavrel::testing::TestLibraryName, false), nullptr);
   try {
-    TDynLib Bad("libz.so.1", nullptr);
+    TDynLib Bad(tavrel::testing::TestLibraryName, nullptr);
     FAIL();
   } catch (const ECheckFailed& E) {
     EXPECT_EQ(E.Message(), "TDynLib can not be created with invalid DynLibHandle");

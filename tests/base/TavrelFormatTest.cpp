@@ -9,6 +9,7 @@
 
 #include "base/TavrelDelegates.h"
 #include "base/TavrelExceptions.h"
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelSets.h"
 
@@ -108,14 +109,10 @@ TEST(Format, BadTemplatesRaise) {
 }
 
 TEST(Format, DotUnderCommaLocale) {
-  const char* Set = std::setlocale(LC_ALL, "cs_CZ.UTF-8");
-  if (!Set) Set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!Set) GTEST_SKIP() << "no comma-decimal locale installed";
-  std::locale::global(std::locale(Set));
+  if (!tavrel::testing::SetCommaDecimalLocale()) GTEST_SKIP() << "no comma-decimal locale installed";
   EXPECT_EQ(Format("%f %g %s", 1.5, 2.25, 0.125), "1.50 2.25 0.125");
   EXPECT_EQ(FloatToStrTrimmed(1.5, 5), "1.5");
-  std::locale::global(std::locale::classic());
-  std::setlocale(LC_ALL, "C");
+  tavrel::testing::RestoreClassicLocale();
 }
 
 TEST(Format, FloatToStrTrimmed) {

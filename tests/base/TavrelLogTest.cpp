@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "base/TavrelUtils.h"
 
 using namespace tavrel;
+using namespace tavrel::testing;
 
 namespace {
 
@@ -93,15 +92,13 @@ class LogTest : public ::testing::Test {
   bool HadHome = false, HadXdg = false;
 
   void SetUp() override {
-    char Template[] = "/tmp/tavrel_logXXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    Dir = Template;
+    Dir = MakeTempDir("tavrel_log");
     if (const char* H = getenv("HOME")) HadHome = true, SavedHome = H;
-    if (const char* X = getenv("XDG_CONFIG_HOME")) HadXdg = true, SavedXdg = X;
+    if (const char* X = getenv(ConfigHomeVariable)) HadXdg = true, SavedXdg = X;
     std::filesystem::create_directories(Dir + "/home");
-    setenv("HOME", (Dir + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-    unsetenv("TAVREL_LOG");
+    SetEnv("HOME", Dir + "/home");
+    SetEnv(ConfigHomeVariable, Dir + "/config");
+    UnsetEnv("TAVREL_LOG");
     LogInternalReset();
     ApplicationPropertiesFinalize();
     SetApplicationName("quillan");
@@ -110,12 +107,17 @@ class LogTest : public ::testing::Test {
   void TearDown() override {
     LogInternalReset();
     ApplicationPropertiesFinalize();
-    unsetenv("TAVREL_LOG");
-    HadHome ? setenv("HOME", SavedHome.c_str(), 1) : unsetenv("HOME");
-    HadXdg ? setenv("XDG_CONFIG_HOME", SavedXdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    UnsetEnv("TAVREL_LOG");
+    HadHome ? SetEnv("HOME", SavedHome) : UnsetEnv("HOME");
+    HadXdg ? SetEnv(ConfigHomeVariable, SavedXdg) : UnsetEnv(ConfigHomeVariable);
     std::filesystem::remove_all(Dir);
   }
-  std::string DefaultFile() const { return Dir + "/config/quillan/quillan.log"; }
+  // A file of the configuration folder, named as the log names it (the platform's delimiter after
+  // the folder of the variable).
+  std::string ConfigFile(const std::string& Name) const {
+    return Dir + "/config" + TestPathDelimiter + "quillan" + TestPathDelimiter + Name;
+  }
+  std::string DefaultFile() const { return ConfigFile("quillan.log"); }
 
   // The six header lines of a log of "quillan" version 0.1.
   static void ExpectHeader(const std::vector<std::string>& L) {
@@ -127,7 +129,8 @@ class LogTest : public ::testing::Test {
     EXPECT_EQ(L[3], "  Tavrel Game Engine version: 0.1.0.\r\n");
     EXPECT_EQ(L[4], "  Compiled with " + CompilerDescription() + ".\r\n");
     EXPECT_EQ(L[5], "  Platform: " + PlatformDescription() + ".\r\n");
-    EXPECT_TRUE(StartsEnds(L[5], "  Platform: Desktop, OS: Linux, CPU: ", " (code compiled for 64-bit architecture).\r\n"))
+    EXPECT_TRUE(StartsEnds(L[5], std::string("  Platform: Desktop, OS: ") + TestOsName + ", CPU: ",
+                           " (code compiled for 64-bit architecture).\r\n"))
         << L[5];
   }
 };
@@ -162,43 +165,30 @@ TEST_F(LogTest, LinesBeforeTheStartFollowTheHeader) {
   EXPECT_EQ(Lines(ReadFile(DefaultFile())).size(), L.size());
 }
 
-TEST_F(LogTest, ConfigDirectoryFromHomeWithoutXdg) {
-  unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(LogConfigDirectory(), Dir + "/home/.config/quillan/");
-  LogStart();
-  EXPECT_EQ(LogOutput(), Dir + "/home/.config/quillan/quillan.log");
-  EXPECT_TRUE(FileExists(LogOutput()));
-
-  // A configuration directory that cannot be created.
-  LogInternalReset();
-  SetLogConsoleProcess(false);
+TEST_F(LogTest, AConfigDirectoryThatCannotBeCreated) {
   std::ofstream(Dir + "/plain-file") << "x";
-  setenv("XDG_CONFIG_HOME", (Dir + "/plain-file").c_str(), 1);
+  SetEnv(ConfigHomeVariable, Dir + "/plain-file");
   try {
     LogStart();
     FAIL();
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message(), "Cannot create directory for config file: \"" + Dir + "/plain-file/quillan/\"");
+    EXPECT_EQ(E.Message(), "Cannot create directory for config file: \"" + Dir + "/plain-file" + TestPathDelimiter +
+                               "quillan" + TestPathDelimiter + "\"");
   }
   EXPECT_FALSE(LogInitialized());
 }
 
 TEST_F(LogTest, TavrelLogStdout) {
   const std::string Captured = Dir + "/stdout.txt";
-  fflush(stdout);
-  const int Saved = dup(1);
-  const int F = open(Captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(F, 0);
-  dup2(F, 1);
-  close(F);
-  setenv("TAVREL_LOG", "stdout", 1);
+  const int Saved = SaveStdout();
+  RedirectStdout(Captured);
+  SetEnv("TAVREL_LOG", "stdout");
   ApplicationProperties()->SetVersion("0.1");
   LogWrite("", "before");
   LogStart();
   LogWrite("Cat", "after");
   const std::string Output = LogOutput();
-  dup2(Saved, 1);
-  close(Saved);
+  RestoreStdout(Saved);
 
   EXPECT_EQ(Output, "<stdout>");
   const std::vector<std::string> L = Lines(ReadFile(Captured));
@@ -211,24 +201,22 @@ TEST_F(LogTest, TavrelLogStdout) {
   // The value is compared case-sensitively.
   LogInternalReset();
   SetLogConsoleProcess(false);
-  setenv("TAVREL_LOG", "STDOUT", 1);
+  SetEnv("TAVREL_LOG", "STDOUT");
   LogStart();
   EXPECT_EQ(LogOutput(), DefaultFile());
 }
 
 TEST_F(LogTest, TavrelLogStdoutWithoutStandardOutput) {
   ApplicationProperties()->SetVersion("0.1");
-  setenv("TAVREL_LOG", "stdout", 1);
-  fflush(stdout);
-  const int Saved = dup(1);
-  close(1);
+  SetEnv("TAVREL_LOG", "stdout");
+  const int Saved = SaveStdout();
+  CloseStdout();
   LogWrite("", "early");
   LogStart();
   // The log file did not take the free standard-output descriptor.
-  const bool StdoutStillClosed = fcntl(1, F_GETFD) == -1;
+  const bool StdoutStillClosed = !platform::HandleValid(1);
   LogInternalReset();  // closes the log file before the standard output comes back
-  dup2(Saved, 1);
-  close(Saved);
+  RestoreStdout(Saved);
   EXPECT_TRUE(StdoutStillClosed);
 
   const std::vector<std::string> L = Lines(ReadFile(DefaultFile()));
@@ -274,14 +262,14 @@ TEST_F(LogTest, LogFileInAMissingFolder) {
 TEST_F(LogTest, AnInstanceBesideAnotherWritesTheNextNumberedLog) {
   ApplicationProperties()->SetVersion("0.1");
   std::filesystem::create_directories(Dir + "/config/quillan");
-  const std::string Second = Dir + "/config/quillan/quillan-2.log";
+  const std::string Second = ConfigFile("quillan-2.log");
   const std::string Other = "the other instance's line\r\n";
   {
-    std::ofstream(DefaultFile()) << Other;
+    std::ofstream(DefaultFile(), std::ios::binary) << Other;
   }
-  const int Held = ::open(DefaultFile().c_str(), O_RDWR | O_CLOEXEC);
+  bool Busy = false;
+  const int Held = platform::FileLockExclusive(DefaultFile(), Busy);
   ASSERT_GE(Held, 0);
-  ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
   LogStart();
   ASSERT_TRUE(LogInitialized());
   EXPECT_EQ(LogOutput(), Second);
@@ -292,13 +280,13 @@ TEST_F(LogTest, AnInstanceBesideAnotherWritesTheNextNumberedLog) {
   ExpectHeader(L);
   EXPECT_EQ(L[6], "mine\r\n");
   // While this log runs, its file is locked for the next instance.
-  const int Probe = ::open(Second.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(Probe, 0);
-  EXPECT_NE(::flock(Probe, LOCK_EX | LOCK_NB), 0);
+  EXPECT_LT(platform::FileLockExclusive(Second, Busy), 0);
+  EXPECT_TRUE(Busy);
   LogFinalize();
-  EXPECT_EQ(::flock(Probe, LOCK_EX | LOCK_NB), 0);
-  ::close(Probe);
-  ::close(Held);
+  const int Probe = platform::FileLockExclusive(Second, Busy);
+  EXPECT_GE(Probe, 0);
+  platform::FileUnlock(Probe);
+  platform::FileUnlock(Held);
 }
 
 // The numbered name goes before the extension of the file's own name.
@@ -312,14 +300,14 @@ TEST_F(LogTest, AnExplicitLogFileIsNumberedBeforeItsExtension) {
     const std::string Name = Dir + "/" + C.Name;
     std::filesystem::create_directories(std::filesystem::path(Name).parent_path());
     { std::ofstream(Name) << "x"; }
-    const int Held = ::open(Name.c_str(), O_RDWR | O_CLOEXEC);
+    bool Busy = false;
+    const int Held = platform::FileLockExclusive(Name, Busy);
     ASSERT_GE(Held, 0);
-    ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
     SetLogFileName(Name);
     LogStart();
     EXPECT_EQ(LogOutput(), Dir + "/" + C.Second) << C.Name;
     LogFinalize();
-    ::close(Held);
+    platform::FileUnlock(Held);
   }
 }
 

@@ -134,5 +134,5 @@ TEST(Messaging, SingletonEndsWithFinalization) {
         FinalizeMessaging();
         std::exit(Messaging() == nullptr ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
 }

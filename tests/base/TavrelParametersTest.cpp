@@ -98,7 +98,7 @@ TEST(Parameters, ParsesAndRemovesKnownOptions) {
       {{"a", "--help", "b"}, true, {{5, false, "", {}}}, {"a", "b"}},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(testing::PrintToString(C.Args));
+    SCOPED_TRACE(::testing::PrintToString(C.Args));
     TParse P(C.Args);
     P.Run(C.OnlyKnown);
     EXPECT_EQ(P.Calls, C.Calls);
@@ -135,7 +135,7 @@ TEST(Parameters, Errors) {
        "Not enough arguments for option --three, this option needs 3 arguments but we have only 2", {}},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(testing::PrintToString(C.Args));
+    SCOPED_TRACE(::testing::PrintToString(C.Args));
     TParse P(C.Args);
     EXPECT_EQ(MessageOf<EInvalidParams>(P, C.OnlyKnown), C.Message);
     EXPECT_EQ(P.Rest(), C.Rest);

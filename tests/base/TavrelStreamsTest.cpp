@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelStreams.h"
 
 using namespace tavrel;
@@ -21,15 +21,16 @@ TEST(Streams, MemoryStreamReadWriteSeek) {
 }
 
 TEST(Streams, FileStreamErrors) {
-  char Dir[] = "/tmp/tavrel_streamsXXXXXX";
-  ASSERT_NE(mkdtemp(Dir), nullptr);
+  const std::string Dir = tavrel::testing::MakeTempDir("tavrel_streams");
   const std::string Name = std::string(Dir) + "/f.bin";
   {
     TFileStream W(Name, fmCreate);
     W.WriteBuffer("abc", 3);
   }
-  TFileStream R(Name, fmOpenRead);
-  EXPECT_EQ(R.Size(), 3);
+  {
+    TFileStream R(Name, fmOpenRead);
+    EXPECT_EQ(R.Size(), 3);
+  }
   try {
     TFileStream Missing(std::string(Dir) + "/none", fmOpenRead);
     FAIL();
@@ -37,6 +38,5 @@ TEST(Streams, FileStreamErrors) {
     EXPECT_EQ(E.Message(), "Cannot open file \"" + std::string(Dir) + "/none\": No such file or directory");
   }
   EXPECT_THROW(TFileStream(Dir, fmOpenRead), EFOpenError);
-  unlink(Name.c_str());
-  rmdir(Dir);
+  std::filesystem::remove_all(Dir);
 }

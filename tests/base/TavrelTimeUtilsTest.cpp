@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <cmath>
+#include <ctime>
 
 #include "base/TavrelTimeUtils.h"
 
@@ -26,36 +25,6 @@ class FramesPerSecondTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(Timer, ClockAndDifferences) {
-  EXPECT_EQ(TimerMode(), TTimerMode::PerformanceCounter);
-  EXPECT_EQ(TimerFrequency(), 1000000000u);
-  const TTimerValue A = ReadTimer();
-  EXPECT_TRUE(TimerIsSet(A));
-  EXPECT_FALSE(TimerIsSet(0));
-  EXPECT_GE(ReadTimer(), A);
-  EXPECT_GE(TimerSecondsSince(A), 0.0);
-  EXPECT_LT(TimerSecondsSince(A), 10.0);
-  EXPECT_DOUBLE_EQ(TimerDifferenceSeconds(3000000000u, 1000000000u), 2.0);
-  // Later before Earlier: the unsigned difference, a huge positive value.
-  EXPECT_DOUBLE_EQ(TimerDifferenceSeconds(1, 2), 18446744073709551615.0 / 1e9);
-  EXPECT_DOUBLE_EQ(ProcessTimerDifferenceSeconds(1500000000u, 500000000u), 1.0);
-}
-
-TEST(Timer, WithoutPerformanceCounterMillisecondTicks) {
-  TimerChooseMode(false);
-  EXPECT_EQ(TimerMode(), TTimerMode::TickCountFallback);
-  EXPECT_EQ(TimerFrequency(), 1000u);
-  timespec T;
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  const uint64_t Ms = static_cast<uint64_t>(T.tv_sec) * 1000 + static_cast<uint64_t>(T.tv_nsec) / 1000000;
-  const TTimerValue V = ReadTimer();
-  EXPECT_GE(V, Ms);
-  EXPECT_LT(V - Ms, 1000u);
-  EXPECT_DOUBLE_EQ(TimerDifferenceSeconds(V + 1500, V), 1.5);
-  TimerChooseMode(true);
-  EXPECT_EQ(TimerFrequency(), 1000000000u);
-}
-
 TEST(Timer, DateTimeTexts) {
   EXPECT_EQ(DateTimeToLogText(EncodeDateTime(2024, 3, 5, 14, 7, 9)), "2024-03-05 at 14:07:09");
   EXPECT_EQ(DateTimeToLogText(EncodeDateTime(1899, 12, 30, 0, 0, 0)), "1899-12-30 at 00:00:00");
@@ -70,8 +39,7 @@ TEST(Timer, DateTimeTexts) {
   EXPECT_EQ((std::vector<int>{Y, M, D, H, N, S, Ms}), (std::vector<int>{2031, 7, 14, 1, 2, 3, 456}));
 
   const time_t Now = time(nullptr);
-  tm Local;
-  localtime_r(&Now, &Local);
+  const tm Local = *std::localtime(&Now);
   DecodeDateTime(LocalNow(), Y, M, D, H, N, S, Ms);
   EXPECT_EQ(Y, Local.tm_year + 1900);
   EXPECT_EQ(M, Local.tm_mon + 1);

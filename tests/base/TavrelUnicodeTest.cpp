@@ -38,7 +38,7 @@ TEST(UnicodeCharSet, MalformedBytesAndTheEnds) {
   for (const TCase& C : Cases) {
     TUnicodeCharSet S;
     S.AddString(C.Text);
-    EXPECT_EQ(std::vector<uint32_t>(S.begin(), S.end()), C.CodePoints) << testing::PrintToString(C.Text);
+    EXPECT_EQ(std::vector<uint32_t>(S.begin(), S.end()), C.CodePoints) << ::testing::PrintToString(C.Text);
   }
 }
 
@@ -75,9 +75,9 @@ TEST(Utf8, CharacterDecoding) {
   };
   for (const TCase& C : Cases) {
     int32_t L = -1;
-    EXPECT_EQ(Utf8CharacterToUnicode(C.Bytes.c_str(), L), C.CodePoint) << testing::PrintToString(C.Bytes);
-    EXPECT_EQ(L, C.Length) << testing::PrintToString(C.Bytes);
-    EXPECT_EQ(Utf8CharacterLength(C.Bytes.c_str()), C.Length) << testing::PrintToString(C.Bytes);
+    EXPECT_EQ(Utf8CharacterToUnicode(C.Bytes.c_str(), L), C.CodePoint) << ::testing::PrintToString(C.Bytes);
+    EXPECT_EQ(L, C.Length) << ::testing::PrintToString(C.Bytes);
+    EXPECT_EQ(Utf8CharacterLength(C.Bytes.c_str()), C.Length) << ::testing::PrintToString(C.Bytes);
   }
   int32_t L = -1;
   EXPECT_EQ(Utf8CharacterToUnicode(nullptr, L), 0u);

@@ -7,12 +7,10 @@
 #include <cstring>
 #include <locale>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
 
@@ -24,17 +22,9 @@ namespace {
 class TCommaLocale {
  public:
   TCommaLocale() {
-    const char* Set = std::setlocale(LC_ALL, "cs_CZ.UTF-8");
-    if (!Set) Set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (Set) {
-      std::locale::global(std::locale(Set));
-      FActive = std::localeconv()->decimal_point[0] == ',';
-    }
+    if (tavrel::testing::SetCommaDecimalLocale()) FActive = std::localeconv()->decimal_point[0] == ',';
   }
-  ~TCommaLocale() {
-    std::locale::global(std::locale::classic());
-    std::setlocale(LC_ALL, "C");
-  }
+  ~TCommaLocale() { tavrel::testing::RestoreClassicLocale(); }
   bool Active() const { return FActive; }
 
  private:
@@ -111,7 +101,8 @@ TEST(Utils, Platforms) {
   EXPECT_TRUE(Mobile.Contains(cpIOS));
   EXPECT_FALSE(Mobile.Contains(CurrentPlatform()));
 #if defined(__x86_64__)
-  EXPECT_EQ(PlatformDescription(), "Desktop, OS: Linux, CPU: x86_64 (code compiled for 64-bit architecture)");
+  EXPECT_EQ(PlatformDescription(), std::string("Desktop, OS: ") + tavrel::testing::TestOsName +
+                                       ", CPU: x86_64 (code compiled for 64-bit architecture)");
 #endif
   EXPECT_FALSE(CompilerDescription().empty());
   EXPECT_FALSE(RunningInEditor());
@@ -411,9 +402,9 @@ TEST(Utils, FileNames) {
 TEST(Utils, ExecutableFileName) {
   const std::string Name = ExecutableFileName();
   ASSERT_FALSE(Name.empty());
-  EXPECT_EQ(Name[0], '/');
+  EXPECT_TRUE(tavrel::testing::IsAbsoluteTestPath(Name)) << Name;
   EXPECT_EQ(BareFileName(Name), "tavrel_base_tests");
-  EXPECT_EQ(access(Name.c_str(), X_OK), 0);
+  EXPECT_TRUE(tavrel::testing::IsExecutableTestFile(Name)) << Name;
 }
 
 namespace {
@@ -429,20 +420,20 @@ void RecordShown(TShowMessageKind Kind, const std::string& Caption, const std::s
 
 TEST(Utils, ShowInformationAndWarning) {
   ASSERT_EQ(ShowMessageHook(), nullptr);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   ShowInformation("Hello");
   ShowWarning("Careful");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Hello\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Careful\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Hello\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Careful\n");
 
   SetShowMessageHook(&RecordShown);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   ShowInformation("In a box");
   ShowWarning("Also in a box");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "In a box\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Also in a box\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "In a box\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Also in a box\n");
   SetShowMessageHook(nullptr);
   // Both also reach the log.
   ASSERT_GE(LogRingCount(), 2);
@@ -456,44 +447,3 @@ TEST(Utils, ShowInformationAndWarning) {
   EXPECT_EQ(Shown[1].Caption, "Warning");
 }
 
-namespace {
-
-long UtilsMinorFaults() {
-  rusage Usage{};
-  getrusage(RUSAGE_SELF, &Usage);
-  return Usage.ru_minflt;
-}
-
-// The minor page faults of writing every page of a new block of Bytes, freeing it, then doing
-// the same with a second one.
-long UtilsFaultsOfSecondBlock(size_t Bytes) {
-  auto Touch = [Bytes] {
-    auto* P = static_cast<volatile char*>(std::malloc(Bytes));
-    for (size_t I = 0; I < Bytes; I += 4096) P[I] = 1;
-    std::free(const_cast<char*>(P));
-  };
-  Touch();
-  const long Before = UtilsMinorFaults();
-  Touch();
-  return UtilsMinorFaults() - Before;
-}
-
-}  // namespace
-
-// In a child of its own, as the setting lasts for the process: once the allocator keeps freed
-// memory, a second large block reuses the pages of the first (beyond the default, which maps
-// such a block afresh each time).
-TEST(Utils, KeepFreedMemoryReusesThePagesOfFreedBlocks) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' allocator takes no such setting";
-#endif
-  const pid_t Child = ::fork();
-  ASSERT_GE(Child, 0);
-  if (Child == 0) {
-    const bool Kept = KeepFreedMemory();
-    ::_exit(Kept && UtilsFaultsOfSecondBlock(size_t(64) << 20) < 100 ? 0 : 1);
-  }
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-}

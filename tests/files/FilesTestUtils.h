@@ -1,17 +1,15 @@
 // Helpers of the file-layer tests: a temporary directory, file contents, and log capture.
 #pragma once
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 
@@ -30,30 +28,21 @@ inline std::string ReadAll(TStream& S, int64_t Block = 4096) {
   return R;
 }
 
+// (Names are UTF-8: on Windows they reach the system as UTF-16.)
+inline std::filesystem::path TestPath(const std::string& Name) {
+  return std::filesystem::path(std::u8string(Name.begin(), Name.end()));
+}
+
+// (A link is removed, not what it points to.)
 inline void RemoveTree(const std::string& Path) {
-  struct stat St;
-  if (::lstat(Path.c_str(), &St) != 0) return;
-  if (S_ISDIR(St.st_mode)) {
-    if (DIR* D = ::opendir(Path.c_str())) {
-      while (dirent* E = ::readdir(D)) {
-        const std::string N = E->d_name;
-        if (N != "." && N != "..") RemoveTree(Path + "/" + N);
-      }
-      ::closedir(D);
-    }
-    ::rmdir(Path.c_str());
-  } else {
-    ::unlink(Path.c_str());
-  }
+  std::error_code Error;
+  std::filesystem::remove_all(TestPath(Path), Error);
 }
 
 // A new directory below the system's temporary directory, removed with its contents.
 class TTempDir {
  public:
-  TTempDir() {
-    char T[] = "/tmp/tavrel_files_test_XXXXXX";
-    FPath = ::mkdtemp(T);
-  }
+  TTempDir() : FPath(MakeTempDir("tavrel_files_test_")) {}
   ~TTempDir() { RemoveTree(FPath); }
   const std::string& Path() const { return FPath; }
   std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
@@ -63,20 +52,20 @@ class TTempDir {
 };
 
 inline void WriteFile(const std::string& Name, const std::string& Contents) {
-  std::ofstream F(Name, std::ios::binary);
+  std::ofstream F(TestPath(Name), std::ios::binary);
   F << Contents;
 }
 
 inline std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
+  std::ifstream F(TestPath(Name), std::ios::binary);
   std::stringstream S;
   S << F.rdbuf();
   return S.str();
 }
 
 inline bool FileExists(const std::string& Name) {
-  struct stat St;
-  return ::stat(Name.c_str(), &St) == 0;
+  std::error_code Error;
+  return std::filesystem::exists(TestPath(Name), Error);
 }
 
 // The log lines written while it lives (at most the log's ring of recent lines), oldest first,

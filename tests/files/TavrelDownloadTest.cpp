@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -17,7 +13,6 @@
 #include "files/FilesTestUtils.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelGzip.h"
-#include "files/TavrelInternalSafeFile.h"
 
 using namespace tavrel;
 using tavrel::testing::ReadAll;
@@ -323,147 +318,6 @@ TEST(Download, WritingThroughSymbolicLinksReplacesTheTarget) {
   EXPECT_EQ(ReadFile(T / "data/new.txt"), "made");
   EXPECT_EQ(Entries(T / "data"), 2);  // no temporary files left behind
   EXPECT_EQ(Entries(T / "other"), 3);
-}
-
-namespace {
-
-// The safe writer's calls for one test: each is recorded by name, and the Fail-th call of the
-// name FailCall (1-based; 0 = every one) fails with FailErrno.
-struct TSafeFileCallsScope {
-  static inline std::vector<std::string> Calls;
-  static inline std::string FailCall;
-  static inline int FailErrno = 0;
-  static bool Fails(const char* Name) {
-    Calls.push_back(Name);
-    if (FailCall != Name) return false;
-    errno = FailErrno;
-    return true;
-  }
-  TSafeFileCallsScope() {
-    Calls.clear();
-    FailCall.clear();
-    SafeFileCalls() = {
-        [](char* T) { return Fails("create") ? -1 : PlatformSafeFileCalls().CreateTemporary(T); },
-        [](int H, const void* B, size_t N) -> ssize_t {
-          return Fails("write") ? -1 : PlatformSafeFileCalls().Write(H, B, N);
-        },
-        [](int H) { return Fails("sync") ? -1 : PlatformSafeFileCalls().SyncFile(H); },
-        // A failed close still closes (as the system's does).
-        [](int H) { return PlatformSafeFileCalls().Close(H) != 0 || Fails("close") ? -1 : 0; },
-        [](const char* F, const char* T) { return Fails("rename") ? -1 : PlatformSafeFileCalls().Rename(F, T); },
-        [](const char* F) { return Fails("sync folder") ? -1 : PlatformSafeFileCalls().SyncFolder(F); },
-        [](const char* N) { return Fails("remove") ? -1 : PlatformSafeFileCalls().Remove(N); },
-    };
-  }
-  ~TSafeFileCallsScope() { SafeFileCalls() = PlatformSafeFileCalls(); }
-};
-
-std::vector<std::string> FolderEntries(const std::string& Dir) {
-  std::vector<std::string> Names;
-  if (DIR* D = ::opendir(Dir.c_str())) {
-    while (dirent* E = ::readdir(D))
-      if (E->d_name[0] != '.') Names.push_back(E->d_name);
-    ::closedir(D);
-  }
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
-
-}  // namespace
-
-// A save that fails at any step leaves the old file whole and no temporary file, and its error
-// names the system's cause.
-TEST(Download, SafeWritesFailingAtEachStepKeepTheOldFile) {
-  const struct {
-    const char* Call;
-    int Errno;
-  } Cases[] = {{"create", EROFS}, {"create", EACCES}, {"write", ENOSPC}, {"write", EFBIG},
-               {"sync", EIO},     {"close", ENOSPC},  {"rename", EACCES}};
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Call);
-    TTempDir T;
-    WriteFile(T / "save.json", "old");
-    TSafeFileCallsScope Scope;
-    Scope.FailCall = C.Call;
-    Scope.FailErrno = C.Errno;
-    const std::string Error =
-        MessageOf<Exception>([&] { WriteStringToUrl(FilenameToFileUrl(T / "save.json"), "new contents"); });
-    EXPECT_NE(Error.find(std::strerror(C.Errno)), std::string::npos) << Error;
-    EXPECT_NE(Error.find(T / "save.json"), std::string::npos) << Error;
-    EXPECT_EQ(ReadFile(T / "save.json"), "old");
-    EXPECT_EQ(FolderEntries(T.Path()), std::vector<std::string>{"save.json"});
-  }
-}
-
-// The data reaches the disk before the rename makes it the file, and the folder after it: a
-// power cut leaves the old file or the new one, never an empty one.
-TEST(Download, SafeWritesFlushBeforeTheRename) {
-  TTempDir T;
-  WriteFile(T / "save.json", "old");
-  TSafeFileCallsScope Scope;
-  WriteStringToUrl(FilenameToFileUrl(T / "save.json"), "new");
-  EXPECT_EQ(Scope.Calls, (std::vector<std::string>{"create", "write", "sync", "close", "rename", "sync folder"}));
-  EXPECT_EQ(ReadFile(T / "save.json"), "new");
-}
-
-// A writer killed before its rename leaves its temporary file; the next write to the same target
-// removes it, but not one that a live writer holds, nor other files.
-TEST(Download, StaleTemporariesOfATargetAreRemoved) {
-  TTempDir T;
-  const std::string Url = FilenameToFileUrl(T / "save.json");
-  WriteFile(T / "save.json", "old");
-  for (const char* Other : {"save.json.backup", "save.json.tmp-long-name", "other.json.tmp-abc123"})
-    WriteFile(T / Other, "keep");
-  const pid_t Child = ::fork();
-  if (Child == 0) {
-    std::unique_ptr<TStream> S = OpenUrlForWriting(Url);
-    S->WriteBuffer("half", 4);
-    ::kill(::getpid(), SIGKILL);
-  }
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-  ASSERT_TRUE(WIFSIGNALED(Status));
-  ASSERT_EQ(FolderEntries(T.Path()).size(), 5u);  // the dead writer's temporary file is there
-  std::unique_ptr<TStream> Live = OpenUrlForWriting(Url);  // a writer still at work
-  Live->WriteBuffer("live", 4);
-  WriteStringToUrl(Url, "new");
-  EXPECT_EQ(ReadFile(T / "save.json"), "new");
-  std::vector<std::string> Left = FolderEntries(T.Path());
-  ASSERT_EQ(Left.size(), 5u);
-  const auto LiveTemporary = std::find_if(Left.begin(), Left.end(), [&](const std::string& N) {
-    return IsSafeFileTemporaryOf(T / "save.json", T / N);
-  });
-  ASSERT_NE(LiveTemporary, Left.end());  // the live writer's
-  Left.erase(LiveTemporary);
-  EXPECT_EQ(Left, (std::vector<std::string>{"other.json.tmp-abc123", "save.json", "save.json.backup",
-                                            "save.json.tmp-long-name"}));
-  FinishUrlWriting(*Live);
-  EXPECT_EQ(ReadFile(T / "save.json"), "live");
-  EXPECT_EQ(FolderEntries(T.Path()).size(), 4u);
-}
-
-// Past the process's file-size limit a save fails with the cause (the program ignores the
-// signal that would end it) and leaves the old file whole.
-TEST(Download, FileSizeLimitIsASaveError) {
-  TTempDir T;
-  WriteFile(T / "save.json", "old");
-  const pid_t Child = ::fork();
-  if (Child == 0) {
-    rlimit L{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &L);
-    IgnoreFileSizeLimitSignal();
-    const std::string Error = MessageOf<ESaveError>(
-        [&] { WriteStringToUrl(FilenameToFileUrl(T / "save.json"), std::string(65536, 'x')); });
-    const bool Ok = Error.find(std::strerror(EFBIG)) != std::string::npos && ReadFile(T / "save.json") == "old" &&
-                    FolderEntries(T.Path()).size() == 1;
-    ::_exit(Ok ? 0 : 3);
-  }
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
-  EXPECT_EQ(WEXITSTATUS(Status), 0);
-  EXPECT_EQ(ReadFile(T / "save.json"), "old");
-  EXPECT_EQ(FolderEntries(T.Path()).size(), 1u);
 }
 
 TEST(Download, StreamSaveToUrl) {

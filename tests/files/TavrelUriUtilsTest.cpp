@@ -8,6 +8,7 @@
 #include "base/TavrelExceptions.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
+#include "files/TavrelInternalUri.h"
 
 using namespace tavrel;
 using tavrel::testing::TLogCapture;
@@ -136,6 +137,26 @@ TEST(UriUtils, ResolveRelative) {
   TDataOverride O("file:///games/q/data/");
   EXPECT_EQ(ResolveRelativeUrl("tavrel-data:/a/b.x3d", "../c.png"), "file:///games/q/data/c.png");
   EXPECT_EQ(ResolveRelativeUrl("tavrel-data:/b.x3d", "../c.png"), "file:///games/q/c.png");
+}
+
+// The Windows rules as text, on every platform: drive letters, backslashes and UNC names.
+TEST(UriUtils, WindowsFileUrlRules) {
+  const struct {
+    const char* Name;
+    const char* Url;
+    const char* UrlPath;  // the URL's path as the parser decodes it
+  } Cases[] = {
+      {"C:\\Hry\\Uložené hry\\save.json", "file:///C:/Hry/Ulo%C5%BEen%C3%A9%20hry/save.json", "/C:/Hry/Uložené hry/save.json"},
+      {"C:\\Games\\a b.png", "file:///C:/Games/a%20b.png", "/C:/Games/a b.png"},
+      {"\\\\srv\\share\\x", "file:////srv/share/x", "//srv/share/x"},
+      {"d:\\", "file:///d:/", "/d:/"},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(WindowsFileUrl(C.Name), C.Url) << C.Name;
+    EXPECT_EQ(WindowsNameOfUrlPath(C.UrlPath), C.Name) << C.UrlPath;
+    const TUrlParts P = ParseUrl(C.Url, true);
+    EXPECT_EQ(WindowsNameOfUrlPath(P.Path + P.Document), C.Name) << C.Url;
+  }
 }
 
 TEST(UriUtils, LocalFileNames) {

@@ -4,11 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "glbase/TavrelGLContextEGL.h"
-
-extern char** environ;
 
 namespace tavrel::testing {
 
@@ -113,43 +111,18 @@ struct TChildResult {
 inline TChildResult RunCurrentTestInChild(const std::vector<std::pair<std::string, std::string>>& Variables) {
   const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string Filter = std::string("--gtest_filter=") + Info->test_suite_name() + "." + Info->name();
-  char OutputName[] = "/tmp/tavrel-gl-child-XXXXXX";
-  const int Fd = mkstemp(OutputName);
   TChildResult R;
-  if (Fd < 0) return R;
-  std::vector<std::string> Env;
-  for (char** E = environ; *E; ++E) {
-    std::string S = *E;
-    bool Replaced = false;
-    for (const auto& [Name, Value] : Variables)
-      if (S.rfind(Name + "=", 0) == 0) Replaced = true;
-    if (!Replaced) Env.push_back(S);
+  const std::string Dir = MakeTempDir("tavrel-gl-child-");
+  const std::string OutputName = Dir + "/output.txt";
+  R.ExitCode = platform::RunProgram(platform::ExecutableFileName(), {Filter}, Variables, OutputName);
+  {
+    std::ifstream In(OutputName, std::ios::binary);
+    std::stringstream SS;
+    SS << In.rdbuf();
+    R.Output = SS.str();
   }
-  for (const auto& [Name, Value] : Variables) Env.push_back(Name + "=" + Value);
-  std::vector<char*> EnvP;
-  for (std::string& S : Env) EnvP.push_back(S.data());
-  EnvP.push_back(nullptr);
-  std::string Exe = "/proc/self/exe";
-  std::string FilterArg = Filter;
-  char* Argv[] = {Exe.data(), FilterArg.data(), nullptr};
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Fd, 1);
-  posix_spawn_file_actions_adddup2(&Actions, Fd, 2);
-  pid_t Pid = 0;
-  const int Spawned = posix_spawn(&Pid, Exe.c_str(), &Actions, nullptr, Argv, EnvP.data());
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Fd);
-  if (Spawned == 0) {
-    int Status = 0;
-    waitpid(Pid, &Status, 0);
-    R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-  }
-  std::ifstream In(OutputName, std::ios::binary);
-  std::stringstream SS;
-  SS << In.rdbuf();
-  R.Output = SS.str();
-  unlink(OutputName);
+  std::error_code Error;
+  std::filesystem::remove_all(Dir, Error);
   return R;
 }
 

@@ -3,8 +3,13 @@
 // own function; the destructor puts epoxy's pointers back.
 #pragma once
 
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#if defined(_WIN32)
+// (Declared here: windows.h would rename the engine's names in the test batches.)
+extern "C" __declspec(dllimport) void* __stdcall wglGetProcAddress(const char* Name);
+#else
+#include <epoxy/egl.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -18,6 +23,15 @@ struct TGLCall {
   std::vector<double> Args;
   bool operator==(const TGLCall&) const = default;
 };
+
+// The driver's own entry point of a GL function.
+inline void* GLDriverProcAddress(const char* Name) {
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(wglGetProcAddress(Name));
+#else
+  return reinterpret_cast<void*>(eglGetProcAddress(Name));
+#endif
+}
 
 inline std::vector<TGLCall>& RecordedGLCalls() {
   static std::vector<TGLCall> Calls;
@@ -107,7 +121,7 @@ class TGLCallRecorder {
   TGLCallRecorder() {
     RecordedGLCalls().clear();
 #define TAVREL_GL_INSTALL(Name, R, Params, Args)                                            \
-  internal::Name##Driver() = reinterpret_cast<R(APIENTRY*) Params>(eglGetProcAddress(#Name));           \
+  internal::Name##Driver() = reinterpret_cast<R(APIENTRY*) Params>(GLDriverProcAddress(#Name));           \
   internal::Name##Saved() = epoxy_##Name;                                                              \
   epoxy_##Name = &internal::Name##Record;
     TAVREL_GL_RECORDED(TAVREL_GL_INSTALL)

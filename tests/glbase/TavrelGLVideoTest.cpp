@@ -3,9 +3,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "files/FilesTestUtils.h"
@@ -245,8 +244,7 @@ TEST_F(ImageReferences, ReloadsWhenTheFileChanges) {
     // A newer file of another size.
     WritePng(Dir / "a.png", 12, 6, 10);
     const std::string Name = Dir / "a.png";
-    struct timespec Times[2] = {{0, UTIME_NOW}, {time(nullptr) + 10, 0}};
-    utimensat(AT_FDCWD, Name.c_str(), Times, 0);
+    std::filesystem::last_write_time(Name, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
     FileMonitor().CheckChanges();
     EXPECT_EQ(A.Width(), 12u);
   }

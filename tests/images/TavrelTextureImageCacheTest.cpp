@@ -3,6 +3,7 @@
 #include "ImagesTestUtils.h"
 #include "base/TavrelStringUtils.h"
 #include "files/FilesTestUtils.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelTextureImageCache.h"
 
@@ -25,8 +26,9 @@ void WriteImage(const std::string& FileName, int Alpha) {
 
 TEST(TextureImageCache, SharesAndCountsTextures) {
   TTempDir T;
+  // Where names ignore letter case (Windows), "A.PNG" is the same file as "a.png".
   WriteImage(T / "a.png", -1);
-  WriteImage(T / "A.PNG", 0);
+  if (!platform::FileNamesIgnoreCase) WriteImage(T / "A.PNG", 0);
   TTexturesVideosCache Cache;
   TCompositeImage* Composite = reinterpret_cast<TCompositeImage*>(1);
   TAutoAlphaChannel Alpha = acAuto;
@@ -44,7 +46,7 @@ TEST(TextureImageCache, SharesAndCountsTextures) {
   EXPECT_NE(Flipped, First);
   TEncodedImage* Upper = Cache.TextureImage_IncReference(T / "A.PNG", Composite, Alpha);
   EXPECT_NE(Upper, First);
-  EXPECT_EQ(Alpha, acTest);
+  EXPECT_EQ(Alpha, platform::FileNamesIgnoreCase ? acNone : acTest);
   EXPECT_EQ(Cache.CachedTextures().size(), 3u);
   WriteImage(T / "half.png", 128);
   TEncodedImage* Half = Cache.TextureImage_IncReference(T / "half.png", Composite, Alpha);

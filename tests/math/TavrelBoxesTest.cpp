@@ -21,9 +21,9 @@ const TBox3D UnitBox = Box3D({0, 0, 0}, {1, 1, 1});
 constexpr char EmptyMessage[] = "Empty box 3d: no middle point, no sizes etc.";
 TVector3 Sentinel3() { return {123, 456, 789}; }
 
-testing::AssertionResult BoxIs(const TBox3D& B, const TVector3& Min, const TVector3& Max, float T = 0) {
-  if (Near(B.Data[0], Min, T) && Near(B.Data[1], Max, T)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << B.Data[0].ToString() << " - " << B.Data[1].ToString();
+::testing::AssertionResult BoxIs(const TBox3D& B, const TVector3& Min, const TVector3& Max, float T = 0) {
+  if (Near(B.Data[0], Min, T) && Near(B.Data[1], Max, T)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << B.Data[0].ToString() << " - " << B.Data[1].ToString();
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST(Box3D, Queries) {
   EXPECT_EQ(B.AverageSize2D(false, 0, 0), 4);
   EXPECT_EQ(B.AverageSize2D(false, 0, 1), 5);
   EXPECT_EQ(B.AverageSize2D(false, 0, 2), 3);
-  EXPECT_THAT(ThrownMessage<EInternalError>([&] { B.AverageSize2D(false, 0, 3); }), testing::EndsWith("20221209"));
+  EXPECT_THAT(ThrownMessage<EInternalError>([&] { B.AverageSize2D(false, 0, 3); }), ::testing::EndsWith("20221209"));
   EXPECT_FLOAT_EQ(B.Diagonal(), std::sqrt(16.f + 4 + 36));
   TVector3 C;
   float R;

@@ -74,7 +74,7 @@ TEST(Projection, MatrixOfProjection) {
   P.ProjectionType = ptFrustum;
   EXPECT_TRUE(TMatrix4::PerfectlyEquals(P.Matrix(2), FrustumProjectionMatrix(P.Dimensions, 1, 10)));
   P.ProjectionType = static_cast<TProjectionTypeCore>(7);
-  EXPECT_THAT(ThrownMessage<EInternalError>([&] { P.Matrix(1); }), testing::EndsWith(": 2018081901"));
+  EXPECT_THAT(ThrownMessage<EInternalError>([&] { P.Matrix(1); }), ::testing::EndsWith(": 2018081901"));
 }
 
 TEST(Frustum, PlanesOfMatrices) {

@@ -6,6 +6,7 @@
 #include <locale>
 
 #include "MathTestUtils.h"
+#include "base/PlatformTestUtils.h"
 #include "math/TavrelRectangles.h"
 #include "math/TavrelVectorLists.h"
 
@@ -206,13 +207,9 @@ TEST(FloatRectangle, RoundConvertEquals) {
 TEST(FloatRectangle, TextUsesDotInEveryLocale) {
   EXPECT_EQ(TFloatRectangle::Empty().ToString(), "TFloatRectangle: Empty");
   EXPECT_EQ(FloatRectangle(1, -2.5f, 3.126f, 400).ToString(), "TFloatRectangle: 1.00x-2.50 3.13x400.00");
-  const char* Set = std::setlocale(LC_ALL, "cs_CZ.UTF-8");
-  if (!Set) Set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!Set) GTEST_SKIP() << "no locale with a decimal comma installed";
-  std::locale::global(std::locale(Set));
+  if (!tavrel::testing::SetCommaDecimalLocale()) GTEST_SKIP() << "no locale with a decimal comma installed";
   const std::string Text = FloatRectangle(0.5f, 0, 10, 2.25f).ToString();
-  std::locale::global(std::locale::classic());
-  std::setlocale(LC_ALL, "C");
+  tavrel::testing::RestoreClassicLocale();
   EXPECT_EQ(Text, "TFloatRectangle: 0.50x0.00 10.00x2.25");
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/TavrelDynLib.h"
+#include "base/TavrelLibraryNames.h"
 #include "base/TavrelStreams.h"
 #include "base/TavrelUnicode.h"
 #include "files/TavrelDownload.h"
@@ -30,7 +31,7 @@ struct TFreeTypeApi {
   // Loads the library and every entry point; false (and nothing loaded) when that fails.
   bool Load() {
     if (Lib) return true;
-    std::unique_ptr<TDynLib> L = TDynLib::Load("libfreetype.so.6", false);
+    std::unique_ptr<TDynLib> L = TDynLib::LoadFirst(FreeTypeLibraryNames);
     if (!L) return false;
     L->SetSymbolError(SymbolErrorNil);
     bool All = true;

@@ -20,6 +20,14 @@ void* Allocate(std::size_t Size) {
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
+// The Windows C runtime has no aligned_alloc: its own pair, freed by its own call.
+#if defined(_WIN32)
+void* AlignedAllocate(std::size_t Alignment, std::size_t Size) { return _aligned_malloc(Size, Alignment); }
+void AlignedFree(void* P) { _aligned_free(P); }
+#else
+void* AlignedAllocate(std::size_t Alignment, std::size_t Size) { return std::aligned_alloc(Alignment, Size); }
+void AlignedFree(void* P) { std::free(P); }
+#endif
 }  // namespace
 
 #pragma GCC diagnostic push
@@ -42,12 +50,12 @@ void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
 void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 void* operator new(std::size_t Size, std::align_val_t Align) {
   const std::size_t A = static_cast<std::size_t>(Align);
-  if (void* P = std::aligned_alloc(A, (Size + A - 1) / A * A)) return P;
+  if (void* P = AlignedAllocate(A, (Size + A - 1) / A * A)) return P;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
-void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+void operator delete(void* P, std::align_val_t) noexcept { AlignedFree(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { AlignedFree(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { AlignedFree(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { AlignedFree(P); }
 #pragma GCC diagnostic pop

@@ -514,7 +514,7 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
 TEST(DorvekDB, SecondLoadAppendsAndFailedReloadKeepsFirst) {
   TFixtureCopy Copy;
   TDorvekDB Db;
-  Db.Load("file://" + Copy.Folder());
+  Db.Load(tavrel::FilenameToFileUrl(Copy.Folder()));
   const TItemDef* Mec = Db.FindItem("mec");
   const TDorvekJson* Rules = Db.Rules;
   const TCounts First = CountsOf(Db);

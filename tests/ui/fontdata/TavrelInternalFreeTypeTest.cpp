@@ -4,6 +4,7 @@
 
 #include "base/TavrelDynLib.h"
 #include "files/TavrelDownload.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "ui/fontdata/FontDataTestUtils.h"
 
 using namespace tavrel;
@@ -66,17 +67,22 @@ TEST_F(FreeType, RequestFontOpensEachFileOnce) {
   EXPECT_EQ(M->RequestFont(Sans), A);
   EXPECT_EQ(M->RequestFont("file://" + Sans), 1);  // another URL: another face
   EXPECT_EQ(M->FontsCount(), 2);
-  // File names are case-sensitive: the same name in other case is another file (here none).
+  // File names are case-sensitive on Linux: the same name in other case is another file (here
+  // none). On Windows it is the same file under another URL: another face.
   TTempDir D;
   WriteFile(D / "Face.ttf", ReadFile(Sans));
   const int32_t Lower = M->RequestFont(D / "Face.ttf");
-  EXPECT_THROW(M->RequestFont(D / "FACE.TTF"), EDownloadError);
+  if (platform::FileNamesIgnoreCase)
+    EXPECT_EQ(M->RequestFont(D / "FACE.TTF"), Lower + 1);
+  else
+    EXPECT_THROW(M->RequestFont(D / "FACE.TTF"), EDownloadError);
   EXPECT_EQ(M->RequestFont(D / "Face.ttf"), Lower);
-  EXPECT_EQ(M->FontsCount(), 3);
+  const int32_t Kept = platform::FileNamesIgnoreCase ? 4 : 3;
+  EXPECT_EQ(M->FontsCount(), Kept);
   // The file has one face: face 1 does not open and is not kept.
   EXPECT_EQ(Message([&] { M->RequestFont(Sans, 1); }), "Error 6 while loading font 1 from file " + Sans);
-  EXPECT_EQ(M->FontsCount(), 3);
-  EXPECT_EQ(M->GetFont(3), nullptr);
+  EXPECT_EQ(M->FontsCount(), Kept);
+  EXPECT_EQ(M->GetFont(Kept), nullptr);
   EXPECT_EQ(M->GetFont(-1), nullptr);
   ASSERT_NE(M->GetFont(0), nullptr);
   EXPECT_EQ(M->GetFont(0)->FileUrl(), Sans);
