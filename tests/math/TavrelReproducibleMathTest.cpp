@@ -23,15 +23,22 @@ TEST(TavrelReproducibleMath, WithinOneUlpOfTheCLibrary) {
   double Cos = 0, Exp = 0;
   for (double X = -744; X < 709; X += 0.00917) Exp = std::max(Exp, UlpsApart(ReproducibleExp(X), std::exp(X)));
   EXPECT_LE(Exp, 2.0);
-  // Near a zero of the cosine (21 pi / 2) the correctly rounded value: the C library is the
-  // reference of the sweep only where it gives it. (The Windows C runtime is up to 12 units off
-  // there; the bits there are Linux's, TheSameBitsEverywhere.)
+  // Near a zero of the cosine (21 pi / 2) the correctly rounded value. The C library is the
+  // reference of the sweep where it is correctly rounded: the Windows C runtime is up to 12 units
+  // off near the cosine's zeros, so there the sweep leaves those points out (their bits are
+  // Linux's, TheSameBitsEverywhere).
   const double NearAZero = 0x1.07e4c0591f37bp+5, CosNearAZero = 0x1.d3759438d8e17p-16;
   EXPECT_LE(UlpsApart(ReproducibleCos(NearAZero), CosNearAZero), 2.0);
   volatile double AtRunTime = NearAZero;  // (the compiler's own folding rounds correctly)
-  if (std::cos(AtRunTime) != CosNearAZero)
-    GTEST_SKIP() << "the C library's cosine is not correctly rounded near its zeros: no reference for the sweep";
-  for (double X = -40; X < 40; X += 0.000731) Cos = std::max(Cos, UlpsApart(ReproducibleCos(X), std::cos(X)));
+  const bool ExactNearZeros = std::cos(AtRunTime) == CosNearAZero;
+  int Compared = 0;
+  for (double X = -40; X < 40; X += 0.000731) {
+    const double Reference = std::cos(X);
+    if (!ExactNearZeros && std::abs(Reference) < 0.0625) continue;
+    Cos = std::max(Cos, UlpsApart(ReproducibleCos(X), Reference));
+    ++Compared;
+  }
+  EXPECT_GT(Compared, 100000);
   EXPECT_LE(Cos, 2.0);
 }
 
