@@ -1,7 +1,7 @@
 // A randomized test of what the scene, the renderer and the viewport keep between frames. A
-// long-lived viewport draws a scene (a fixture of tests/data or a scene the test makes) while a
-// seeded sequence of edits writes its graph through every path a program has: setters, reading
-// into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
+// long-lived viewport draws a scene (a fixture of tests/data, a model of the game or a scene the
+// test makes) while a seeded sequence of edits writes its graph through every path a program has:
+// setters, reading into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
 // node fields given another node, a new one or NULL, children deleted, moved and added, events
 // into interpolators, the scene's render options and the camera; each told to the scene (an
 // event, or the field's Changed) or not. After each edit the kept viewport draws a frame; when
@@ -9,7 +9,9 @@
 // renderer reads by itself), the frame must match a fresh viewport's frame of a deep copy of the
 // graph. After a ChangedAll, at random steps and at the end, the rebuilt scene must equal the
 // fresh one: its shapes with their geometry and state nodes, boxes, triangles, the answers of
-// rays, and its frame.
+// rays, and its frame. At the end the graph is saved in both encodings and read back: a fresh
+// viewport of what was read must draw the kept frame. The scenes with skins (the game's glTF
+// models) have their joints turned and their animations set among the edits.
 //
 // A failure names the scene, the seed and the edits so far. To run one alone:
 //   TAVREL_RANDOM_EDITS=<scene>[/<seed>]  only that scene (and seed): "lit", "unlit" or a fixture
@@ -976,7 +978,9 @@ class TEditRun {
     FIndex.clear();
     for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
     FUntouchable = Untouchable(FNodes);
-    if (FRandom.Chance(0.25) && EditJoint(ShowsNow)) return true;
+    // A graph with skins (the other scenes draw the same edits as before).
+    if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
+      return EditJoint(Joints, ShowsNow);
     const int32_t Kind = FRandom.Int(0, 99);
     if (Kind < 55) return EditValue(ShowsNow);
     if (Kind < 63) return EditRoute(ShowsNow);
@@ -1220,15 +1224,18 @@ class TEditRun {
     return true;
   }
 
-  // A joint of a skin turned: its rotation sent, or written by the setter, told or not; or an
-  // animation of the model (its interpolators) set to a fraction. False without skins.
-  bool EditJoint(bool& ShowsNow) {
+  // The joints of the graph's skins.
+  std::vector<TX3DNode*> SkinJoints() const {
     std::vector<TX3DNode*> Joints;
     for (TX3DNode* Node : FNodes)
       if (auto* Skin = dynamic_cast<TSkinNode*>(Node); Skin && !FUntouchable.count(Node))
         for (int32_t I = 0; I < Skin->FdJoints->Count(); ++I)
           if (auto* T = dynamic_cast<TTransformNode*>(Skin->FdJoints->Items(I))) Joints.push_back(T);
-    if (Joints.empty()) return false;
+    return Joints;
+  }
+  // A joint of a skin turned: its rotation sent, or written by the setter, told or not; or an
+  // animation of the model (its interpolators) set to a fraction.
+  bool EditJoint(const std::vector<TX3DNode*>& Joints, bool& ShowsNow) {
     if (FRandom.Chance(0.3)) return EditEvent(ShowsNow);
     auto* Joint = static_cast<TTransformNode*>(FRandom.Pick(Joints));
     const std::string Text = EditRotation(FRandom, Joint, Joint->FdRotation);
