@@ -1023,7 +1023,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
     Generator->FogVolumetricVisibilityStart = Cache->FogVolumetricVisibilityStart;
     Generator->BumpMappingUsed = Shape->BumpMappingUsed;
     Generator->BumpMappingTextureCoordinatesId = Shape->BumpMappingTextureCoordinatesId;
-    Cache->Arrays = Generator->GenerateArrays();
+    Cache->Arrays = Generator->GenerateArraysOrWarn();
     ++Cache->ArraysStamp;
     Generator.reset();
     Shape->LoadArraysToVbo();

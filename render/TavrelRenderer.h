@@ -184,6 +184,8 @@ class TShapeCache : public TObject {
   uint32_t VboUsage = 0;
   uint32_t VboAllocatedSize[3] = {0, 0, 0};
   bool CoordinatePreserveGeometryOrder = false;
+  // The arrays' triangles depend on the coordinates (non-convex faces).
+  bool TrianglesFromCoordinates = false;
   // The change counters of the geometry and its nodes when the arrays were made: any write to
   // them since (also one that told nobody) makes the arrays again.
   std::vector<uint64_t> GeometryWords;

@@ -194,6 +194,12 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
     if (!Counts) return nullptr;
     auto* Geometry = static_cast<TAbstractGeometryNode*>(Node);
+    // Every skin makes its joint matrices from the joints as they stand, not only after a
+    // joint's change: a fresh scene of a posed graph draws the pose.
+    if (State->Skin) {
+      S->FScheduledSkinUpdates.AddIfMissing(State->Skin);
+      S->FSkinNodes.AddIfMissing(State->Skin);
+    }
     const bool Collides = S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0;
     if (TShape* Reused = S->ReuseShape(Geometry, *State, ParentInfo)) {
       Add(Reused);
@@ -208,6 +214,9 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
 
   if (Kind & nkLight) {
     auto* Light = static_cast<TAbstractLightNode*>(Node);
+    // A light casting shadows (also one whose shadows were written without telling) has its
+    // shadow maps set up by this rebuild.
+    if (S->FShadowMaps && Light->FdShadows->Value()) S->FShadowMapsChanged = true;
     if (Active && Light->LightScope() == 0) {
       TLightInstance Instance;
       Light->CreateLightInstance(Instance, State->Transformation);
@@ -610,7 +619,7 @@ void TTavrelSceneCore::InternalNodeFreeing(TX3DNode* Node) {
   for (TX3DBindableStack* Stack : Stacks) Stack->NodeFreeing(Node);
   EraseNode(FViewpoints.Raw(), Node);
   EraseLights(&FGlobalLights, Node);
-  for (TX3DNodeList* List : {&FBillboardNodes, &FScreenEffectNodes, &FScheduledSkinUpdates,
+  for (TX3DNodeList* List : {&FBillboardNodes, &FScreenEffectNodes, &FScheduledSkinUpdates, &FSkinNodes,
                              &FScheduledHumanoidUpdates, &FKeySensorNodes,
                              static_cast<TX3DNodeList*>(&FPointingDeviceActiveSensors),
                              static_cast<TX3DNodeList*>(&FPointingDeviceOverSensors)})
@@ -887,6 +896,7 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
   FVisibilitySensors.Clear();
   FScreenEffectNodes.Clear();
   FScheduledSkinUpdates.Clear();
+  FSkinNodes.Clear();
   FScheduledHumanoidUpdates.Clear();
   FKeySensorNodes.Clear();
   FTimeDependentList.clear();

@@ -1,7 +1,7 @@
 // A randomized test of what the scene, the renderer and the viewport keep between frames. A
-// long-lived viewport draws a scene (a fixture of tests/data or a scene the test makes) while a
-// seeded sequence of edits writes its graph through every path a program has: setters, reading
-// into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
+// long-lived viewport draws a scene (a fixture of tests/data, a model of the game or a scene the
+// test makes) while a seeded sequence of edits writes its graph through every path a program has:
+// setters, reading into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
 // node fields given another node, a new one or NULL, children deleted, moved and added, events
 // into interpolators, the scene's render options and the camera; each told to the scene (an
 // event, or the field's Changed) or not. After each edit the kept viewport draws a frame; when
@@ -9,7 +9,9 @@
 // renderer reads by itself), the frame must match a fresh viewport's frame of a deep copy of the
 // graph. After a ChangedAll, at random steps and at the end, the rebuilt scene must equal the
 // fresh one: its shapes with their geometry and state nodes, boxes, triangles, the answers of
-// rays, and its frame.
+// rays, and its frame. At the end the graph is saved in both encodings and read back: a fresh
+// viewport of what was read must draw the kept frame. The scenes with skins (the game's glTF
+// models) have their joints turned and their animations set among the edits.
 //
 // A failure names the scene, the seed and the edits so far. To run one alone:
 //   TAVREL_RANDOM_EDITS=<scene>[/<seed>]  only that scene (and seed): "lit", "unlit" or a fixture
@@ -48,6 +50,9 @@
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/X3DSkinNode.h"
+#include "x3d/nodes/X3DWriter.h"
+#include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace tavrel {
@@ -752,6 +757,36 @@ class TEditViewer {
     return Problem;
   }
 
+  // What differs between the kept viewport's frame and a fresh viewport's of the graph saved in
+  // Encoding (a copy of it: saving as X3D may raise the version of what it saves) and read back
+  // with BaseUrl; "" when nothing. A failed save or read is a difference too.
+  std::string DifferenceFromSaved(TX3DEncoding Encoding, const std::string& BaseUrl, const std::string& Suffix) {
+    std::unique_ptr<TX3DRootNode> Copy(static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy()));
+    const bool Vrml1 = Copy->HasForceVersion && Copy->ForceVersion.Major <= 1;
+    if (Vrml1 && Encoding != encClassic) return "";
+    TMemoryStream Saved;
+    if (Vrml1)
+      WriteVrmlStream(Copy.get(), Saved);
+    else if (Encoding == encClassic)
+      WriteX3DClassicStream(Copy.get(), Saved);
+    else
+      WriteX3DXmlStream(Copy.get(), Saved);
+    const std::string Dir = testing::EnvironmentValue("TAVREL_RANDOM_EDITS_PICTURES");
+    if (!Dir.empty()) {
+      TFileStream Out(Dir + "/" + FPictureName + Suffix + (Encoding == encClassic ? ".x3dv" : ".x3d"), fmCreate);
+      Out.WriteBuffer(Saved.Memory(), Saved.Size());
+    }
+    TReadOnlyMemoryStream Text(Saved.Memory(), Saved.Size());
+    TX3DRootNode* Read = Encoding == encClassic ? ReadX3DClassicStream(Text, BaseUrl) : ReadX3DXmlStream(Text, BaseUrl);
+    // A file holds the root's statements, not the fields of the root node itself (the edits
+    // write its visible too).
+    for (const char* Field : {"visible", "bboxDisplay"})
+      if (TX3DField* F = Read->Field(Field)) F->Assign(*Copy->Field(Field));
+    TEditWorld Fresh = MakeFresh(Read);
+    const std::unique_ptr<TRGBImage> Kept = Frame();
+    return FramesDiffer(*Kept, *FreshFrame(Fresh), Suffix);
+  }
+
  private:
   void PlaceCamera() {
     TBox3D Box = FKept.Scene->LocalBoundingBox();
@@ -780,8 +815,9 @@ class TEditViewer {
     C->SetProjectionFar(FDistance * 20);
     C->SetWorldView(FCameraPosition, (FCentre - FCameraPosition).Normalize(), {0, 1, 0});
   }
-  TEditWorld MakeFresh() {
-    auto* Copy = static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
+  // A fresh world of Graph (taken), or of a deep copy of the kept graph.
+  TEditWorld MakeFresh(TX3DRootNode* Graph = nullptr) {
+    auto* Copy = Graph ? Graph : static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
     TEditWorld W = EditMakeWorld(Copy);
     W.Scene->RenderOptions()->Assign(FKept.Scene->RenderOptions());
     ApplyCamera(W);
@@ -881,6 +917,17 @@ class TEditRun {
           return false;
       }
     }
+    return CheckSaves();
+  }
+
+  // The graph saved in both encodings and read back draws as the kept scene does.
+  bool CheckSaves() {
+    for (const TX3DEncoding Encoding : {encClassic, encXml}) {
+      const char* Name = Encoding == encClassic ? "classic" : "XML";
+      if (!Check(std::string("the graph saved (") + Name + ") and read back",
+                 FViewer->DifferenceFromSaved(Encoding, FSource.BaseUrl, std::string("-saved-") + Name)))
+        return false;
+    }
     return true;
   }
 
@@ -931,6 +978,9 @@ class TEditRun {
     FIndex.clear();
     for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
     FUntouchable = Untouchable(FNodes);
+    // A graph with skins (the other scenes draw the same edits as before).
+    if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
+      return EditJoint(Joints, ShowsNow);
     const int32_t Kind = FRandom.Int(0, 99);
     if (Kind < 55) return EditValue(ShowsNow);
     if (Kind < 63) return EditRoute(ShowsNow);
@@ -1174,6 +1224,36 @@ class TEditRun {
     return true;
   }
 
+  // The joints of the graph's skins.
+  std::vector<TX3DNode*> SkinJoints() const {
+    std::vector<TX3DNode*> Joints;
+    for (TX3DNode* Node : FNodes)
+      if (auto* Skin = dynamic_cast<TSkinNode*>(Node); Skin && !FUntouchable.count(Node))
+        for (int32_t I = 0; I < Skin->FdJoints->Count(); ++I)
+          if (auto* T = dynamic_cast<TTransformNode*>(Skin->FdJoints->Items(I))) Joints.push_back(T);
+    return Joints;
+  }
+  // A joint of a skin turned: its rotation sent, or written by the setter, told or not; or an
+  // animation of the model (its interpolators) set to a fraction.
+  bool EditJoint(const std::vector<TX3DNode*>& Joints, bool& ShowsNow) {
+    if (FRandom.Chance(0.3)) return EditEvent(ShowsNow);
+    auto* Joint = static_cast<TTransformNode*>(FRandom.Pick(Joints));
+    const std::string Text = EditRotation(FRandom, Joint, Joint->FdRotation);
+    const std::unique_ptr<TX3DField> Value = EditValueField(Joint->FdRotation, Text, FSource.BaseUrl);
+    const int32_t Path = FRandom.Int(0, 2);
+    if (!Record(FieldName(Joint, "rotation") + " (a joint) := " + Text + " by " +
+                (Path == 0 ? "send" : Path == 1 ? "setter, told" : "setter, untold")))
+      return false;
+    if (Path == 0) {
+      Joint->FdRotation->Send(*Value);
+    } else {
+      EditSet(Joint->FdRotation, *Value);
+      if (Path == 1) Joint->FdRotation->Changed();
+    }
+    ShowsNow = Path != 2;
+    return true;
+  }
+
   // A fraction sent to an interpolator, whose routes carry its value on.
   bool EditEvent(bool& ShowsNow) {
     std::vector<TX3DNode*> Interpolators;
@@ -1367,6 +1447,189 @@ TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
        [](TX3DRootNode*) {}, true},
   };
   for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, C.NextFrame), "") << C.What;
+}
+
+// Geometry that cannot be drawn (a Normal node with fewer vectors than the vertices that use it,
+// read from a file or given at run time) is left out of the frame with a warning, in the kept
+// scene as in a fresh one; the frame and the other shapes go on.
+TEST_F(RandomEdits, GeometryThatCannotBeDrawnIsLeftOut) {
+  const std::string Other = "Transform { translation 2.5 0 0 children Shape { appearance Appearance { material "
+                            "Material { diffuseColor 0 1 0 } } geometry Box { } } }\n";
+  const std::string Face = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } "
+                           "geometry DEF F IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } "
+                           "coordIndex [ 0 1 2 3 -1 ] ";
+  struct TCase {
+    const char* What;
+    std::string Scene;
+    std::function<void(TX3DRootNode*)> Write;
+  };
+  const TCase Cases[] = {
+      {"three normals for four vertices, read from the file",
+       Other + Face + "normal Normal { vector [ 0 0 1, 0 0 1, 0 0 1 ] } } }", [](TX3DRootNode*) {}},
+      {"three normals for four vertices, sent at run time", Other + Face + "} }",
+       [](TX3DRootNode* R) {
+         auto* N = new TNormalNode();
+         N->FdVector->Items().Assign({TVector3(0, 0, 1), TVector3(0, 0, 1), TVector3(0, 0, 1)});
+         EditNamed<TIndexedFaceSetNode>(R, "F")->FdNormal->Send(N);
+       }},
+      {"three normals for four vertices, by the setter and told", Other + Face + "} }",
+       [](TX3DRootNode* R) {
+         auto* N = new TNormalNode();
+         N->FdVector->Items().Assign({TVector3(0, 0, 1), TVector3(0, 0, 1), TVector3(0, 0, 1)});
+         auto* F = EditNamed<TIndexedFaceSetNode>(R, "F");
+         F->FdNormal->SetValue(N);
+         F->FdNormal->Changed();
+       }},
+  };
+  for (const TCase& C : Cases) {
+    testing::TWarningCollector Warnings;
+    EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write), "") << C.What;
+    EXPECT_GE(Warnings.CountContaining("cannot be drawn, it is left out"), 1) << C.What;
+    // The shape left out, the box beside it drawn.
+    TEditViewer Viewer(*Harness, EditReadScene("#X3D V4.0 utf8\nPROFILE Full\n" + C.Scene, EditGeneratedBaseUrl()),
+                       "left-out");
+    C.Write(Viewer.Root());
+    const std::unique_ptr<TRGBImage> Frame = Viewer.Frame();
+    int Red = 0, Green = 0;
+    for (uint32_t Y = 0; Y < Frame->Height(); ++Y)
+      for (uint32_t X = 0; X < Frame->Width(); ++X) {
+        const auto P = testing::PixelAt(*Frame, X, Y);
+        if (P[0] > 100 && P[1] < 50) ++Red;
+        if (P[1] > 100 && P[0] < 50) ++Green;
+      }
+    EXPECT_EQ(Red, 0) << C.What;
+    EXPECT_GT(Green, 0) << C.What;
+  }
+}
+
+// A non-convex face whose points are moved in place (told or not, in its plane or out of it),
+// after its coordinates changed often enough to be updated in place: its triangles and normals
+// follow the points, in the next frame and after a rebuild.
+TEST_F(RandomEdits, ANonConvexFaceFollowsItsPointsMovedInPlace) {
+  // A notch from the top down to the middle.
+  const std::string Scene =
+      "#X3D V4.0 utf8\nPROFILE Full\nDirectionalLight { direction 0.3 -0.4 -1 }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 1 0.5 0 } } "
+      "geometry DEF F IndexedFaceSet { convex FALSE solid FALSE%s coord DEF C Coordinate { point [ -1 -1 0, 1 -1 0, "
+      "1 1 0, 0 -0.2 0, -1 1 0 ] } coordIndex [ 0 1 2 3 4 -1 ] } }";
+  struct TMove {
+    const char* What;
+    TVector3 Point;
+  };
+  const TMove Moves[] = {{"in its plane, the notch becomes a peak", {0, 1.8f, 0}},
+                         {"out of its plane", {0, 0.6f, 1.2f}}};
+  for (const char* Normals : {"", " normal Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] }"})
+    for (const TMove& M : Moves)
+      for (const bool Told : {true, false}) {
+        SCOPED_TRACE(std::string(M.What) + (Told ? ", told" : ", untold") + (*Normals ? ", with normals" : ""));
+        char Text[1024];
+        std::snprintf(Text, sizeof(Text), Scene.c_str(), Normals);
+        TEditViewer Viewer(*Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "non-convex");
+        TMFVec3f* Points = EditNamed<TCoordinateNode>(Viewer.Root(), "C")->FdPoint;
+        // Told twice: the coordinates are the shape's changing ones now.
+        for (int I = 0; I < 3; ++I) {
+          Viewer.Frame();
+          if (I < 2) Points->Changed();
+        }
+        Points->Items()[3] = M.Point;
+        if (Told) {
+          Points->Changed();
+          EXPECT_EQ(Viewer.DifferenceFromFresh(true, false, nullptr, "-next"), "") << "the next frame";
+        }
+        Viewer.Scene().ChangedAll();
+        EXPECT_EQ(Viewer.DifferenceFromFresh(true, true, nullptr, "-rebuilt"), "") << "after ChangedAll";
+      }
+}
+
+// A light's shadows written TRUE without telling (no shadow maps were used before): the rebuild
+// sets up its shadow maps, as a fresh scene does.
+TEST_F(RandomEdits, ShadowsWrittenUntoldShowAfterARebuild) {
+  const std::string Scene =
+      "DEF L SpotLight { location 0 0 6 direction 0 0 -1 cutOffAngle 0.6 beamWidth 0.6 }\n"
+      "Transform { translation 0 0 1 children Shape { appearance Appearance { material Material { } } geometry Box { "
+      "size 0.6 0.6 0.6 } } }\n"
+      "Shape { appearance Appearance { material Material { } } geometry Box { size 4 4 0.1 } }\n";
+  const auto Write = [](TX3DRootNode* R) { EditNamed<TSpotLightNode>(R, "L")->FdShadows->SetValue(true); };
+  EXPECT_EQ(EditOnce(*Harness, Scene, Write, false), "");
+}
+
+// A Collision's proxy replaced by the setter and told, and a screen effect of the root deleted and
+// told: no frame, rebuild or closing of the context reads the freed proxy or effect (the
+// sanitizers), and the frames are a fresh scene's.
+TEST_F(RandomEdits, FreedProxiesAndScreenEffectsAreNeverRead) {
+  const std::string Scene =
+      "DEF FX ScreenEffect { shaders ComposedShader { language \"GLSL\" parts ShaderPart { type \"FRAGMENT\" url "
+      "\"void main(void) { gl_FragColor = screenf_get_original_color() + vec4(0.2, 0.0, 0.0, 0.0); }\" } } }\n"
+      "DEF C Collision { children Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } "
+      "texture ImageTexture { url \"red-blue-2x2.png\" } } geometry Box { } } "
+      "proxy Shape { appearance Appearance { texture ImageTexture { url \"red-blue-2x2.png\" } } geometry Sphere { } } }\n";
+  struct TCase {
+    const char* What;
+    std::function<void(TX3DRootNode*)> Write;
+  };
+  const TCase Cases[] = {
+      {"the proxy replaced by the setter, told",
+       [](TX3DRootNode* R) {
+         auto* C = EditNamed<TCollisionNode>(R, "C");
+         C->FdProxy->SetValue(EditReadNode("Shape { geometry Cone { } }", EditGeneratedBaseUrl()));
+         C->FdProxy->Changed();
+       }},
+      {"the proxy given NULL by the setter, told",
+       [](TX3DRootNode* R) {
+         auto* C = EditNamed<TCollisionNode>(R, "C");
+         C->FdProxy->SetValue(nullptr);
+         C->FdProxy->Changed();
+       }},
+      {"the screen effect deleted from the root, told",
+       [](TX3DRootNode* R) {
+         TMFNode* Children = R->FdChildren;
+         for (int32_t I = 0; I < Children->Count(); ++I)
+           if (Children->Items(I)->X3DName() == "FX") {
+             Children->Delete(I);
+             break;
+           }
+         Children->Changed();
+       }},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, Scene, C.Write), "") << C.What;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's skinned glTF models
+
+std::string EditGameModelUrl(const std::string& Path) {
+  return FilenameToFileUrl(std::string(TAVREL_SOURCE_DIR) + "/data/models/" + Path);
+}
+
+TEditSceneSource EditGameModel(const std::string& Path) {
+  const std::string Url = EditGameModelUrl(Path);
+  return {Path, [Url](uint64_t) { return LoadNode(Url); }, Url};
+}
+
+// The game's glTF models: a barrel, a wall and the cow with its skin and seven animations, whose
+// joints the edits turn and whose animations they set.
+TEST_F(RandomEdits, GameModels) {
+  Run({EditGameModel("units/cow.glb"), EditGameModel("furniture/sud.glb"), EditGameModel("furniture/zidka.glb")},
+      {1, 2, 3}, 30);
+}
+
+// The cow posed by a joint's event: a fresh scene of the posed graph draws the pose (not the bind
+// pose), and so does the kept scene after a rebuild (not nothing).
+TEST_F(RandomEdits, SkinnedModelDrawsItsPoseAsAFreshSceneDoes) {
+  TEditViewer Viewer(*Harness, LoadNode(EditGameModelUrl("units/cow.glb")), "cow");
+  for (int I = 0; I < 3; ++I) Viewer.Frame();
+  ASSERT_EQ(Viewer.DifferenceFromFresh(true, true), "");
+  auto* Head = EditNamed<TTransformNode>(Viewer.Root(), "head");
+  ASSERT_NE(Head, nullptr);
+  const std::unique_ptr<TRGBImage> Bind = Viewer.Frame();
+  Head->FdRotation->Send(TVector4(1, 0, 0, 1.2f));
+  const std::unique_ptr<TRGBImage> Posed = Viewer.Frame();
+  EXPECT_FALSE(testing::ImagesMatchAsReference(*Bind, *Posed)) << "the head turns";
+  EXPECT_EQ(Viewer.DifferenceFromFresh(true, false, Posed.get(), "-posed"), "") << "a fresh scene of the posed graph";
+  Viewer.Scene().ChangedAll();
+  const std::unique_ptr<TRGBImage> Rebuilt = Viewer.Frame();
+  EXPECT_TRUE(testing::ImagesMatchAsReference(*Posed, *Rebuilt)) << "the rebuilt scene draws the pose";
+  EXPECT_EQ(Viewer.DifferenceFromFresh(true, true, Rebuilt.get(), "-rebuilt"), "") << "after ChangedAll";
 }
 
 }  // namespace
