@@ -1344,6 +1344,197 @@ TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 
 
 TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
 
+// ---------------------------------------------------------------------------------------------
+// Screen effects, shadows, generated textures, texture slots and visibility: one write each
+
+// A case of one write of a small scene that the next frame and the rebuild must show as a fresh
+// scene of the graph does.
+struct TEditOnceCase {
+  std::string What;
+  std::string Scene;
+  std::function<void(TX3DRootNode*)> Write;
+};
+void ExpectEachShowsAsFresh(testing::TScreenEffectsHarness& Harness, const std::vector<TEditOnceCase>& Cases) {
+  for (const TEditOnceCase& C : Cases) EXPECT_EQ(EditOnce(Harness, C.Scene, C.Write), "") << C.What;
+}
+
+// A red box before a grey wall, and a screen effect "E" over them.
+std::string EditEffectScene(bool Enabled, const std::string& Effect) {
+  return std::string("DEF E ScreenEffect { enabled ") + (Enabled ? "TRUE" : "FALSE") +
+         " shaders DEF CS ComposedShader { language \"GLSL\" inputOutput SFFloat strength 0.25 parts ShaderPart { "
+         "type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n{ gl_FragColor = " +
+         Effect + "; }\" } } }\n"
+         "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0.5 } } geometry Box { size 8 6 0.1 } }\n"
+         "Transform { translation 0 0 1 children Shape { appearance Appearance { material UnlitMaterial { "
+         "emissiveColor 1 0 0 } } geometry Box { } } }\n";
+}
+const char* const EditInvertingEffect = "vec4(1.0) - screenf_get_original_color()";
+const char* const EditGreenEffect = "screenf_get_original_color() + vec4(0.0, strength, 0.0, 0.0)";
+
+TEST_F(RandomEdits, ScreenEffectEnabledShowsInTheNextFrame) {
+  auto Effect = [](TX3DRootNode* R) { return EditNamed<TScreenEffectNode>(R, "E"); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"disabled by an event", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) { Effect(R)->FdEnabled->Send(false); }},
+      {"disabled by the setter, told", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         Effect(R)->FdEnabled->SetValue(false);
+         Effect(R)->FdEnabled->Changed();
+       }},
+      {"enabled by an event", EditEffectScene(false, EditInvertingEffect),
+       [&](TX3DRootNode* R) { Effect(R)->FdEnabled->Send(true); }},
+      {"enabled by the setter, told", EditEffectScene(false, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         Effect(R)->FdEnabled->SetValue(true);
+         Effect(R)->FdEnabled->Changed();
+       }},
+      {"its shader replaced, told", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         EditParse(Effect(R)->FdShaders,
+                   "ComposedShader { language \"GLSL\" parts ShaderPart { type \"FRAGMENT\" url \"void main(void)\n"
+                   "{ gl_FragColor = screenf_get_original_color() * vec4(0.0, 1.0, 1.0, 1.0); }\" } }",
+                   EditGeneratedBaseUrl());
+         Effect(R)->FdShaders->Changed();
+       }},
+  });
+}
+
+// The uniform "strength" of a ComposedShader "CS", written by every path.
+std::vector<TEditOnceCase> EditStrengthCases(const std::string& Scene) {
+  auto Strength = [](TX3DRootNode* R) {
+    return dynamic_cast<TSFFloat*>(EditNamed<TComposedShaderNode>(R, "CS")->Field("strength"));
+  };
+  return {
+      {"sent", Scene, [=](TX3DRootNode* R) { Strength(R)->Send(0.9f); }},
+      {"by the setter, told", Scene,
+       [=](TX3DRootNode* R) {
+         Strength(R)->SetValue(0.9f);
+         Strength(R)->Changed();
+       }},
+      {"by the setter, untold", Scene, [=](TX3DRootNode* R) { Strength(R)->SetValue(0.9f); }},
+      {"read into the field, told", Scene,
+       [=](TX3DRootNode* R) {
+         EditParse(Strength(R), "0.75", EditGeneratedBaseUrl());
+         Strength(R)->Changed();
+       }},
+      {"read into the field, untold", Scene,
+       [=](TX3DRootNode* R) { EditParse(Strength(R), "0.75", EditGeneratedBaseUrl()); }},
+  };
+}
+
+TEST_F(RandomEdits, ScreenEffectUniformFollowsItsField) {
+  ExpectEachShowsAsFresh(*Harness, EditStrengthCases(EditEffectScene(true, EditGreenEffect)));
+}
+
+TEST_F(RandomEdits, ShapeShaderUniformFollowsItsField) {
+  const std::string Scene =
+      "Shape { appearance Appearance { shaders DEF CS ComposedShader { language \"GLSL\" "
+      "inputOutput SFFloat strength 0.25 parts [ "
+      "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+      "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+      "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+      "ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n"
+      "{ gl_FragColor = vec4(strength, 1.0 - strength, 0.0, 1.0); }\" } ] } } geometry Box { size 4 3 1 } }\n";
+  ExpectEachShowsAsFresh(*Harness, EditStrengthCases(Scene));
+}
+
+// A lit quad with texture slots "A" (appearance), "M" (material), a texture "T" with texture
+// properties "P", and a composed cube map "CM" on a sphere.
+const char* const EditTextureSlotsScene = R"(
+DirectionalLight { direction 0.2 -0.3 -1 }
+Transform { translation -1.5 0 0 children Shape {
+  appearance DEF A Appearance { material DEF M Material { diffuseColor 1 1 1 }
+    texture DEF T ImageTexture { url "red-blue-2x2.png"
+      textureProperties DEF P TextureProperties { magnificationFilter "NEAREST_PIXEL" boundaryModeS "REPEAT" boundaryModeT "CLAMP_TO_EDGE" } }
+    textureTransform TextureTransform { scale 2.5 2.5 translation 0.3 0.2 } }
+  geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }
+    texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } coordIndex [ 0 1 2 3 -1 ] } } }
+Transform { translation 1.5 0 0 children Shape {
+  appearance Appearance { material UnlitMaterial { }
+    texture DEF CM ComposedCubeMapTexture {
+      front PixelTexture { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF }
+      back PixelTexture { image 2 2 3 0xFFFF00 0x00FFFF 0xFF00FF 0x808080 }
+      left PixelTexture { image 2 2 3 0x00FF00 0x0000FF 0xFF0000 0x000000 }
+      right PixelTexture { image 2 2 3 0x0000FF 0xFF0000 0x00FF00 0xFFFFFF }
+      top PixelTexture { image 2 2 3 0xFFFFFF 0x000000 0xFFFFFF 0x000000 }
+      bottom PixelTexture { image 2 2 3 0x808080 0xFF8000 0x0080FF 0x80FF00 } } }
+  geometry Sphere { } } }
+)";
+
+TEST_F(RandomEdits, TextureSlotsWrittenUntoldShowInTheNextFrame) {
+  const std::string S = EditTextureSlotsScene;
+  const std::string Url = EditGeneratedBaseUrl();
+  auto Other = [Url] { return EditReadNode("ImageTexture { url \"unlit-red.png\" }", Url); };
+  auto OtherSide = [Url] { return EditReadNode("PixelTexture { image 2 2 3 0xFF8080 0x80FF80 0x8080FF 0x404040 }", Url); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"Appearance.texture cleared", S, [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(nullptr); }},
+      {"Appearance.texture given another", S,
+       [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(Other()); }},
+      {"Appearance.normalMap given", S,
+       [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdNormalMap->SetValue(EditReadNode(
+           "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }", Url)); }},
+      {"Material.diffuseTexture given", S,
+       [=](TX3DRootNode* R) { EditNamed<TMaterialNode>(R, "M")->FdDiffuseTexture->SetValue(Other()); }},
+      {"ComposedCubeMapTexture.front given another", S,
+       [=](TX3DRootNode* R) { EditNamed<TComposedCubeMapTextureNode>(R, "CM")->FdFront->SetValue(OtherSide()); }},
+      {"ComposedCubeMapTexture.back cleared", S,
+       [](TX3DRootNode* R) { EditNamed<TComposedCubeMapTextureNode>(R, "CM")->FdBack->SetValue(nullptr); }},
+      {"TextureProperties.boundaryModeT by the setter", S,
+       [](TX3DRootNode* R) { EditNamed<TTexturePropertiesNode>(R, "P")->FdBoundaryModeT->SetValue(std::string("MIRRORED_REPEAT")); }},
+      {"TextureProperties.boundaryModeS read into the field", S,
+       [=](TX3DRootNode* R) { EditParse(EditNamed<TTexturePropertiesNode>(R, "P")->FdBoundaryModeS, "\"CLAMP_TO_EDGE\"", Url); }},
+      {"ImageTexture.textureProperties cleared", S,
+       [](TX3DRootNode* R) { EditNamed<TImageTextureNode>(R, "T")->FdTextureProperties->SetValue(nullptr); }},
+  });
+}
+
+// A box "B" casting a shadow (by the light "L" of the given kind with shadows on) on a wall.
+std::string EditShadowScene(const std::string& Light) {
+  return "NavigationInfo { headlight FALSE }\n" + Light +
+         "\nShape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geometry Box { size 8 6 0.1 } }\n"
+         "DEF B Transform { translation 0.5 0.5 1.5 children Shape { appearance DEF BA Appearance { material Material { "
+         "diffuseColor 1 0.2 0.2 } } geometry Box { } } }\n";
+}
+const char* const EditShadowSpot =
+    "DEF L SpotLight { location 1.5 1.5 8 direction -0.1 -0.1 -1 cutOffAngle 0.35 beamWidth 0.3 shadows TRUE }";
+
+TEST_F(RandomEdits, VisibilityWrittenUntoldShowsInTheNextFrame) {
+  ExpectEachShowsAsFresh(*Harness, {
+      {"Shape.visible FALSE", EditShadowScene(EditShadowSpot),
+       [](TX3DRootNode* R) {
+         dynamic_cast<TShapeNode*>(EditNamed<TTransformNode>(R, "B")->FdChildren->Items(0))->FdVisible->SetValue(false);
+       }},
+      {"Appearance.shadowCaster FALSE", EditShadowScene(EditShadowSpot),
+       [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "BA")->FdShadowCaster->SetValue(false); }},
+  });
+}
+
+TEST_F(RandomEdits, GeneratedTexturesShowAChangeInTheNextFrame) {
+  const std::string Mirror =
+      "Transform { translation -1 0 0 children Shape { appearance Appearance { material UnlitMaterial { } "
+      "texture GeneratedCubeMapTexture { update \"ALWAYS\" size 32 } } geometry Sphere { } } }\n"
+      "DEF B Transform { translation 1.5 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
+      "emissiveColor 0 1 0 } } geometry Box { size 1 3 3 } } }\n";
+  auto Moved = [](TX3DRootNode* R) { EditNamed<TTransformNode>(R, "B")->FdTranslation->Send(TVector3{1.5f, 2.5f, 0}); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"a generated cube map", Mirror, Moved},
+      {"a shadow map", EditShadowScene(EditShadowSpot), Moved},
+  });
+}
+
+TEST_F(RandomEdits, ShadowProjectionFollowsTheSpotCutOffAngle) {
+  const std::string S = EditShadowScene(EditShadowSpot);
+  auto Angle = [](TX3DRootNode* R) { return EditNamed<TSpotLightNode>(R, "L")->FdCutOffAngle; };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"sent", S, [=](TX3DRootNode* R) { Angle(R)->Send(1.2f); }},
+      {"by the setter, told", S,
+       [=](TX3DRootNode* R) {
+         Angle(R)->SetValue(1.2f);
+         Angle(R)->Changed();
+       }},
+  });
+}
+
 // Writes that the sequences found showing otherwise than in a fresh scene, one each.
 TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
   struct TCase {
