@@ -110,13 +110,35 @@ int32_t TextureNodeUnits(TX3DNode* Node) {
   return NodeAs<TAbstractTextureNode>(Node) ? 1 : 0;
 }
 
-// An image texture whose fields were written since its resource was made: see
-// TRenderer::RefreshWrittenTextures.
-void RefreshWrittenImageTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+// Textures whose content the scene renders (its generated textures): their resources are made
+// and kept up to date by the scene.
+bool GeneratedTextureResource(const TTextureResource* R) {
+  return R->InheritsFrom(TRenderedTextureResource::StaticClassInfo()) ||
+         R->InheritsFrom(TGeneratedCubeMapTextureResource::StaticClassInfo()) ||
+         R->InheritsFrom(TGeneratedShadowMapResource::StaticClassInfo());
+}
+
+// A texture without a resource (given to its slot since the shape's resources were prepared,
+// told or not), or whose resource was made from fields written since (its own, its texture
+// properties', a cube map's sides): see TRenderer::RefreshWrittenTextures.
+// Making a resource binds its texture to the active unit: BeforeMaking activates one that no
+// texture of the shape is bound to yet.
+template <class TBeforeMaking>
+void RefreshWrittenTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, TBeforeMaking&& BeforeMaking) {
   TTextureResource* R = TTextureResources::Get(Node);
-  if (!R || !R->InheritsFrom(TImageTextureResource::StaticClassInfo()) ||
+  if (!R) {
+    if (Node && !NodeAs<TRenderedTextureNode>(Node) && !NodeAs<TGeneratedCubeMapTextureNode>(Node) &&
+        !NodeAs<TGeneratedShadowMapNode>(Node)) {
+      BeforeMaking();
+      ReloadWrittenTextureData(Node);
+      TTextureResources::Prepare(RenderOptions, Node);
+    }
+    return;
+  }
+  if (R->InheritsFrom(TMultiTextureResource::StaticClassInfo()) || GeneratedTextureResource(R) ||
       SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth))
     return;
+  BeforeMaking();
   TTextureResources::Unprepare(Node);
   // (The shape's alpha may have loaded the written data again already.)
   ReloadWrittenTextureData(Node);
@@ -130,13 +152,20 @@ TSkinNode* GpuSkin(TX3DGraphTraverseState* State) {
 
 }  // namespace
 
-void TRenderer::RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+void TRenderer::RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, int32_t FreeUnit) {
+  const auto BeforeMaking = [FreeUnit] { ActiveTexture(FreeUnit); };
   // A MultiTexture's resource draws with those of its textures.
-  if (auto* Multi = NodeAs<TMultiTextureNode>(Node))
+  if (auto* Multi = NodeAs<TMultiTextureNode>(Node)) {
+    if (!TTextureResources::Get(Node)) {
+      BeforeMaking();
+      TTextureResources::Prepare(RenderOptions, Node);
+    }
     for (int32_t I = 0; I < Multi->FdTexture->Count(); ++I)
-      RefreshWrittenImageTexture(Multi->FdTexture->Items(I), RenderOptions);
-  else if (Node)
-    RefreshWrittenImageTexture(Node, RenderOptions);
+      if (TX3DNode* Child = Multi->FdTexture->Items(I); Child && !NodeAs<TMultiTextureNode>(Child))
+        RefreshWrittenTexture(Child, RenderOptions, BeforeMaking);
+  } else if (Node) {
+    RefreshWrittenTexture(Node, RenderOptions, BeforeMaking);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -795,7 +824,7 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
         R->EnableAll(*this, Max, TexCoordsNeeded, Shader, false);
         AfterFont = TexCoordsNeeded > 0;
       }
-    RefreshWrittenTextures(MainTexture, RenderOptions);
+    RefreshWrittenTextures(MainTexture, RenderOptions, TexCoordsNeeded);
     if (TTextureResource* R = TTextureResources::Get(MainTexture))
       R->EnableAll(*this, Max, TexCoordsNeeded, Shader, AfterFont);
     BoundTextureUnits = static_cast<uint32_t>(TexCoordsNeeded);

@@ -44,6 +44,7 @@
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
+#include "script/TavrelInternalX3DScript.h"
 #include "viewport/RandomEditsTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
 #include "x3d/fields/X3DLexer.h"
@@ -414,10 +415,89 @@ const std::vector<TEditValueRule>& EditValueRules() {
   return Rules;
 }
 
+// ----- the fields of screen effects, shadows, cube maps, multiple textures and inlines
+
+std::string EditInlineUrl(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* S = EditAs<TMFString>(F);
+  if (!S) return "";
+  const std::vector<std::string> Urls = {"../scene/inline-content.x3dv", "../scene/anchor-target.x3dv"};
+  const std::string& Current = S->ConstItems().Count() ? S->ConstItems()[0] : std::string();
+  std::string New = R.Pick(Urls);
+  if (New == Current) New = Urls[0] == Current ? Urls[1] : Urls[0];
+  return "\"" + New + "\"";
+}
+std::string EditCubeMapSize(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* I = EditAs<TSFInt32>(F);
+  if (!I) return "";
+  return std::to_string(I->Value() == 32 ? R.Pick(std::vector<int>{16, 64}) : 32);
+}
+const std::vector<TEditValueRule>& EditEffectValueRules() {
+  static const std::vector<TEditValueRule> Rules = {
+      {"enabled", "ScreenEffect", EditBoolFlip},
+      // The uniform of the screen effect's shader and of a shape's shader.
+      {"strength", "ComposedShader", EditFloat<0, 10>},
+      {"shadowCaster", "", EditBoolFlip},
+      {"shadows", "", EditBoolFlip},
+      {"size", "GeneratedCubeMapTexture", EditCubeMapSize},
+      {"color", "MultiTexture", EditColor},
+      {"alpha", "MultiTexture", EditFloat<2, 10>},
+      {"minificationFilter", "TextureProperties", EditFilter},
+      {"url", "Inline", EditInlineUrl},
+      {"load", "Inline", EditBoolFlip},
+  };
+  return Rules;
+}
+
+// Whether the next frame must show an untold write of the field, beyond what its change kind
+// says: what the renderer reads from the nodes by itself each frame.
+bool EditEffectFieldShownUntold(TX3DNode* Node, TX3DField* Field) {
+  const std::string Type = Node->X3DType();
+  const std::string& Name = Field->X3DName();
+  return (Type == "Shape" && Name == "visible") || Name == "shadowCaster" ||
+         (Type == "ScreenEffect" && Name == "enabled") || (Type == "ComposedShader" && Name == "strength");
+}
+// The texture slots that the edits of node fields give nodes to, and whether the next frame must
+// show an untold write of one: the renderer reads them by itself, unless the texture is
+// generated (the scene renders only the generated textures it found at its traversal).
+const std::vector<std::string>& EditTextureSlotNames() {
+  static const std::vector<std::string> Names = {"normalMap", "diffuseTexture", "emissiveTexture", "baseTexture",
+                                                 "front", "back", "left", "right", "top", "bottom", "textureProperties"};
+  return Names;
+}
+bool EditTextureSlotShownUntold(TSFNode* Field) {
+  const std::string& Name = Field->X3DName();
+  if (Name != "texture" &&
+      std::find(EditTextureSlotNames().begin(), EditTextureSlotNames().end(), Name) == EditTextureSlotNames().end())
+    return false;
+  TX3DNode* V = Field->Value();
+  return !V || !(V->InheritsFrom(TGeneratedCubeMapTextureNode::StaticClassInfo()) ||
+                 V->InheritsFrom(TRenderedTextureNode::StaticClassInfo()) ||
+                 V->InheritsFrom(TGeneratedShadowMapNode::StaticClassInfo()));
+}
+// The text of a new node for a texture slot, "" for another field.
+std::string EditNewTextureSlotText(TEditRandom& R, const std::string& FieldName) {
+  if (FieldName == "textureProperties")
+    return "TextureProperties { magnificationFilter \"" + R.Pick(std::vector<std::string>{"NEAREST_PIXEL", "NICEST"}) +
+           "\" boundaryModeS \"" + R.Pick(std::vector<std::string>{"REPEAT", "MIRRORED_REPEAT", "CLAMP_TO_EDGE"}) + "\" }";
+  if (FieldName == "front" || FieldName == "back" || FieldName == "left" || FieldName == "right" || FieldName == "top" ||
+      FieldName == "bottom") {
+    std::string T = "PixelTexture { image 2 2 3";
+    for (int I = 0; I < 4; ++I) T += " 0x" + std::string(R.Chance(0.5) ? "FF" : "20") + (R.Chance(0.5) ? "C0" : "40") + (R.Chance(0.5) ? "FF" : "10");
+    return T + " }";
+  }
+  if (FieldName == "normalMap") return "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }";
+  if (std::find(EditTextureSlotNames().begin(), EditTextureSlotNames().end(), FieldName) != EditTextureSlotNames().end())
+    return R.Chance(0.6) ? "ImageTexture { url \"" + R.Pick(testing::EditImageUrls()) + "\" }"
+                         : "PixelTexture { image 2 1 3 0xFF0000 0x00FF00 }";
+  return "";
+}
+
 const TEditValueRule* EditRuleOf(TX3DNode* Node, TX3DField* Field) {
   const std::string Type = Node->X3DType();
   const std::string& Name = Field->X3DName();
   for (const TEditValueRule& Rule : EditValueRules())
+    if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
+  for (const TEditValueRule& Rule : EditEffectValueRules())
     if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
   return nullptr;
 }
@@ -545,6 +625,7 @@ TX3DNode* EditReadNode(const std::string& Text, const std::string& BaseUrl) {
 
 // The text of a new node for an SFNode field of that name, "" for none.
 std::string EditNewNodeText(TEditRandom& R, TX3DNode* Node, const std::string& FieldName) {
+  if (std::string T = EditNewTextureSlotText(R, FieldName); !T.empty()) return T;
   auto Count = [&](const char* Field) -> int32_t {
     auto* F = dynamic_cast<TSFNode*>(Node->Field(Field));
     if (!F || !F->Value()) return 0;
@@ -1048,7 +1129,7 @@ class TEditRun {
       }
     }
     if (Told && Path != "send") Field->Changed();
-    ShowsNow = Told || EditShownUntold(Field->ChangeKind());
+    ShowsNow = Told || EditShownUntold(Field->ChangeKind()) || EditEffectFieldShownUntold(Node, Field);
     return true;
   }
 
@@ -1083,8 +1164,12 @@ class TEditRun {
 
   // A node field given another node of the graph, a new node or NULL.
   bool EditNodeField(bool& ShowsNow) {
-    static const std::vector<std::string> Names = {"appearance", "material", "texture", "textureTransform",
-                                                   "geometry",   "coord",    "color",   "fontStyle"};
+    static const std::vector<std::string> Names = [] {
+      std::vector<std::string> N = {"appearance", "material", "texture", "textureTransform",
+                                    "geometry",   "coord",    "color",   "fontStyle"};
+      N.insert(N.end(), EditTextureSlotNames().begin(), EditTextureSlotNames().end());
+      return N;
+    }();
     std::vector<std::pair<TX3DNode*, TSFNode*>> Slots;
     for (TX3DNode* Node : FNodes) {
       if (FUntouchable.count(Node)) continue;
@@ -1118,7 +1203,7 @@ class TEditRun {
       if (!Record(Target + " := " + Name(Other) + " by " + (Send ? "send" : "setter" + Tell))) return false;
       if (Send) Field->Send(Other); else Field->SetValue(Other);
       if (Told && !Send) Field->Changed();
-      ShowsNow = Send || Told;
+      ShowsNow = Send || Told || EditTextureSlotShownUntold(Field);
       return true;
     }
     if (Choice < 7) {
@@ -1132,7 +1217,7 @@ class TEditRun {
         Field->SetValue(EditReadNode(Text, FSource.BaseUrl));
       }
       if (Told) Field->Changed();
-      ShowsNow = Told;
+      ShowsNow = Told || EditTextureSlotShownUntold(Field);
       return true;
     }
     if (!Field->Value()) return false;
@@ -1143,7 +1228,7 @@ class TEditRun {
     else if (Path == 1) Field->SetValue(nullptr);
     else EditParse(Field, "NULL", FSource.BaseUrl);
     if (Told && Path != 0) Field->Changed();
-    ShowsNow = Path == 0 || Told;
+    ShowsNow = Path == 0 || Told || EditTextureSlotShownUntold(Field);
     return true;
   }
   // Whether Inside is Node or below it.
@@ -1423,6 +1508,316 @@ TEST_F(RandomEdits, Fixtures) {
 TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 5}, 30); }
 
 TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
+
+// ---------------------------------------------------------------------------------------------
+// Scenes of shadows, screen effects, cube maps, multiple textures, scripts and inlines
+
+// Lights of every kind casting shadows (some of them) on a floor and a wall, casters, a screen
+// effect with a uniform, a generated and a composed cube map, a MultiTexture with texture
+// properties, a shape's shader with a uniform, a Script driven by an interpolator that colours
+// a material through routes, and an inline. Within a box of about 10 x 8 x 6 at the origin.
+std::string EditEffectsScene(TEditRandom& R) {
+  auto V = [&](float Lo, float Hi) {
+    return EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi));
+  };
+  auto Bool = [&](double P) { return std::string(R.Chance(P) ? "TRUE" : "FALSE"); };
+  std::string S = "#X3D V4.0 utf8\nPROFILE Full\nNavigationInfo { headlight FALSE }\n";
+  S += "DEF Sun DirectionalLight { direction " + EditNumber(R.Float(-0.4f, 0.4f)) + " -0.3 -1 intensity 0.6 shadows " +
+       Bool(0.6) + " }\n";
+  S += "DEF Spot SpotLight { location " + EditNumber(R.Float(-2, 2)) + " 2 7 direction 0 -0.2 -1 cutOffAngle " +
+       EditNumber(R.Float(0.4f, 0.9f)) + " beamWidth 0.3 radius 40 shadows " + Bool(0.7) + " }\n";
+  S += "DEF Lamp PointLight { location " + V(-2, 2) + " radius 30 intensity 0.5 shadows " + Bool(0.5) + " }\n";
+  S += "DEF Effect ScreenEffect { enabled " + Bool(0.7) +
+       " shaders DEF EffectShader ComposedShader { language \"GLSL\" inputOutput SFFloat strength " +
+       EditNumber(R.Float(0, 0.6f)) +
+       " parts ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n{ gl_FragColor = "
+       "screenf_get_original_color() * (1.0 - strength) + vec4(0.0, strength, strength, 0.0); }\" } } }\n";
+  // The floor and the wall receive the shadows.
+  S += "DEF Floor Shape { appearance DEF FloorLook Appearance { material DEF FloorMat Material { diffuseColor " +
+       V(0.5f, 1) + " } } geometry Box { size 10 0.2 6 } }\n";
+  S += "Transform { translation 0 2 -3 children DEF Wall Shape { appearance Appearance { material Material { "
+       "diffuseColor " + V(0.4f, 1) + " } } geometry Box { size 10 5 0.2 } } }\n";
+  // Casters.
+  S += "DEF Caster Transform { translation " + EditNumber(R.Float(-3, -1)) + " 1 " + EditNumber(R.Float(-1, 1)) +
+       " children DEF CasterShape Shape { appearance DEF CasterLook Appearance { shadowCaster " + Bool(0.8) +
+       " material DEF Scripted Material { diffuseColor 1 0.3 0.2 } } geometry Box { size 1 1.5 1 } } }\n";
+  S += "DEF Mirror Transform { translation 0.5 1.2 0.5 children DEF MirrorShape Shape { appearance Appearance { "
+       "material UnlitMaterial { } texture DEF MirrorTex GeneratedCubeMapTexture { update \"ALWAYS\" size 32 } } "
+       "geometry Sphere { radius 0.7 } } }\n";
+  S += "DEF Sky Transform { translation 3 1 0 children Shape { appearance DEF SkyLook Appearance { material UnlitMaterial { } "
+       "texture DEF SkyTex ComposedCubeMapTexture {";
+  for (const char* Side : {"front", "back", "left", "right", "top", "bottom"}) {
+    S += std::string(" ") + Side + " PixelTexture { image 2 2 3";
+    for (int I = 0; I < 4; ++I) S += " 0x" + std::string(R.Chance(0.5) ? "FF" : "30") + (R.Chance(0.5) ? "E0" : "20") + (R.Chance(0.5) ? "FF" : "40");
+    S += " }";
+  }
+  S += " } } geometry Sphere { radius 0.8 } } }\n";
+  S += "DEF Layered Transform { translation -1 3 -1 children Shape { appearance Appearance { material Material { } "
+       "texture DEF Multi MultiTexture { mode [ \"MODULATE\" \"ADD\" ] color " + V(0.5f, 1) + " texture [ ImageTexture { url \"red-blue-2x2.png\" "
+       "textureProperties DEF MultiProps TextureProperties { magnificationFilter \"NEAREST_PIXEL\" boundaryModeS \"" +
+       R.Pick(std::vector<std::string>{"REPEAT", "CLAMP_TO_EDGE"}) + "\" } } "
+       "PixelTexture { image 2 2 3 0x200000 0x002000 0x000020 0x202020 } ] } "
+       "textureTransform TextureTransform { scale 2 2 } } geometry Box { size 1.5 1.5 1.5 } } }\n";
+  S += "DEF Shaded Transform { translation 2.5 3 -1 children Shape { appearance Appearance { shaders DEF ShapeShader "
+       "ComposedShader { language \"GLSL\" inputOutput SFFloat strength " + EditNumber(R.Float(0, 1)) + " parts [ "
+       "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+       "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+       "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+       "ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n"
+       "{ gl_FragColor = vec4(strength, 1.0 - strength, 0.3, 1.0); }\" } ] } } geometry Box { size 1 1 1 } } }\n";
+  // The script colours the caster's material from the interpolator's value.
+  S += "DEF Fader ScalarInterpolator { key [ 0 1 ] keyValue [ 0 1 ] }\n"
+       "DEF Driver Script { inputOnly SFFloat set_fraction outputOnly SFColor color_changed url \"tavrelscript:\n"
+       "function set_fraction(value, time) color_changed := vector(value, 1 - value, 0.5)\n\" }\n"
+       "ROUTE Fader.value_changed TO Driver.set_fraction\nROUTE Driver.color_changed TO Scripted.diffuseColor\n";
+  S += "DEF InlineHolder Transform { translation -3.5 3 -2 scale 0.4 0.4 0.4 children DEF Part Inline { url \"" +
+       R.Pick(std::vector<std::string>{"../scene/inline-content.x3dv", "../scene/anchor-target.x3dv"}) + "\" load " +
+       Bool(0.8) + " } }\n";
+  return S;
+}
+TEditSceneSource EditEffects(const std::string& Name) {
+  return {Name,
+          [](uint64_t Seed) {
+            TEditRandom R(Seed * 7919 + 3);
+            return EditReadScene(EditEffectsScene(R), EditGeneratedBaseUrl());
+          },
+          EditGeneratedBaseUrl()};
+}
+
+TEST_F(RandomEdits, EffectsScenes) {
+  RegisterTavrelScriptX3D();
+  Run({EditEffects("effects")}, {1, 2, 3, 4, 5}, 30);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen effects, shadows, generated textures, texture slots and visibility: one write each
+
+// A case of one write of a small scene that the next frame and the rebuild must show as a fresh
+// scene of the graph does.
+struct TEditOnceCase {
+  std::string What;
+  std::string Scene;
+  std::function<void(TX3DRootNode*)> Write;
+};
+void ExpectEachShowsAsFresh(testing::TScreenEffectsHarness& Harness, const std::vector<TEditOnceCase>& Cases) {
+  for (const TEditOnceCase& C : Cases) EXPECT_EQ(EditOnce(Harness, C.Scene, C.Write), "") << C.What;
+}
+
+// A red box before a grey wall, and a screen effect "E" over them.
+std::string EditEffectScene(bool Enabled, const std::string& Effect) {
+  return std::string("DEF E ScreenEffect { enabled ") + (Enabled ? "TRUE" : "FALSE") +
+         " shaders DEF CS ComposedShader { language \"GLSL\" inputOutput SFFloat strength 0.25 parts ShaderPart { "
+         "type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n{ gl_FragColor = " +
+         Effect + "; }\" } } }\n"
+         "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0.5 } } geometry Box { size 8 6 0.1 } }\n"
+         "Transform { translation 0 0 1 children Shape { appearance Appearance { material UnlitMaterial { "
+         "emissiveColor 1 0 0 } } geometry Box { } } }\n";
+}
+const char* const EditInvertingEffect = "vec4(1.0) - screenf_get_original_color()";
+const char* const EditGreenEffect = "screenf_get_original_color() + vec4(0.0, strength, 0.0, 0.0)";
+
+TEST_F(RandomEdits, ScreenEffectEnabledShowsInTheNextFrame) {
+  auto Effect = [](TX3DRootNode* R) { return EditNamed<TScreenEffectNode>(R, "E"); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"disabled by an event", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) { Effect(R)->FdEnabled->Send(false); }},
+      {"disabled by the setter, told", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         Effect(R)->FdEnabled->SetValue(false);
+         Effect(R)->FdEnabled->Changed();
+       }},
+      {"enabled by an event", EditEffectScene(false, EditInvertingEffect),
+       [&](TX3DRootNode* R) { Effect(R)->FdEnabled->Send(true); }},
+      {"enabled by the setter, told", EditEffectScene(false, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         Effect(R)->FdEnabled->SetValue(true);
+         Effect(R)->FdEnabled->Changed();
+       }},
+      {"its shader replaced, told", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         EditParse(Effect(R)->FdShaders,
+                   "ComposedShader { language \"GLSL\" parts ShaderPart { type \"FRAGMENT\" url \"void main(void)\n"
+                   "{ gl_FragColor = screenf_get_original_color() * vec4(0.0, 1.0, 1.0, 1.0); }\" } }",
+                   EditGeneratedBaseUrl());
+         Effect(R)->FdShaders->Changed();
+       }},
+  });
+}
+
+// The uniform "strength" of a ComposedShader "CS", written by every path.
+std::vector<TEditOnceCase> EditStrengthCases(const std::string& Scene) {
+  auto Strength = [](TX3DRootNode* R) {
+    return dynamic_cast<TSFFloat*>(EditNamed<TComposedShaderNode>(R, "CS")->Field("strength"));
+  };
+  return {
+      {"sent", Scene, [=](TX3DRootNode* R) { Strength(R)->Send(0.9f); }},
+      {"by the setter, told", Scene,
+       [=](TX3DRootNode* R) {
+         Strength(R)->SetValue(0.9f);
+         Strength(R)->Changed();
+       }},
+      {"by the setter, untold", Scene, [=](TX3DRootNode* R) { Strength(R)->SetValue(0.9f); }},
+      {"read into the field, told", Scene,
+       [=](TX3DRootNode* R) {
+         EditParse(Strength(R), "0.75", EditGeneratedBaseUrl());
+         Strength(R)->Changed();
+       }},
+      {"read into the field, untold", Scene,
+       [=](TX3DRootNode* R) { EditParse(Strength(R), "0.75", EditGeneratedBaseUrl()); }},
+  };
+}
+
+TEST_F(RandomEdits, ScreenEffectUniformFollowsItsField) {
+  ExpectEachShowsAsFresh(*Harness, EditStrengthCases(EditEffectScene(true, EditGreenEffect)));
+}
+
+TEST_F(RandomEdits, ShapeShaderUniformFollowsItsField) {
+  const std::string Scene =
+      "Shape { appearance Appearance { shaders DEF CS ComposedShader { language \"GLSL\" "
+      "inputOutput SFFloat strength 0.25 parts [ "
+      "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+      "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+      "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+      "ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n"
+      "{ gl_FragColor = vec4(strength, 1.0 - strength, 0.0, 1.0); }\" } ] } } geometry Box { size 4 3 1 } }\n";
+  ExpectEachShowsAsFresh(*Harness, EditStrengthCases(Scene));
+}
+
+// A lit quad with texture slots "A" (appearance), "M" (material), a texture "T" with texture
+// properties "P", and a composed cube map "CM" on a sphere.
+const char* const EditTextureSlotsScene = R"(
+DirectionalLight { direction 0.2 -0.3 -1 }
+Transform { translation -1.5 0 0 children Shape {
+  appearance DEF A Appearance { material DEF M Material { diffuseColor 1 1 1 }
+    texture DEF T ImageTexture { url "red-blue-2x2.png"
+      textureProperties DEF P TextureProperties { magnificationFilter "NEAREST_PIXEL" boundaryModeS "REPEAT" boundaryModeT "CLAMP_TO_EDGE" } }
+    textureTransform TextureTransform { scale 2.5 2.5 translation 0.3 0.2 } }
+  geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }
+    texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } coordIndex [ 0 1 2 3 -1 ] } } }
+Transform { translation 1.5 0 0 children Shape {
+  appearance Appearance { material UnlitMaterial { }
+    texture DEF CM ComposedCubeMapTexture {
+      front PixelTexture { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF }
+      back PixelTexture { image 2 2 3 0xFFFF00 0x00FFFF 0xFF00FF 0x808080 }
+      left PixelTexture { image 2 2 3 0x00FF00 0x0000FF 0xFF0000 0x000000 }
+      right PixelTexture { image 2 2 3 0x0000FF 0xFF0000 0x00FF00 0xFFFFFF }
+      top PixelTexture { image 2 2 3 0xFFFFFF 0x000000 0xFFFFFF 0x000000 }
+      bottom PixelTexture { image 2 2 3 0x808080 0xFF8000 0x0080FF 0x80FF00 } } }
+  geometry Sphere { } } }
+)";
+
+TEST_F(RandomEdits, TextureSlotsWrittenUntoldShowInTheNextFrame) {
+  const std::string S = EditTextureSlotsScene;
+  const std::string Url = EditGeneratedBaseUrl();
+  auto Other = [Url] { return EditReadNode("ImageTexture { url \"unlit-red.png\" }", Url); };
+  auto OtherSide = [Url] { return EditReadNode("PixelTexture { image 2 2 3 0xFF8080 0x80FF80 0x8080FF 0x404040 }", Url); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"Appearance.texture cleared", S, [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(nullptr); }},
+      {"Appearance.texture given another", S,
+       [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(Other()); }},
+      {"Appearance.normalMap given", S,
+       [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdNormalMap->SetValue(EditReadNode(
+           "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }", Url)); }},
+      {"Material.diffuseTexture given", S,
+       [=](TX3DRootNode* R) { EditNamed<TMaterialNode>(R, "M")->FdDiffuseTexture->SetValue(Other()); }},
+      {"ComposedCubeMapTexture.front given another", S,
+       [=](TX3DRootNode* R) { EditNamed<TComposedCubeMapTextureNode>(R, "CM")->FdFront->SetValue(OtherSide()); }},
+      {"the images of ComposedCubeMapTexture sides read into their fields", S,
+       [=](TX3DRootNode* R) {
+         auto* Cube = EditNamed<TComposedCubeMapTextureNode>(R, "CM");
+         for (TSFNode* Side : {Cube->FdFront, Cube->FdBack, Cube->FdLeft, Cube->FdRight, Cube->FdTop, Cube->FdBottom})
+           EditParse(dynamic_cast<TPixelTextureNode*>(Side->Value())->FdImage, "2 2 3 0xFFFFFF 0xFFFF00 0x000000 0xFFFFFF", Url);
+       }},
+      {"ComposedCubeMapTexture.back cleared", S,
+       [](TX3DRootNode* R) { EditNamed<TComposedCubeMapTextureNode>(R, "CM")->FdBack->SetValue(nullptr); }},
+      {"TextureProperties.boundaryModeT by the setter", S,
+       [](TX3DRootNode* R) { EditNamed<TTexturePropertiesNode>(R, "P")->FdBoundaryModeT->SetValue(std::string("MIRRORED_REPEAT")); }},
+      {"TextureProperties.boundaryModeS read into the field", S,
+       [=](TX3DRootNode* R) { EditParse(EditNamed<TTexturePropertiesNode>(R, "P")->FdBoundaryModeS, "\"CLAMP_TO_EDGE\"", Url); }},
+      {"ImageTexture.textureProperties cleared", S,
+       [](TX3DRootNode* R) { EditNamed<TImageTextureNode>(R, "T")->FdTextureProperties->SetValue(nullptr); }},
+  });
+}
+
+// A box "B" casting a shadow (by the light "L" of the given kind with shadows on) on a wall.
+std::string EditShadowScene(const std::string& Light) {
+  return "NavigationInfo { headlight FALSE }\n" + Light +
+         "\nShape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geometry Box { size 8 6 0.1 } }\n"
+         "DEF B Transform { translation 0.5 0.5 1.5 children Shape { appearance DEF BA Appearance { material Material { "
+         "diffuseColor 1 0.2 0.2 } } geometry Box { } } }\n";
+}
+const char* const EditShadowSpot =
+    "DEF L SpotLight { location 1.5 1.5 8 direction -0.1 -0.1 -1 cutOffAngle 0.35 beamWidth 0.3 shadows TRUE }";
+
+TEST_F(RandomEdits, VisibilityWrittenUntoldShowsInTheNextFrame) {
+  ExpectEachShowsAsFresh(*Harness, {
+      {"Shape.visible FALSE", EditShadowScene(EditShadowSpot),
+       [](TX3DRootNode* R) {
+         dynamic_cast<TShapeNode*>(EditNamed<TTransformNode>(R, "B")->FdChildren->Items(0))->FdVisible->SetValue(false);
+       }},
+      {"Appearance.shadowCaster FALSE", EditShadowScene(EditShadowSpot),
+       [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "BA")->FdShadowCaster->SetValue(false); }},
+  });
+}
+
+TEST_F(RandomEdits, GeneratedTexturesShowAChangeInTheNextFrame) {
+  const std::string Mirror =
+      "Transform { translation -1 0 0 children Shape { appearance Appearance { material UnlitMaterial { } "
+      "texture GeneratedCubeMapTexture { update \"ALWAYS\" size 32 } } geometry Sphere { } } }\n"
+      "DEF B Transform { translation 1.5 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
+      "emissiveColor 0 1 0 } } geometry Box { size 1 3 3 } } }\n";
+  auto Moved = [](TX3DRootNode* R) { EditNamed<TTransformNode>(R, "B")->FdTranslation->Send(TVector3{1.5f, 2.5f, 0}); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"a generated cube map", Mirror, Moved},
+      {"a shadow map", EditShadowScene(EditShadowSpot), Moved},
+  });
+}
+
+// An inline's url and load, by every path: the next frame shows a told write, the rebuild any.
+TEST_F(RandomEdits, InlineUrlAndLoadShowAsInAFreshScene) {
+  const std::string S =
+      "DEF Part Inline { url \"../scene/inline-content.x3dv\" }\n"
+      "Transform { translation 2 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
+      "emissiveColor 1 0 0 } } geometry Sphere { } } }\n";
+  auto Part = [](TX3DRootNode* R) { return EditNamed<TInlineNode>(R, "Part"); };
+  const std::string Url = EditGeneratedBaseUrl();
+  struct TCase {
+    const char* What;
+    std::function<void(TX3DRootNode*)> Write;
+    bool Told;
+  };
+  const TCase Cases[] = {
+      {"url sent", [=](TX3DRootNode* R) { Part(R)->FdUrl->Send(std::vector<std::string>{"../scene/anchor-target.x3dv"}); }, true},
+      {"url read into the field, told",
+       [=](TX3DRootNode* R) {
+         EditParse(Part(R)->FdUrl, "\"../scene/anchor-target.x3dv\"", Url);
+         Part(R)->FdUrl->Changed();
+       }, true},
+      {"url read into the field, untold",
+       [=](TX3DRootNode* R) { EditParse(Part(R)->FdUrl, "\"../scene/anchor-target.x3dv\"", Url); }, false},
+      {"load sent FALSE", [=](TX3DRootNode* R) { Part(R)->FdLoad->Send(false); }, true},
+      {"load FALSE by the setter, told",
+       [=](TX3DRootNode* R) {
+         Part(R)->FdLoad->SetValue(false);
+         Part(R)->FdLoad->Changed();
+       }, true},
+      {"load FALSE by the setter, untold", [=](TX3DRootNode* R) { Part(R)->FdLoad->SetValue(false); }, false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, S, C.Write, C.Told), "") << C.What;
+}
+
+TEST_F(RandomEdits, ShadowProjectionFollowsTheSpotCutOffAngle) {
+  const std::string S = EditShadowScene(EditShadowSpot);
+  auto Angle = [](TX3DRootNode* R) { return EditNamed<TSpotLightNode>(R, "L")->FdCutOffAngle; };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"sent", S, [=](TX3DRootNode* R) { Angle(R)->Send(1.2f); }},
+      {"by the setter, told", S,
+       [=](TX3DRootNode* R) {
+         Angle(R)->SetValue(1.2f);
+         Angle(R)->Changed();
+       }},
+  });
+}
 
 // Writes that the sequences found showing otherwise than in a fresh scene, one each.
 TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
