@@ -135,8 +135,9 @@ void RefreshWrittenTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, 
     }
     return;
   }
-  if (R->InheritsFrom(TMultiTextureResource::StaticClassInfo()) || GeneratedTextureResource(R) ||
-      SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth))
+  // (The words first: they are what most shapes of most frames answer by.)
+  if (SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth) ||
+      R->InheritsFrom(TMultiTextureResource::StaticClassInfo()) || GeneratedTextureResource(R))
     return;
   BeforeMaking();
   TTextureResources::Unprepare(Node);
