@@ -135,8 +135,9 @@ void RefreshWrittenTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, 
     }
     return;
   }
-  if (R->InheritsFrom(TMultiTextureResource::StaticClassInfo()) || GeneratedTextureResource(R) ||
-      SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth))
+  // (The words first: they are what most shapes of most frames answer by.)
+  if (SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth) ||
+      R->InheritsFrom(TMultiTextureResource::StaticClassInfo()) || GeneratedTextureResource(R))
     return;
   BeforeMaking();
   TTextureResources::Unprepare(Node);
@@ -841,8 +842,10 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
         }
         if (!R->Bind(static_cast<int32_t>(BoundTextureUnits))) continue;
         Shader.EnableShadowMap(static_cast<int32_t>(BoundTextureUnits), Map);
+        // A shadow map is read at the vertex's projection by the light, not by texture
+        // coordinates: the shape needs none for it (a shape without them would otherwise
+        // generate coordinates for a unit that no texture declares).
         ++BoundTextureUnits;
-        TexCoordsNeeded = std::max(TexCoordsNeeded, static_cast<int32_t>(BoundTextureUnits));
       }
     RenderShapeSkinTexture(Shape);
     RenderShapeBumpMapping(Shape, RenderOptions);

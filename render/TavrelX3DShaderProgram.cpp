@@ -150,6 +150,11 @@ void TX3DShaderProgram::BindUniforms(TX3DNode* Node, bool EnableDisable) {
     if (Observed) Observe(Observed, Node);
   }
   NotifyOfDestruction(Node);
+  for (TBoundNode& B : FBoundNodes)
+    if (B.Node == Node) {
+      B.Counter = Node->ChangeCounter();
+      return;
+    }
   FBoundNodes.push_back(TBoundNode{Node, Node->ChangeCounter()});
 }
 

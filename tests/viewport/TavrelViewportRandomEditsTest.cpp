@@ -1537,6 +1537,10 @@ std::string EditEffectsScene(TEditRandom& R) {
        V(0.5f, 1) + " } } geometry Box { size 10 0.2 6 } }\n";
   S += "Transform { translation 0 2 -3 children DEF Wall Shape { appearance Appearance { material Material { "
        "diffuseColor " + V(0.4f, 1) + " } } geometry Box { size 10 5 0.2 } } }\n";
+  // A receiver without texture coordinates (its textures and shadow maps generate none).
+  S += "Transform { translation 3 0.15 1.5 children Shape { appearance Appearance { material Material { } texture "
+       "PixelTexture { image 2 1 3 0xFFFFFF 0x8080FF } } geometry IndexedFaceSet { coord Coordinate { point [ -1.5 0 -1, "
+       "1.5 0 -1, 1.5 0 1, -1.5 0 1 ] } coordIndex [ 3 2 1 0 -1 ] } } }\n";
   // Casters.
   S += "DEF Caster Transform { translation " + EditNumber(R.Float(-3, -1)) + " 1 " + EditNumber(R.Float(-1, 1)) +
        " children DEF CasterShape Shape { appearance DEF CasterLook Appearance { shadowCaster " + Bool(0.8) +
