@@ -1,7 +1,9 @@
 // The writer: file headers of both encodings and the saving of nodes.
 #include "x3d/nodes/X3DWriter.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "base/TavrelLog.h"
 #include "x3d/fields/X3DNames.h"
@@ -367,9 +369,29 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
   TX3DWriterNames* W = WriterNames(Writer);
   std::unique_ptr<TX3DNodeNames> OwnNames;
   TX3DNodeNames* Names;
+  // The nodes being written by writers without names (a field saved in code, as the Logger
+  // does): a node met again inside itself is written as USE of its name, or NULL without one.
+  thread_local std::vector<const TX3DNode*> PlainWriting;
+  struct TPlainSlot {
+    std::vector<const TX3DNode*>* List = nullptr;
+    ~TPlainSlot() {
+      if (List) List->pop_back();
+    }
+  } PlainSlot;
   if (W) {
     Names = W->NodeNames;
   } else {
+    if (std::find(PlainWriting.begin(), PlainWriting.end(), this) != PlainWriting.end()) {
+      const std::string Again = FX3DName.empty() ? std::string("NULL") : "USE " + EncodeX3DName(FX3DName);
+      if (Writer.Encoding() == encClassic)
+        Writer.WriteIndent(Again);
+      else if (!FX3DName.empty())
+        Writer.WritelnIndent("<" + EncodeX3DXmlElementName(X3DType()) + " USE=" + X3DStringXml(EncodeX3DName(FX3DName)) +
+                             " />");
+      return;
+    }
+    PlainWriting.push_back(this);
+    PlainSlot.List = &PlainWriting;
     OwnNames = std::make_unique<TX3DNodeNames>(false);
     Names = OwnNames.get();
   }
