@@ -717,6 +717,22 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
   } End{FInsideChangedAllCount, Measure};
 
   if (LogChanges) LogWrite("X3D changes", Format("ChangedAll (OnlyAdditions: %s)", OnlyAdditions ? "True" : "False"));
+  // An Inline whose url or load was written without telling loads what they name now, as after
+  // a told write: the state made from the old content goes first, then the content. The outer
+  // one first (its new content holds no stale Inline).
+  if (FRootNode) {
+    const auto Stale = [](TX3DNode* N) -> void* {
+      auto* Inline = dynamic_cast<TInlineNode*>(N);
+      return Inline && Inline->LoadedOtherFields() ? Inline : nullptr;
+    };
+    bool Cleared = false;
+    while (auto* Inline = static_cast<TInlineNode*>(
+               FRootNode->SearchNodes(TX3DNodeSearchProc::FromCallable(&Stale, Stale), false))) {
+      if (!Cleared) ClearNodeDerivedState(false);
+      Cleared = true;
+      Inline->ReloadIfWritten();
+    }
+  }
   ClearNodeDerivedState(true);
   DoGeometryChanged(TGeometryChanges{gcAll}, nullptr);
 

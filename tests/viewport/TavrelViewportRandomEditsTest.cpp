@@ -50,6 +50,7 @@
 #include "x3d/fields/X3DLexer.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DSkinNode.h"
 #include "x3d/nodes/X3DWriter.h"
@@ -711,9 +712,11 @@ TEditSceneSource EditGenerated(const std::string& Name, bool Lit) {
 constexpr const char* EditRouteHolderName = "RandomEditRouteSources";
 
 void EditAddRouteSources(TX3DRootNode* Root, TEditRandom& R, const std::string& BaseUrl) {
+  // VRML 1.0 has no routes: none in its graphs (whose root node has fields the edits write too).
+  if (Root->HasForceVersion && Root->ForceVersion.Major <= 1) return;
   std::vector<std::pair<TX3DNode*, TX3DField*>> Targets;
   for (TX3DNode* Node : EditGraphNodes(Root)) {
-    // VRML 1.0 has no routes (and an empty copy of its LOD would not even traverse).
+    // Nor in VRML 1.0 nodes (an empty copy of its LOD would not even traverse).
     const std::string Class = Node->ClassName();
     if (Class.size() > 2 && Class.compare(Class.size() - 2, 2, "_1") == 0) continue;
     for (int32_t I = 0; I < Node->FieldsCount(); ++I) {
@@ -845,6 +848,14 @@ class TEditViewer {
     std::unique_ptr<TX3DRootNode> Copy(static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy()));
     const bool Vrml1 = Copy->HasForceVersion && Copy->ForceVersion.Major <= 1;
     if (Vrml1 && Encoding != encClassic) return "";
+    // A VRML 1.0 file holds VRML 1.0 nodes only: one that the edits added of another version (a
+    // Transform with its children) is read back as the VRML 1.0 node of its name, or not at all.
+    if (Vrml1)
+      for (TX3DNode* Node : EditGraphNodes(Copy.get()))
+        if (Node != Copy.get() &&
+            static_cast<const TClassInfo*>(NodeClassRegistry().NodeClassByType(Node->X3DType(), Copy->ForceVersion)) !=
+                &Node->ClassInfo())
+          return "";
     TMemoryStream Saved;
     if (Vrml1)
       WriteVrmlStream(Copy.get(), Saved);
@@ -1808,6 +1819,15 @@ TEST_F(RandomEdits, InlineUrlAndLoadShowAsInAFreshScene) {
       {"load FALSE by the setter, untold", [=](TX3DRootNode* R) { Part(R)->FdLoad->SetValue(false); }, false},
   };
   for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, S, C.Write, C.Told), "") << C.What;
+  // A file of the graph names the content by the fields: after the rebuild the kept scene draws
+  // what the fields name, as the graph saved and read back does (also after a write untold).
+  for (const TCase& C : Cases) {
+    TEditViewer Viewer(*Harness, EditReadScene("#X3D V4.0 utf8\nPROFILE Full\n" + S, Url), "inline");
+    Viewer.Frame();
+    C.Write(Viewer.Root());
+    Viewer.Scene().ChangedAll();
+    EXPECT_EQ(Viewer.DifferenceFromSaved(encClassic, Url, "-saved"), "") << C.What;
+  }
 }
 
 TEST_F(RandomEdits, ShadowProjectionFollowsTheSpotCutOffAngle) {

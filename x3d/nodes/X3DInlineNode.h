@@ -43,6 +43,12 @@ class TInlineNode : public TInlineNodeGen {
   // Marks the node loaded, its first VRML 1.0 child (if any) as the content: it never loads its
   // url itself then (in-between frames of baked animations are made this way).
   void MarkLoaded();
+  // Whether the node is loaded and its url or load was written since (also without telling):
+  // what it holds is then not what its fields name.
+  bool LoadedOtherFields() const;
+  // Loads anew what the url and load name now, when LoadedOtherFields (the scene's derived
+  // state of the old content cleared first by the caller).
+  void ReloadIfWritten();
   // After every successful load.
   virtual void NotifyChildrenLoaded() {}
 
@@ -61,8 +67,13 @@ class TInlineNode : public TInlineNodeGen {
   void UrlChanged(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
   void ReloadInScene(bool Unload, bool Load);
 
+  // Keeps the url and load that the content was loaded with.
+  void KeepLoadedFields();
+
   bool FLoaded = false;
   TX3DRootNode* FInlined = nullptr;
+  std::vector<std::string> FLoadedUrl;
+  bool FLoadedLoad = true;
   std::vector<std::string> FLoadChain;
   bool FChainRecorded = false;
 };

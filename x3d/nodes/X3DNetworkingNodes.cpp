@@ -94,6 +94,9 @@ TInlineNode::TInlineNode(const std::string& Name, const std::string& BaseUrl) : 
   AddFunctionality(new TInlineNodeBoundedFunctionality(this));
   FdLoad->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::LoadChanged));
   FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::UrlChanged));
+  // Written and told without an event, they rebuild the scene, which loads what they name.
+  FdLoad->SetChangeKind(chRebuildAll);
+  FdUrl->SetChangeKind(chRebuildAll);
 }
 
 TBox3D TInlineNode::TInlineNodeBoundedFunctionality::BBox() const {
@@ -153,6 +156,27 @@ void TInlineNode::LoadInlined(bool CanReload, double LengthConversionFactor, TX3
     }
   }
   FLoaded = true;
+  KeepLoadedFields();
+}
+
+void TInlineNode::KeepLoadedFields() {
+  FLoadedUrl.clear();
+  for (int32_t I = 0; I < FdUrl->Items().Count(); ++I) FLoadedUrl.push_back(FdUrl->Items().Strings(I));
+  FLoadedLoad = FdLoad->Value();
+}
+
+bool TInlineNode::LoadedOtherFields() const {
+  if (!FLoaded) return false;
+  if (FLoadedLoad != FdLoad->Value() || FLoadedUrl.size() != static_cast<size_t>(FdUrl->Items().Count())) return true;
+  for (int32_t I = 0; I < FdUrl->Items().Count(); ++I)
+    if (FLoadedUrl[static_cast<size_t>(I)] != FdUrl->Items().Strings(I)) return true;
+  return false;
+}
+
+void TInlineNode::ReloadIfWritten() {
+  if (!LoadedOtherFields()) return;
+  UnloadInlined();
+  LoadInlined(false);
 }
 
 void TInlineNode::UnloadInlined() {
@@ -164,6 +188,7 @@ void TInlineNode::UnloadInlined() {
 void TInlineNode::MarkLoaded() {
   FInlined = Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Vrml1Child(0)) : nullptr;
   FLoaded = true;
+  KeepLoadedFields();
 }
 
 void TInlineNode::ReplaceInlined(TX3DNode* Node) {
@@ -198,6 +223,8 @@ void TInlineNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
 TX3DNode* TInlineNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
   auto* Copy = static_cast<TInlineNode*>(TInlineNodeGen::DeepCopyContents(CopyState));
   Copy->FLoaded = FLoaded;
+  Copy->FLoadedUrl = FLoadedUrl;
+  Copy->FLoadedLoad = FLoadedLoad;
   Copy->FLoadChain = FLoadChain;
   Copy->FChainRecorded = FChainRecorded;
   Copy->FInlined = Copy->Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Copy->Vrml1Child(0)) : nullptr;
