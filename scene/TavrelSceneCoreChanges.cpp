@@ -65,6 +65,14 @@ bool TTavrelSceneCore::PassToVrml1StateShapes(TX3DNode* Node, TX3DChangeKind Cha
 void TTavrelSceneCore::InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) {
   TX3DNode* Node = Field && Field->ParentNode() ? Field->ParentNode()->AsX3DNode() : nullptr;
   if (LogChanges) LogChangedField(Field, ChangeKind);
+  // An Inline's url or load written and told without an event (which loads by itself): the
+  // rebuild loads what they name.
+  if (Node && (ChangeKind == chNone || ChangeKind == chRedrawNonGeometry))
+    if (auto* Inline = dynamic_cast<TInlineNode*>(Node);
+        Inline && (Field == Inline->FdUrl || Field == Inline->FdLoad) && Inline->LoadedOtherFields()) {
+      ScheduleChangedAll(false);
+      return;
+    }
   if (ChangeKind == chNone || !Node) return;
   BeginChangesSchedule();
   try {

@@ -94,9 +94,6 @@ TInlineNode::TInlineNode(const std::string& Name, const std::string& BaseUrl) : 
   AddFunctionality(new TInlineNodeBoundedFunctionality(this));
   FdLoad->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::LoadChanged));
   FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::UrlChanged));
-  // Written and told without an event, they rebuild the scene, which loads what they name.
-  FdLoad->SetChangeKind(chRebuildAll);
-  FdUrl->SetChangeKind(chRebuildAll);
 }
 
 TBox3D TInlineNode::TInlineNodeBoundedFunctionality::BBox() const {
