@@ -720,7 +720,7 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
   // An Inline whose url or load was written without telling loads what they name now, as after
   // a told write: the state made from the old content goes first, then the content. The outer
   // one first (its new content holds no stale Inline).
-  if (FRootNode) {
+  if (FRootNode && TInlineNode::AnyExists()) {
     const auto Stale = [](TX3DNode* N) -> void* {
       auto* Inline = dynamic_cast<TInlineNode*>(N);
       return Inline && Inline->LoadedOtherFields() ? Inline : nullptr;

@@ -3,6 +3,8 @@
 // x3d/nodes/generated/X3DNodesNetworking.h after the class it builds on; include that.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ class TInlineNode : public TInlineNodeGen {
   static constexpr size_t MaxInlineDepth = 32;
 
   explicit TInlineNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TInlineNode() override;
+  // Whether any Inline node exists in the process (a scene without looks for none).
+  static bool AnyExists() { return Existing.load(std::memory_order_relaxed) > 0; }
 
   class TInlineNodeBoundedFunctionality : public TBoundedNodeFunctionality {
     TAVREL_CLASS(TInlineNodeBoundedFunctionality, TBoundedNodeFunctionality)
@@ -69,6 +74,8 @@ class TInlineNode : public TInlineNodeGen {
 
   // Keeps the url and load that the content was loaded with.
   void KeepLoadedFields();
+
+  static inline std::atomic<int64_t> Existing{0};
 
   bool FLoaded = false;
   TX3DRootNode* FInlined = nullptr;

@@ -90,11 +90,14 @@ std::vector<std::string> ChainOf(const std::vector<std::string>& Recorded, bool 
 // Inline
 
 TInlineNode::TInlineNode(const std::string& Name, const std::string& BaseUrl) : TInlineNodeGen(Name, BaseUrl) {
+  Existing.fetch_add(1, std::memory_order_relaxed);
   SetVrml1ChildrenAllowed(true);
   AddFunctionality(new TInlineNodeBoundedFunctionality(this));
   FdLoad->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::LoadChanged));
   FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::UrlChanged));
 }
+
+TInlineNode::~TInlineNode() { Existing.fetch_sub(1, std::memory_order_relaxed); }
 
 TBox3D TInlineNode::TInlineNodeBoundedFunctionality::BBox() const {
   auto* N = static_cast<TInlineNode*>(Parent());
