@@ -110,13 +110,36 @@ int32_t TextureNodeUnits(TX3DNode* Node) {
   return NodeAs<TAbstractTextureNode>(Node) ? 1 : 0;
 }
 
-// An image texture whose fields were written since its resource was made: see
-// TRenderer::RefreshWrittenTextures.
-void RefreshWrittenImageTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+// Textures whose content the scene renders (its generated textures): their resources are made
+// and kept up to date by the scene.
+bool GeneratedTextureResource(const TTextureResource* R) {
+  return R->InheritsFrom(TRenderedTextureResource::StaticClassInfo()) ||
+         R->InheritsFrom(TGeneratedCubeMapTextureResource::StaticClassInfo()) ||
+         R->InheritsFrom(TGeneratedShadowMapResource::StaticClassInfo());
+}
+
+// A texture without a resource (given to its slot since the shape's resources were prepared,
+// told or not), or whose resource was made from fields written since (its own, its texture
+// properties', a cube map's sides): see TRenderer::RefreshWrittenTextures.
+// Making a resource binds its texture to the active unit: BeforeMaking activates one that no
+// texture of the shape is bound to yet.
+template <class TBeforeMaking>
+void RefreshWrittenTexture(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, TBeforeMaking&& BeforeMaking) {
   TTextureResource* R = TTextureResources::Get(Node);
-  if (!R || !R->InheritsFrom(TImageTextureResource::StaticClassInfo()) ||
-      SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth))
+  if (!R) {
+    if (Node && !NodeAs<TRenderedTextureNode>(Node) && !NodeAs<TGeneratedCubeMapTextureNode>(Node) &&
+        !NodeAs<TGeneratedShadowMapNode>(Node)) {
+      BeforeMaking();
+      ReloadWrittenTextureData(Node);
+      TTextureResources::Prepare(RenderOptions, Node);
+    }
     return;
+  }
+  // (The words first: they are what most shapes of most frames answer by.)
+  if (SameChangeCounterWords(R->PreparedWords, Node, TRendererResource::PreparedDepth) ||
+      R->InheritsFrom(TMultiTextureResource::StaticClassInfo()) || GeneratedTextureResource(R))
+    return;
+  BeforeMaking();
   TTextureResources::Unprepare(Node);
   // (The shape's alpha may have loaded the written data again already.)
   ReloadWrittenTextureData(Node);
@@ -130,13 +153,20 @@ TSkinNode* GpuSkin(TX3DGraphTraverseState* State) {
 
 }  // namespace
 
-void TRenderer::RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions) {
+void TRenderer::RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, int32_t FreeUnit) {
+  const auto BeforeMaking = [FreeUnit] { ActiveTexture(FreeUnit); };
   // A MultiTexture's resource draws with those of its textures.
-  if (auto* Multi = NodeAs<TMultiTextureNode>(Node))
+  if (auto* Multi = NodeAs<TMultiTextureNode>(Node)) {
+    if (!TTextureResources::Get(Node)) {
+      BeforeMaking();
+      TTextureResources::Prepare(RenderOptions, Node);
+    }
     for (int32_t I = 0; I < Multi->FdTexture->Count(); ++I)
-      RefreshWrittenImageTexture(Multi->FdTexture->Items(I), RenderOptions);
-  else if (Node)
-    RefreshWrittenImageTexture(Node, RenderOptions);
+      if (TX3DNode* Child = Multi->FdTexture->Items(I); Child && !NodeAs<TMultiTextureNode>(Child))
+        RefreshWrittenTexture(Child, RenderOptions, BeforeMaking);
+  } else if (Node) {
+    RefreshWrittenTexture(Node, RenderOptions, BeforeMaking);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -795,7 +825,7 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
         R->EnableAll(*this, Max, TexCoordsNeeded, Shader, false);
         AfterFont = TexCoordsNeeded > 0;
       }
-    RefreshWrittenTextures(MainTexture, RenderOptions);
+    RefreshWrittenTextures(MainTexture, RenderOptions, TexCoordsNeeded);
     if (TTextureResource* R = TTextureResources::Get(MainTexture))
       R->EnableAll(*this, Max, TexCoordsNeeded, Shader, AfterFont);
     BoundTextureUnits = static_cast<uint32_t>(TexCoordsNeeded);
@@ -812,8 +842,10 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
         }
         if (!R->Bind(static_cast<int32_t>(BoundTextureUnits))) continue;
         Shader.EnableShadowMap(static_cast<int32_t>(BoundTextureUnits), Map);
+        // A shadow map is read at the vertex's projection by the light, not by texture
+        // coordinates: the shape needs none for it (a shape without them would otherwise
+        // generate coordinates for a unit that no texture declares).
         ++BoundTextureUnits;
-        TexCoordsNeeded = std::max(TexCoordsNeeded, static_cast<int32_t>(BoundTextureUnits));
       }
     RenderShapeSkinTexture(Shape);
     RenderShapeBumpMapping(Shape, RenderOptions);
@@ -1023,7 +1055,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
     Generator->FogVolumetricVisibilityStart = Cache->FogVolumetricVisibilityStart;
     Generator->BumpMappingUsed = Shape->BumpMappingUsed;
     Generator->BumpMappingTextureCoordinatesId = Shape->BumpMappingTextureCoordinatesId;
-    Cache->Arrays = Generator->GenerateArrays();
+    Cache->Arrays = Generator->GenerateArraysOrWarn();
     ++Cache->ArraysStamp;
     Generator.reset();
     Shape->LoadArraysToVbo();

@@ -184,6 +184,8 @@ class TShapeCache : public TObject {
   uint32_t VboUsage = 0;
   uint32_t VboAllocatedSize[3] = {0, 0, 0};
   bool CoordinatePreserveGeometryOrder = false;
+  // The arrays' triangles depend on the coordinates (non-convex faces).
+  bool TrianglesFromCoordinates = false;
   // The change counters of the geometry and its nodes when the arrays were made: any write to
   // them since (also one that told nobody) makes the arrays again.
   std::vector<uint64_t> GeometryWords;
@@ -501,10 +503,13 @@ class TRenderer : public TComponent {
   // Whether the texture was bound and given to the shader.
   bool EnableSurfaceTexture(TSurfaceTexture Kind, TX3DNode* Texture, int32_t TexCoordIndex,
                             const std::string& UniformName, TTavrelRenderOptions* RenderOptions);
-  // The image textures of Node (itself, or the textures of a MultiTexture) whose fields were
-  // written since their resources were made (a new URL that nobody was told of, say) get their
-  // resources made again, of their data loaded again when it came from the fields.
-  static void RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions);
+  // The textures of Node (itself, or the textures of a MultiTexture) without a resource (given to
+  // a slot without telling) get one; those whose fields or texture properties were written since
+  // their resources were made (a new URL that nobody was told of, say) get their resources made
+  // again, of their data loaded again when it came from the fields. (Not the generated
+  // textures: the scene makes and renders those.) A texture made binds at FreeUnit, a unit that no
+  // texture of the shape is bound to yet.
+  static void RefreshWrittenTextures(TX3DNode* Node, TTavrelRenderOptions* RenderOptions, int32_t FreeUnit);
   void RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& ModelView,
                          bool Lighting, const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup);
   bool FixedFunction() const;
@@ -939,15 +944,19 @@ class TScreenEffectResource : public TRendererResource {
   bool ShaderLoaded = false;
   TScreenEffectNode* ScreenEffectNode;
   std::unique_ptr<TX3DGLSLProgram> ShaderProgram;
+  // The change counters the program was made from (see TScreenEffectResources::Prepare).
+  std::vector<uint64_t> EffectWords;
 };
 
 class TScreenEffectResources {
  public:
+  // Makes the resource of a screen-effect node, or makes it again when the effect or its
+  // shaders' parts were written since (told or not).
   static void Prepare(TTavrelRenderOptions* RenderOptions, TX3DNode* Node);
   static TScreenEffectResource* Get(TX3DNode* Node);
 
   // Of a list of screen-effect nodes: how many have a ready shader (each prepared first), the
-  // program of the Index-th ready one (EInternalError "TTavrelScene.ScreenEffects: Invalid
+  // program of the Index-th ready one (its uniforms sent as their fields stand) (EInternalError "TTavrelScene.ScreenEffects: Invalid
   // index" past them), whether a ready one needs the depth buffer.
   static int32_t ReadyCount(const std::vector<TX3DNode*>& Nodes, TTavrelRenderOptions* RenderOptions);
   static TX3DGLSLProgram* ReadyProgram(const std::vector<TX3DNode*>& Nodes, int32_t Index);

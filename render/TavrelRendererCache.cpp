@@ -129,6 +129,7 @@ void TShapeCache::LoadArraysToVbo(bool DynamicGeometry) {
   }
   const uint32_t Usage = DynamicGeometry ? GL_STREAM_DRAW : GL_STATIC_DRAW;
   CoordinatePreserveGeometryOrder = Arrays->CoordinatePreserveGeometryOrder;
+  TrianglesFromCoordinates = Arrays->TrianglesFromCoordinates;
   const int64_t Count = Arrays->Count();
   LoadVbo(vtCoordinate, btArray, Count * Arrays->CoordinateSize(), Arrays->CoordinateArray(), FirstTime, Usage);
   LoadVbo(vtAttribute, btArray, Count * Arrays->AttributeSize(), Arrays->AttributeArray(), FirstTime, Usage);
@@ -156,7 +157,8 @@ bool TShapeCache::UpdateCoordinatesOnly() {
     TangentNode = TangentField ? TangentField->Value() : nullptr;
     if (!TangentNode || !TangentNode->InheritsFrom(TTangentNode::StaticClassInfo())) return false;
   }
-  if (!CoordinatePreserveGeometryOrder) return false;
+  // Triangles found from the old coordinates would join the new ones wrongly.
+  if (!CoordinatePreserveGeometryOrder || TrianglesFromCoordinates) return false;
   const TVector3List& Points = static_cast<TCoordinateNode*>(CoordNode)->FdPoint->Items();
   const TVector3List& Normals = static_cast<TNormalNode*>(NormalNode)->FdVector->Items();
   const TVector4List* TangentList = Tangents ? &static_cast<TTangentNode*>(TangentNode)->FdVector->Items() : nullptr;

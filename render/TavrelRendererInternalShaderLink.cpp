@@ -670,6 +670,7 @@ void TShader::SetInitialUniforms(TX3DShaderProgram& Program) {
 }
 
 void TShader::SetDynamicUniforms(TX3DShaderProgram& Program, TRenderingCamera* ARenderingCamera) {
+  Program.SendWrittenUniforms();
   for (int32_t I = 0; I < FLightShadersCount; ++I) LightShaders(I).SetDynamicUniforms(Program);
   for (TDynamicUniform* U : FDynamicUniforms) U->SetUniform(Program);
   const TUniformMissing Policy = Program.UniformMissing;

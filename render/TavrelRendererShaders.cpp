@@ -145,7 +145,7 @@ void TRenderer::RenderShapeBumpMapping(TX3DRendererShape* Shape, TTavrelRenderOp
                                    ? RenderOptions->BumpMapping()
                                    : bmNone;
   if (Setting == bmNone || static_cast<int32_t>(BoundTextureUnits) >= ShaderMaxTextureUnits()) return;
-  RefreshWrittenTextures(NormalMap, RenderOptions);
+  RefreshWrittenTextures(NormalMap, RenderOptions, static_cast<int32_t>(BoundTextureUnits));
   TTextureResource* R = TTextureResources::Get(NormalMap);
   if (!R || !R->Bind(static_cast<int32_t>(BoundTextureUnits))) return;
   auto* Texture = ShaderNodeAs<TAbstractTextureNode>(NormalMap);
@@ -161,7 +161,7 @@ void TRenderer::RenderShapeBumpMapping(TX3DRendererShape* Shape, TTavrelRenderOp
 bool TRenderer::EnableSurfaceTexture(TSurfaceTexture Kind, TX3DNode* Texture, int32_t TexCoordIndex,
                                      const std::string& UniformName, TTavrelRenderOptions* RenderOptions) {
   if (!Texture || static_cast<int32_t>(BoundTextureUnits) >= ShaderMaxTextureUnits()) return false;
-  RefreshWrittenTextures(Texture, RenderOptions);
+  RefreshWrittenTextures(Texture, RenderOptions, static_cast<int32_t>(BoundTextureUnits));
   TTextureResource* R = TTextureResources::Get(Texture);
   TTextureType Type;
   if (!R || !R->GetTextureType(Type) || Type == ttShader || !R->Bind(static_cast<int32_t>(BoundTextureUnits)))
@@ -295,11 +295,44 @@ void TScreenEffectResource::UnprepareCore() {
   ShaderLoaded = false;
 }
 
+namespace {
+
+// What a screen effect's program is made of: the effect's own fields (enabled, needsDepth, the
+// list of shaders) and the nodes each shader holds (its parts, their type and code). Not the
+// shaders' own fields: those are the uniforms, sent to the linked program as they change.
+void AddScreenEffectWords(std::vector<uint64_t>& Words, const TScreenEffectNode* Effect) {
+  Words.push_back(Effect->ChangeCounter());
+  const TMFNode* Shaders = Effect->FdShaders;
+  for (int32_t I = 0; I < Shaders->Count(); ++I) {
+    const TX3DNode* S = Shaders->Items(I);
+    if (!S) continue;
+    for (int32_t K = 0; K < S->SFNodeFieldsCount(); ++K) AddChangeCounterWords(Words, S->SFNodeFields(K)->Value(), 1);
+    for (int32_t K = 0; K < S->MFNodeFieldsCount(); ++K) {
+      const TMFNode* F = S->MFNodeFields(K);
+      Words.push_back(static_cast<uint64_t>(F->Count()));
+      for (int32_t J = 0; J < F->Count(); ++J) AddChangeCounterWords(Words, F->Items(J), 1);
+    }
+  }
+}
+
+}  // namespace
+
 void TScreenEffectResources::Prepare(TTavrelRenderOptions* RenderOptions, TX3DNode* Node) {
   auto* Effect = ShaderNodeAs<TScreenEffectNode>(Node);
-  if (!Effect || Effect->RendererResource()) return;
+  if (!Effect) return;
+  if (auto* Old = Get(Node)) {
+    // A program made from fields written since (told or not) is made again.
+    std::vector<uint64_t>& Words = Old->EffectWords;
+    const size_t Count = Words.size();
+    AddScreenEffectWords(Words, Effect);
+    const bool Same = Words.size() == 2 * Count && std::equal(Words.begin(), Words.begin() + Count, Words.begin() + Count);
+    Words.resize(Count);
+    if (Same) return;
+    Effect->FreeRendererResource();
+  }
   auto* R = new TScreenEffectResource(Node);
   Effect->SetRendererResource(R);
+  AddScreenEffectWords(R->EffectWords, Effect);
   R->Prepare(RenderOptions);
 }
 
@@ -321,7 +354,10 @@ int32_t TScreenEffectResources::ReadyCount(const std::vector<TX3DNode*>& Nodes, 
 TX3DGLSLProgram* TScreenEffectResources::ReadyProgram(const std::vector<TX3DNode*>& Nodes, int32_t Index) {
   for (TX3DNode* Node : Nodes) {
     const TScreenEffectResource* R = Get(Node);
-    if (R && R->ShaderProgram && Index-- == 0) return R->ShaderProgram.get();
+    if (R && R->ShaderProgram && Index-- == 0) {
+      R->ShaderProgram->SendWrittenUniforms();
+      return R->ShaderProgram.get();
+    }
   }
   throw EInternalError("TTavrelScene.ScreenEffects: Invalid index");
 }

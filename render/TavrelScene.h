@@ -199,10 +199,14 @@ class TTavrelScene : public TTavrelSceneCore {
   std::unique_ptr<TBackgroundRenderer> FBackgroundRenderer;
   bool FBackgroundValid = false;
   int64_t FGeneratedTexturesUpdateFrameId = -1;
-  // The world change counter each generated texture's functionality last saw.
+  // A word of the change counters of the active shapes and what they hold.
+  uint64_t GeneratedTexturesShapesWord();
+  // The world change counter each generated texture's functionality last saw, and the word of
+  // the nodes it was made from.
   struct TSeenCounter {
     TGeneratedTextureFunctionality* Functionality = nullptr;
     uint64_t Counter = 0;
+    uint64_t Word = 0;
   };
   std::vector<TSeenCounter> FSeenCounters;
 };

@@ -87,8 +87,9 @@ void TTavrelScene::RenderLocal(TRenderParams& Params) {
   // ends the walk: the list is gone, and the new shapes have made no proxy yet.)
   {
     const uint64_t Hash = StateHash();
-    const TShapeList& Visible = Shapes()->TraverseList(true, true);
-    for (int32_t I = 0; StateHash() == Hash && I < Visible.Count(); ++I) Visible[I]->FreeWrittenProxy();
+    const TShapeList& Active = Shapes()->TraverseList(true);
+    for (int32_t I = 0; StateHash() == Hash && I < Active.Count(); ++I)
+      if (Active[I]->VisibleNow()) Active[I]->FreeWrittenProxy();
   }
 
   if (FSceneFrustumCulling && Params.Frustum && !Params.Frustum->Box3DCollisionPossibleSimple(LocalBoundingBox()))
@@ -151,9 +152,12 @@ void TTavrelScene::LocalRender(TShapeFilter Filter) {
   {
     TFrameMetricScope Metric(fmRenderShapesFilter);
     FFilteredShapes->Clear();
-    const TShapeList& Visible = Shapes()->TraverseList(true, true);
-    FFilteredShapes->SetCapacity(Visible.Count());
-    for (TShape* S : Visible) {
+    // The active shapes, each visible as its node stands now (a visible field written untold
+    // shows in this frame: the visible list follows only told changes).
+    const TShapeList& Active = Shapes()->TraverseList(true);
+    FFilteredShapes->SetCapacity(Active.Count());
+    for (TShape* S : Active) {
+      if (!S->VisibleNow()) continue;
       bool Pass = true;
       if (Filter == sfOctreeMarks)
         Pass = static_cast<TGLShape*>(S)->VisibleInOctreeMark;
@@ -234,7 +238,9 @@ void TTavrelScene::RenderShadowVolumeLocal(TRenderParams& Params, TBaseShadowVol
   if (!Renderer.SceneShadowPossiblyVisible(LocalBoundingBox().Transform(SceneTransform))) return;
   if (FDistanceCulling > 0 && !DistanceCullingCheckScene()) return;
   const bool Manifold = SceneManifold();
-  for (TShape* S : Shapes()->TraverseList(true, true)) {
+  for (TShape* S : Shapes()->TraverseList(true)) {
+    // Visible and casting shadows as their nodes stand now, told or not.
+    if (!S->VisibleNow() || !S->ShadowCaster()) continue;
     if (!Manifold && FDistanceCulling > 0 && !DistanceCullingCheckShape(S)) continue;
     Renderer.InitShape(S->BoundingBox().Transform(SceneTransform));
     if (!Manifold && !Renderer.SceneShadowPossiblyVisible()) continue;
@@ -249,8 +255,39 @@ void TTavrelScene::RenderShadowVolumeLocal(TRenderParams& Params, TBaseShadowVol
 
 void TTavrelScene::Update(float SecondsPassed, TRemoveRequest& RemoveMe) {
   TTavrelSceneCore::Update(SecondsPassed, RemoveMe);
-  if (TTavrelAbstractRootTransform* W = World())
-    UpdateGeneratedTextures(W->InternalRenderEverythingEvent, W->InternalProjectionNear, W->InternalProjectionFar);
+  TTavrelAbstractRootTransform* W = World();
+  if (!W || GeneratedTextures().Count() == 0) return;
+  // The waiting transform changes come first: the textures show the scene as the frame draws
+  // it, not as it was before the last events.
+  if (!Blocked()) ChangesScheduled([this] { ProcessDelayedChanges(); });
+  UpdateGeneratedTextures(W->InternalRenderEverythingEvent, W->InternalProjectionNear, W->InternalProjectionFar);
+}
+
+namespace {
+
+// Mixes Word into the running word H.
+void MixWord(uint64_t& H, uint64_t Word) {
+  H ^= Word + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2);
+}
+
+}  // namespace
+
+uint64_t TTavrelScene::GeneratedTexturesShapesWord() {
+  // The change counters of each active shape's node and of what it holds (its appearance and
+  // geometry, their materials, textures and coordinates), and of its geometry: a write of them,
+  // told or not, shows in the generated textures of the next frame as in the shapes drawn.
+  uint64_t H = 0;
+  const auto Mix = [&H](const TX3DNode*, uint64_t Word) {
+    MixWord(H, Word);
+    return true;
+  };
+  const TShapeList& Active = Shapes()->TraverseList(true);
+  MixWord(H, static_cast<uint64_t>(Active.Count()));
+  for (TShape* S : Active) {
+    EachChangeCounterWord(S->Node(), 3, Mix);
+    EachChangeCounterWord(S->OriginalGeometry(), 2, Mix);
+  }
+  return H;
 }
 
 void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::TRenderFromViewFunction& RenderFunction,
@@ -266,6 +303,7 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
   if (CameraKnown) W->MainCamera()->GetWorldView(View.Position, View.Direction, View.Up);
 
   if (FSeenCounters.size() != static_cast<size_t>(List.Count())) FSeenCounters.resize(static_cast<size_t>(List.Count()));
+  const uint64_t ShapesWord = GeneratedTexturesShapesWord();
   for (int32_t I = 0; I < List.Count(); ++I) {
     const TGeneratedTexture& G = List[I];
     TGeneratedTextureFunctionality* F = G.Functionality;
@@ -273,10 +311,18 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
     const bool IsShadowMap = G.TextureNode->InheritsFrom(TGeneratedShadowMapNode::StaticClassInfo());
     const bool IsCubeMap = G.TextureNode->InheritsFrom(TGeneratedCubeMapTextureNode::StaticClassInfo());
     TSeenCounter& Seen = FSeenCounters[static_cast<size_t>(I)];
-    if (Seen.Functionality != F) Seen = TSeenCounter{F, 0};
+    if (Seen.Functionality != F) Seen = TSeenCounter{F, 0, 0};
     const uint64_t Counter = IsShadowMap ? W->GeometryChangeCounter() : W->VisibleChangeCounter();
-    if (Counter > Seen.Counter) {
+    // What the texture is made of besides the world's changes: the shapes, the texture node and
+    // (a shadow map) its light, whose fields make the projection.
+    uint64_t Word = ShapesWord;
+    MixWord(Word, G.TextureNode->ChangeCounter());
+    if (IsShadowMap)
+      if (TX3DNode* Light = static_cast<TGeneratedShadowMapNode*>(G.TextureNode)->GetLight())
+        MixWord(Word, Light->ChangeCounter());
+    if (Counter > Seen.Counter || Word != Seen.Word) {
       Seen.Counter = Counter;
+      Seen.Word = Word;
       F->UpdateNeeded = true;
     }
     if (IsCubeMap) FAvoidShapeRendering = G.Shape;
@@ -290,6 +336,9 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
     } Clear{this};
 
     if (!F->NeedsUpdate()) continue;
+    // A texture that no frame drew yet is made now, so that the first frame shows it made.
+    if (!TTextureResources::Get(G.TextureNode) && GLFeatures())
+      TTextureResources::Prepare(FRenderOptions, G.TextureNode);
     TTextureResource* Resource = TTextureResources::Get(G.TextureNode);
     if (G.TextureNode->InheritsFrom(TRenderedTextureNode::StaticClassInfo())) {
       auto* R = dynamic_cast<TRenderedTextureResource*>(Resource);

@@ -4,6 +4,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "glbase/TavrelRenderContext.h"
 #include "math/TavrelVectorLists.h"
 #include "x3d/nodes/X3DEventsEngine.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
@@ -95,10 +96,7 @@ TX3DShaderProgram::TX3DShaderProgram() = default;
 
 TX3DShaderProgram::~TX3DShaderProgram() {
   for (TX3DEvent* E : FEventsObserved) E->RemoveReceiver(TX3DEventReceive(this, &TX3DShaderProgram::EventReceive));
-  std::vector<TX3DNode*> Nodes = FEventNodes;
-  std::sort(Nodes.begin(), Nodes.end());
-  Nodes.erase(std::unique(Nodes.begin(), Nodes.end()), Nodes.end());
-  for (TX3DNode* N : Nodes)
+  for (TX3DNode* N : FNotifyingNodes)
     N->RemoveDestructionNotification(TNodeDestructionNotification(this, &TX3DShaderProgram::NodeDestroyed));
 }
 
@@ -109,12 +107,19 @@ void TX3DShaderProgram::NodeDestroyed(TX3DNode* Node) {
       FEventNodes.erase(FEventNodes.begin() + static_cast<std::ptrdiff_t>(I));
       FEventsObserved.erase(FEventsObserved.begin() + static_cast<std::ptrdiff_t>(I));
     }
+  std::erase_if(FBoundNodes, [Node](const TBoundNode& B) { return B.Node == Node; });
+  std::erase(FNotifyingNodes, Node);
+}
+
+void TX3DShaderProgram::NotifyOfDestruction(TX3DNode* Node) {
+  if (std::find(FNotifyingNodes.begin(), FNotifyingNodes.end(), Node) != FNotifyingNodes.end()) return;
+  Node->AddDestructionNotification(TNodeDestructionNotification(this, &TX3DShaderProgram::NodeDestroyed));
+  FNotifyingNodes.push_back(Node);
 }
 
 void TX3DShaderProgram::Observe(TX3DEvent* Event, TX3DNode* Node) {
   Event->AddReceiver(TX3DEventReceive(this, &TX3DShaderProgram::EventReceive));
-  if (std::find(FEventNodes.begin(), FEventNodes.end(), Node) == FEventNodes.end())
-    Node->AddDestructionNotification(TNodeDestructionNotification(this, &TX3DShaderProgram::NodeDestroyed));
+  NotifyOfDestruction(Node);
   FEventsObserved.push_back(Event);
   FEventNodes.push_back(Node);
 }
@@ -144,6 +149,49 @@ void TX3DShaderProgram::BindUniforms(TX3DNode* Node, bool EnableDisable) {
     }
     if (Observed) Observe(Observed, Node);
   }
+  NotifyOfDestruction(Node);
+  for (TBoundNode& B : FBoundNodes)
+    if (B.Node == Node) {
+      B.Counter = Node->ChangeCounter();
+      return;
+    }
+  FBoundNodes.push_back(TBoundNode{Node, Node->ChangeCounter()});
+}
+
+void TX3DShaderProgram::SendFields(TX3DNode* Node) {
+  const TX3DFileItemList* Declarations = Node->InterfaceDeclarations();
+  if (!Declarations) return;
+  const TUniformMissing Policy = NodeUniformMissing(Node);
+  for (int32_t I = 0; I < Declarations->Count(); ++I) {
+    auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Declarations->Items(I));
+    TX3DField* Field = D ? D->Field() : nullptr;
+    if (!Field || Field->InheritsFrom(TSFNode::StaticClassInfo()) || Field->InheritsFrom(TMFNode::StaticClassInfo()))
+      continue;
+    SetUniformFromField(Field->X3DName(), Field, Policy, false);
+  }
+}
+
+void TX3DShaderProgram::SendWrittenUniforms() {
+  TRenderContext* Context = nullptr;
+  TGLSLProgram* Previous = nullptr;
+  bool Enabled = false;
+  for (TBoundNode& B : FBoundNodes) {
+    const uint64_t Counter = B.Node->ChangeCounter();
+    if (Counter == B.Counter) continue;
+    if (!Enabled) {
+      Context = RenderContext();
+      Previous = Context ? Context->CurrentProgram() : nullptr;
+      if (Previous != this) Enable();
+      Enabled = true;
+    }
+    SendFields(B.Node);
+    B.Counter = Counter;
+  }
+  if (!Enabled || Previous == this) return;
+  if (Context)
+    Context->SetCurrentProgram(Previous);
+  else
+    Disable();
 }
 
 void TX3DShaderProgram::EventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime&) {

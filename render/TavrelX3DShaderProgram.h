@@ -57,6 +57,10 @@ class TX3DShaderProgram : public TX3DShaderProgramBase {
   void BindUniforms(TX3DNode* Node, bool EnableDisable);
   // Sends the value of Field to the uniform Name, by the field's class; other classes warn.
   void SetUniformFromField(const std::string& Name, TX3DField* Field, TUniformMissing Policy, bool EnableDisable);
+  // Sends again the declared fields of each bound node written since they were sent (its change
+  // counter moved: a setter, reading into the field, told or not), so that the uniforms follow
+  // the fields however they are written. The program in use stays in use.
+  void SendWrittenUniforms();
 
   const std::vector<TX3DEvent*>& EventsObserved() const { return FEventsObserved; }
   TLightUniformsList& LightUniformsList() { return FLightUniformsList; }
@@ -68,9 +72,22 @@ class TX3DShaderProgram : public TX3DShaderProgramBase {
   void NodeDestroyed(TX3DNode* Node);
   void Observe(TX3DEvent* Event, TX3DNode* Node);
 
+  // Sends the declared fields of Node (not its node fields) to their uniforms.
+  void SendFields(TX3DNode* Node);
+  // Asks Node to tell us before it dies (once for each node).
+  void NotifyOfDestruction(TX3DNode* Node);
+
   std::vector<TX3DEvent*> FEventsObserved;
   // The node of each observed event, told to us before it dies.
   std::vector<TX3DNode*> FEventNodes;
+  // Each node whose fields are uniforms, with its change counter when they were last sent.
+  struct TBoundNode {
+    TX3DNode* Node;
+    uint64_t Counter;
+  };
+  std::vector<TBoundNode> FBoundNodes;
+  // The nodes told to us before they die.
+  std::vector<TX3DNode*> FNotifyingNodes;
   TLightUniformsList FLightUniformsList;
 };
 

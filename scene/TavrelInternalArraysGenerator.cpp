@@ -93,6 +93,16 @@ std::unique_ptr<TGeometryArrays> TArraysGenerator::GenerateArrays() {
   return std::move(Arrays);
 }
 
+std::unique_ptr<TGeometryArrays> TArraysGenerator::GenerateArraysOrWarn() {
+  try {
+    return GenerateArrays();
+  } catch (const EAssignInterleavedRangeError& E) {
+    LogWarning("X3D",
+               Format("Geometry %s cannot be drawn, it is left out: %s", FGeometry->DescriptiveName(), E.Message()));
+    return std::make_unique<TGeometryArrays>();
+  }
+}
+
 void TArraysGenerator::GenerateVertex(int32_t IndexNum) {
   if (!CoordIndex)
     ArrayIndexNum = IndexNum;

@@ -93,6 +93,9 @@ class TArraysGenerator : public TObject {
 
   // The new arrays, owned by the caller. May raise EAssignInterleavedRangeError.
   std::unique_ptr<TGeometryArrays> GenerateArrays();
+  // The same, but geometry whose lists do not fit together (fewer normals than its vertices)
+  // gives a warning and empty arrays: the shape is left out, the frame goes on.
+  std::unique_ptr<TGeometryArrays> GenerateArraysOrWarn();
 
   TShape* Shape() const { return FShape; }
   TX3DGraphTraverseState* State() const { return FState; }

@@ -595,6 +595,7 @@ void TAbstractIndexedFaceSetGenerator::PrepareIndexesPrimitives() {
       const size_t Before = FTriangles.size();
       FaceTriangles(B, E, FTriangles);
       Entries += int64_t(FTriangles.size() - Before);
+      if (E - B > 3) Arrays->TrianglesFromCoordinates = true;
     } else
       Entries += int64_t(3) * std::max(E - B - 2, 0);
   });

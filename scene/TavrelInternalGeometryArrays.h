@@ -125,6 +125,9 @@ class TGeometryArrays {
   // Vertex i of the blocks is coordinate i of the geometry, so changed coordinates can be written
   // straight into the positions.
   bool CoordinatePreserveGeometryOrder = false;
+  // The triangles were found from the coordinates (non-convex faces): other coordinates may make
+  // other triangles, so changed coordinates cannot be written into the positions alone.
+  bool TrianglesFromCoordinates = false;
   // Drawn unlit in ForcedUnlitColor (wireframe shading, VRML 1.0 point sets).
   bool ForceUnlit = false;
   TVector4 ForcedUnlitColor;

@@ -14,11 +14,22 @@ void TTriangleAdder::AddTriangle(TShape* Shape, const TTriangle3& Position, cons
   if (Position.IsValid()) FTriangleList.Add(Position);
 }
 
+bool TShapeShadowVolumes::FollowShadowCaster() {
+  const bool Caster = FShape->ShadowCaster();
+  if (FValidities.Contains(svTrianglesList) && Caster != FListOfCaster) {
+    InvalidateTrianglesListShadowCasters();
+    InvalidateManifoldAndBorderEdges();
+  }
+  return Caster;
+}
+
 const TTriangle3List& TShapeShadowVolumes::TrianglesListShadowCasters() {
+  const bool Caster = FollowShadowCaster();
   if (!FValidities.Contains(svTrianglesList)) {
     auto List = std::make_unique<TTriangle3List>();
-    List->SetCapacity(FShape->TrianglesCount());
-    if (FShape->ShadowCaster()) {
+    FListOfCaster = Caster;
+    if (Caster) {
+      List->SetCapacity(FShape->TrianglesCount());
       TTriangleAdder Adder(*List);
       FShape->LocalTriangulate(TTriangleEvent(&Adder, &TTriangleAdder::AddTriangle), false);
     }
@@ -30,11 +41,13 @@ const TTriangle3List& TShapeShadowVolumes::TrianglesListShadowCasters() {
 }
 
 TEdgeList& TShapeShadowVolumes::ManifoldEdges() {
+  FollowShadowCaster();
   if (!FValidities.Contains(svEdges)) CalculateEdges();
   return *FManifoldEdges;
 }
 
 TEdgeList& TShapeShadowVolumes::BorderEdges() {
+  FollowShadowCaster();
   if (!FValidities.Contains(svEdges)) CalculateEdges();
   return *FBorderEdges;
 }

@@ -63,7 +63,7 @@ class TShapeShadowVolumes {
   TShadowVolumesValidities Validities() const { return FValidities; }
 
   // The triangles that cast shadows (none when the shape's appearance says it casts none), in
-  // local coordinates; built when not valid.
+  // local coordinates; built when not valid or made for the other answer of shadowCaster.
   const TTriangle3List& TrianglesListShadowCasters();
   // The edges of those triangles; both built when not valid.
   TEdgeList& ManifoldEdges();
@@ -80,9 +80,14 @@ class TShapeShadowVolumes {
 
  private:
   void CalculateEdges();
+  // Drops the triangles and edges made for the other answer of the shape's shadowCaster; the
+  // answer now.
+  bool FollowShadowCaster();
 
   TShadowVolumesValidities FValidities;
   std::unique_ptr<TTriangle3List> FTrianglesListShadowCasters;
+  // The shape's shadowCaster when the list was made (the field may be written untold).
+  bool FListOfCaster = false;
   std::unique_ptr<TEdgeList> FManifoldEdges;
   std::unique_ptr<TEdgeList> FBorderEdges;
   TShape* FShape;

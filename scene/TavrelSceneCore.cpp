@@ -194,6 +194,12 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
     if (!Counts) return nullptr;
     auto* Geometry = static_cast<TAbstractGeometryNode*>(Node);
+    // Every skin makes its joint matrices from the joints as they stand, not only after a
+    // joint's change: a fresh scene of a posed graph draws the pose.
+    if (State->Skin) {
+      S->FScheduledSkinUpdates.AddIfMissing(State->Skin);
+      S->FSkinNodes.AddIfMissing(State->Skin);
+    }
     const bool Collides = S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0;
     if (TShape* Reused = S->ReuseShape(Geometry, *State, ParentInfo)) {
       Add(Reused);
@@ -208,6 +214,9 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
 
   if (Kind & nkLight) {
     auto* Light = static_cast<TAbstractLightNode*>(Node);
+    // A light casting shadows (also one whose shadows were written without telling) has its
+    // shadow maps set up by this rebuild.
+    if (S->FShadowMaps && Light->FdShadows->Value()) S->FShadowMapsChanged = true;
     if (Active && Light->LightScope() == 0) {
       TLightInstance Instance;
       Light->CreateLightInstance(Instance, State->Transformation);
@@ -610,7 +619,7 @@ void TTavrelSceneCore::InternalNodeFreeing(TX3DNode* Node) {
   for (TX3DBindableStack* Stack : Stacks) Stack->NodeFreeing(Node);
   EraseNode(FViewpoints.Raw(), Node);
   EraseLights(&FGlobalLights, Node);
-  for (TX3DNodeList* List : {&FBillboardNodes, &FScreenEffectNodes, &FScheduledSkinUpdates,
+  for (TX3DNodeList* List : {&FBillboardNodes, &FScreenEffectNodes, &FScheduledSkinUpdates, &FSkinNodes,
                              &FScheduledHumanoidUpdates, &FKeySensorNodes,
                              static_cast<TX3DNodeList*>(&FPointingDeviceActiveSensors),
                              static_cast<TX3DNodeList*>(&FPointingDeviceOverSensors)})
@@ -708,6 +717,22 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
   } End{FInsideChangedAllCount, Measure};
 
   if (LogChanges) LogWrite("X3D changes", Format("ChangedAll (OnlyAdditions: %s)", OnlyAdditions ? "True" : "False"));
+  // An Inline whose url or load was written without telling loads what they name now, as after
+  // a told write: the state made from the old content goes first, then the content. The outer
+  // one first (its new content holds no stale Inline).
+  if (FRootNode && TInlineNode::AnyExists()) {
+    const auto Stale = [](TX3DNode* N) -> void* {
+      auto* Inline = dynamic_cast<TInlineNode*>(N);
+      return Inline && Inline->LoadedOtherFields() ? Inline : nullptr;
+    };
+    bool Cleared = false;
+    while (auto* Inline = static_cast<TInlineNode*>(
+               FRootNode->SearchNodes(TX3DNodeSearchProc::FromCallable(&Stale, Stale), false))) {
+      if (!Cleared) ClearNodeDerivedState(false);
+      Cleared = true;
+      Inline->ReloadIfWritten();
+    }
+  }
   ClearNodeDerivedState(true);
   DoGeometryChanged(TGeometryChanges{gcAll}, nullptr);
 
@@ -887,6 +912,7 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
   FVisibilitySensors.Clear();
   FScreenEffectNodes.Clear();
   FScheduledSkinUpdates.Clear();
+  FSkinNodes.Clear();
   FScheduledHumanoidUpdates.Clear();
   FKeySensorNodes.Clear();
   FTimeDependentList.clear();

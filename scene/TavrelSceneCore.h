@@ -559,6 +559,9 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   bool FDetectedWholeSceneManifold = false;
   bool FForceTeleportTransitions = false;
   TX3DNodeList FScheduledSkinUpdates{false};
+  // The skins met by the last rebuild: a joint that is not in the tree (its transformation is
+  // only its own) still changes their matrices.
+  TX3DNodeList FSkinNodes{false};
   TX3DNodeList FScheduledHumanoidUpdates{false};
   TTimeSensorNode* FPlayingAnimationNode = nullptr;
   TTimeSensorNode* FNewPlayingAnimationNode = nullptr;

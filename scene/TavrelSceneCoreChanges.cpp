@@ -65,6 +65,14 @@ bool TTavrelSceneCore::PassToVrml1StateShapes(TX3DNode* Node, TX3DChangeKind Cha
 void TTavrelSceneCore::InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) {
   TX3DNode* Node = Field && Field->ParentNode() ? Field->ParentNode()->AsX3DNode() : nullptr;
   if (LogChanges) LogChangedField(Field, ChangeKind);
+  // An Inline's url or load written and told without an event (which loads by itself): the
+  // rebuild loads what they name.
+  if (Node && (ChangeKind == chNone || ChangeKind == chRedrawNonGeometry))
+    if (auto* Inline = dynamic_cast<TInlineNode*>(Node);
+        Inline && (Field == Inline->FdUrl || Field == Inline->FdLoad) && Inline->LoadedOtherFields()) {
+      ScheduleChangedAll(false);
+      return;
+    }
   if (ChangeKind == chNone || !Node) return;
   BeginChangesSchedule();
   try {
@@ -330,6 +338,11 @@ void TTavrelSceneCore::TransformationChanged(TTransformFunctionality* Functional
   const int32_t Count = TShapeTree::GetNodeAssociationCount(Node);
   if (LogChanges)
     LogWrite("X3D changes", Format("Transform node %s change: present %d times in the scene graph", Node->X3DType(), Count));
+  // A joint outside the tree: its own transformation makes the matrices of its skins.
+  if (Count == 0 && FSkinNodes.Count() > 0)
+    for (TX3DNode* N : FSkinNodes)
+      if (auto* Skin = dynamic_cast<TSkinNode*>(N); Skin && Skin->FdJoints->IndexOf(Node) >= 0)
+        FScheduledSkinUpdates.AddIfMissing(Skin);
   for (int32_t I = 0; I < Count; ++I) {
     TShapeTree* Associated = TShapeTree::GetNodeAssociation(Node, I);
     if (!Associated->ClassInfo().InheritsFrom(TShapeTreeTransform::StaticClassInfo())) continue;
@@ -379,12 +392,14 @@ void TTavrelSceneCore::ProcessDelayedChanges() {
     }
     List->clear();
   }
-  if (!AnyItem) return;
+  // Skins scheduled by a rebuild (which makes their joint matrices from the graph as it stands)
+  // are updated without a transform change too.
+  if (!AnyItem && FScheduledSkinUpdates.Count() == 0 && FScheduledHumanoidUpdates.Count() == 0) return;
   if (Moved) {
     DoGeometryChanged(TGeometryChanges{gcVisibleTransformChanged, gcCollidableTransformChanged}, nullptr);
     VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
   }
-  SynchronizeExposedTransforms();
+  if (AnyItem) SynchronizeExposedTransforms();
   // By index: a recomputation may schedule more.
   for (int32_t I = 0; I < FScheduledSkinUpdates.Count(); ++I)
     if (auto* Skin = dynamic_cast<TSkinNode*>(FScheduledSkinUpdates.Items(I))) Skin->InternalUpdateSkin();

@@ -73,7 +73,9 @@ std::unique_ptr<TShapeOctree> TTavrelSceneCore::CreateShapeOctree(const TOctreeL
     int32_t& Count;
     ~TEnd() { --Count; }
   } End{FInsideChangedAllCount};
-  const TShapeList& Shapes = FShapes->TraverseList(true, !ForCollisions, ForCollisions);
+  // The rendering octree holds the invisible shapes too: the render walk tests each shape's
+  // visibility as its node stands, so that a shape made visible by an untold write is there.
+  const TShapeList& Shapes = FShapes->TraverseList(true, false, ForCollisions);
   auto Octree = std::make_unique<TShapeOctree>(Limits, ShapesLocalBoundingBox(), Shapes);
   for (int32_t I = 0; I < Octree->ShapesList().Count(); ++I)
     if (!Octree->ShapesList()[I]->BoundingBox().IsEmpty()) Octree->TreeRoot()->AddItem(I);

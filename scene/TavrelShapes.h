@@ -583,6 +583,10 @@ class TShape : public TShapeTree {
 
   TAbstractGeometryNode* OriginalGeometry() const { return FOriginalGeometry; }
   TX3DGraphTraverseState* OriginalState() const { return FOriginalState; }
+  // Whether the shape shows now (its Shape node's visible, read as it stands, and no invisible
+  // group above it): what the visible traverse lists held at their last rebuild, followed also
+  // through untold writes of the field.
+  bool VisibleNow() const;
   // The geometry and state to use: the proxy when the geometry makes one.
   TAbstractGeometryNode* Geometry() {
     if (!FGeometryCache) ResolveProxy();

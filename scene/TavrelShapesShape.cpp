@@ -405,11 +405,16 @@ int32_t TShape::TrianglesCount() {
 
 // --- tree operations
 
-void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
+bool TShape::VisibleNow() const {
   // A proxy state is a copy of the original with the same Collision and Shape context, so the
   // original answers without making the proxy.
   const TX3DGraphTraverseState* S = FOriginalState;
-  if (OnlyVisible && (S->InsideInvisible != 0 || (S->ShapeNode && !S->ShapeNode->GetVisible()))) return;
+  return S->InsideInvisible == 0 && (!S->ShapeNode || S->ShapeNode->GetVisible());
+}
+
+void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
+  const TX3DGraphTraverseState* S = FOriginalState;
+  if (OnlyVisible && !VisibleNow()) return;
   if (OnlyCollidable) {
     if (S->InsideIgnoreCollision != 0) return;
     if (S->ShapeNode && S->ShapeNode->GetCollision() == ShapeCollisionNone) return;

@@ -11,7 +11,7 @@ std::unique_ptr<TGeometryArrays> TShape::BuildGeometryArrays() {
     const std::unique_ptr<TArraysGenerator> Generator = GeneratorClass->Create(this);
     Generator->TexCoordsNeeded = TexCoordsNeeded();
     Generator->FacesNeeded = true;
-    return Generator->GenerateArrays();
+    return Generator->GenerateArraysOrWarn();
   }
   // A geometry without a generator gets the minimum-Z face of its local box.
   auto Arrays = std::make_unique<TGeometryArrays>();

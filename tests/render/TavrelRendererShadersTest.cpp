@@ -20,7 +20,7 @@ const std::string ShadersHeader = "#X3D V4.0 utf8\nPROFILE Interchange\n";
 
 class RendererShaders : public testing::RendererTest {};
 
-TEST_F(RendererShaders, ScreenEffectProgramsLinkWithTheLibraryAndDisabledOnesWaitForTheirRelease) {
+TEST_F(RendererShaders, ScreenEffectProgramsLinkWithTheLibraryAndDisabledOnesOnceEnabled) {
   auto& Scene = Load(ShadersHeader + R"(DEF E ScreenEffect { needsDepth TRUE shaders ComposedShader { language "GLSL"
   parts ShaderPart { type "FRAGMENT" url "void main(void)
 {
@@ -40,9 +40,14 @@ DEF OFF ScreenEffect { enabled FALSE shaders ComposedShader { parts ShaderPart {
   TScreenEffectResources::Prepare(Options.get(), Off);
   ASSERT_NE(TScreenEffectResources::Get(Off), nullptr);
   EXPECT_EQ(TScreenEffectResources::Get(Off)->ShaderProgram, nullptr);
+  // Enabled, told or not: the next preparation links it.
   Off->FdEnabled->SetValue(true);
   TScreenEffectResources::Prepare(Options.get(), Off);
-  EXPECT_EQ(TScreenEffectResources::Get(Off)->ShaderProgram, nullptr);
+  EXPECT_NE(TScreenEffectResources::Get(Off)->ShaderProgram, nullptr);
+  // Unchanged, the resource stays.
+  TScreenEffectResource* Kept = TScreenEffectResources::Get(Off);
+  TScreenEffectResources::Prepare(Options.get(), Off);
+  EXPECT_EQ(TScreenEffectResources::Get(Off), Kept);
   Off->FreeRendererResource();
   TScreenEffectResources::Prepare(Options.get(), Off);
   EXPECT_NE(TScreenEffectResources::Get(Off)->ShaderProgram, nullptr);

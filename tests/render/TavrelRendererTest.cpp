@@ -117,6 +117,15 @@ TEST_F(ShapeRenderer, PerPixelShadingIsForcedForNonSolidGeometryAndShadowReceive
       {"shadow receiver", R"(SpotLight { location 0 0 3 direction 0 0 -1 shadows TRUE }
 Shape { shading "GOURAUD" appearance Appearance { material Material { } } geometry )" + QuadGeometry() + " }",
        true},
+      // A shadow map needs no texture coordinates: none are generated for its unit.
+      {"shadow receiver without texture coordinates", R"(SpotLight { location 0 0 3 direction 0 0 -1 shadows TRUE }
+Shape { appearance Appearance { material Material { } } geometry )" + QuadGeometry("", "NULL") + " }",
+       true},
+      {"textured shadow receiver without texture coordinates",
+       R"(SpotLight { location 0 0 3 direction 0 0 -1 shadows TRUE }
+Shape { appearance Appearance { material Material { } texture PixelTexture { image 1 1 3 0xFF0000 } }
+  geometry )" + QuadGeometry("", "NULL") + " }",
+       true},
   };
   for (const auto& C : Cases) {
     auto& Scene = Load(Header + C.Text);

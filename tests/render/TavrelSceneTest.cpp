@@ -223,8 +223,9 @@ TEST_F(SceneWorld, GeneratedCubeMapNeverContainsItsOwnShape) {
   for (TShape* S : Scene->Shapes()->TraverseList(true))
     if (S->OriginalGeometry()->InheritsFrom(TSphereNode::StaticClassInfo())) MirrorShape = S;
   ASSERT_NE(MirrorShape, nullptr);
-  // The first frame prepares the texture resources.
+  // The first frame makes the texture; the update below makes it again.
   World->Render();
+  for (TGeneratedTexture& G : Scene->GeneratedTextures()) G.Functionality->UpdateNeeded = true;
   int Calls = 0, Collected = 0;
   bool SawMirror = false;
   TRenderTestWorld& W = *World;

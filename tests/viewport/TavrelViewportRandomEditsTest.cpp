@@ -1,7 +1,7 @@
 // A randomized test of what the scene, the renderer and the viewport keep between frames. A
-// long-lived viewport draws a scene (a fixture of tests/data or a scene the test makes) while a
-// seeded sequence of edits writes its graph through every path a program has: setters, reading
-// into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
+// long-lived viewport draws a scene (a fixture of tests/data, a model of the game or a scene the
+// test makes) while a seeded sequence of edits writes its graph through every path a program has:
+// setters, reading into a field, sending, routes, lists edited in place, image pixels, the parts of a rotation,
 // node fields given another node, a new one or NULL, children deleted, moved and added, events
 // into interpolators, the scene's render options and the camera; each told to the scene (an
 // event, or the field's Changed) or not. After each edit the kept viewport draws a frame; when
@@ -9,7 +9,9 @@
 // renderer reads by itself), the frame must match a fresh viewport's frame of a deep copy of the
 // graph. After a ChangedAll, at random steps and at the end, the rebuilt scene must equal the
 // fresh one: its shapes with their geometry and state nodes, boxes, triangles, the answers of
-// rays, and its frame.
+// rays, and its frame. At the end the graph is saved in both encodings and read back: a fresh
+// viewport of what was read must draw the kept frame. The scenes with skins (the game's glTF
+// models) have their joints turned and their animations set among the edits.
 //
 // A failure names the scene, the seed and the edits so far. To run one alone:
 //   TAVREL_RANDOM_EDITS=<scene>[/<seed>]  only that scene (and seed): "lit", "unlit" or a fixture
@@ -42,12 +44,17 @@
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
+#include "script/TavrelInternalX3DScript.h"
 #include "viewport/RandomEditsTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
 #include "x3d/fields/X3DLexer.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/X3DSkinNode.h"
+#include "x3d/nodes/X3DWriter.h"
+#include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace tavrel {
@@ -409,10 +416,89 @@ const std::vector<TEditValueRule>& EditValueRules() {
   return Rules;
 }
 
+// ----- the fields of screen effects, shadows, cube maps, multiple textures and inlines
+
+std::string EditInlineUrl(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* S = EditAs<TMFString>(F);
+  if (!S) return "";
+  const std::vector<std::string> Urls = {"../scene/inline-content.x3dv", "../scene/anchor-target.x3dv"};
+  const std::string& Current = S->ConstItems().Count() ? S->ConstItems()[0] : std::string();
+  std::string New = R.Pick(Urls);
+  if (New == Current) New = Urls[0] == Current ? Urls[1] : Urls[0];
+  return "\"" + New + "\"";
+}
+std::string EditCubeMapSize(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* I = EditAs<TSFInt32>(F);
+  if (!I) return "";
+  return std::to_string(I->Value() == 32 ? R.Pick(std::vector<int>{16, 64}) : 32);
+}
+const std::vector<TEditValueRule>& EditEffectValueRules() {
+  static const std::vector<TEditValueRule> Rules = {
+      {"enabled", "ScreenEffect", EditBoolFlip},
+      // The uniform of the screen effect's shader and of a shape's shader.
+      {"strength", "ComposedShader", EditFloat<0, 10>},
+      {"shadowCaster", "", EditBoolFlip},
+      {"shadows", "", EditBoolFlip},
+      {"size", "GeneratedCubeMapTexture", EditCubeMapSize},
+      {"color", "MultiTexture", EditColor},
+      {"alpha", "MultiTexture", EditFloat<2, 10>},
+      {"minificationFilter", "TextureProperties", EditFilter},
+      {"url", "Inline", EditInlineUrl},
+      {"load", "Inline", EditBoolFlip},
+  };
+  return Rules;
+}
+
+// Whether the next frame must show an untold write of the field, beyond what its change kind
+// says: what the renderer reads from the nodes by itself each frame.
+bool EditEffectFieldShownUntold(TX3DNode* Node, TX3DField* Field) {
+  const std::string Type = Node->X3DType();
+  const std::string& Name = Field->X3DName();
+  return (Type == "Shape" && Name == "visible") || Name == "shadowCaster" ||
+         (Type == "ScreenEffect" && Name == "enabled") || (Type == "ComposedShader" && Name == "strength");
+}
+// The texture slots that the edits of node fields give nodes to, and whether the next frame must
+// show an untold write of one: the renderer reads them by itself, unless the texture is
+// generated (the scene renders only the generated textures it found at its traversal).
+const std::vector<std::string>& EditTextureSlotNames() {
+  static const std::vector<std::string> Names = {"normalMap", "diffuseTexture", "emissiveTexture", "baseTexture",
+                                                 "front", "back", "left", "right", "top", "bottom", "textureProperties"};
+  return Names;
+}
+bool EditTextureSlotShownUntold(TSFNode* Field) {
+  const std::string& Name = Field->X3DName();
+  if (Name != "texture" &&
+      std::find(EditTextureSlotNames().begin(), EditTextureSlotNames().end(), Name) == EditTextureSlotNames().end())
+    return false;
+  TX3DNode* V = Field->Value();
+  return !V || !(V->InheritsFrom(TGeneratedCubeMapTextureNode::StaticClassInfo()) ||
+                 V->InheritsFrom(TRenderedTextureNode::StaticClassInfo()) ||
+                 V->InheritsFrom(TGeneratedShadowMapNode::StaticClassInfo()));
+}
+// The text of a new node for a texture slot, "" for another field.
+std::string EditNewTextureSlotText(TEditRandom& R, const std::string& FieldName) {
+  if (FieldName == "textureProperties")
+    return "TextureProperties { magnificationFilter \"" + R.Pick(std::vector<std::string>{"NEAREST_PIXEL", "NICEST"}) +
+           "\" boundaryModeS \"" + R.Pick(std::vector<std::string>{"REPEAT", "MIRRORED_REPEAT", "CLAMP_TO_EDGE"}) + "\" }";
+  if (FieldName == "front" || FieldName == "back" || FieldName == "left" || FieldName == "right" || FieldName == "top" ||
+      FieldName == "bottom") {
+    std::string T = "PixelTexture { image 2 2 3";
+    for (int I = 0; I < 4; ++I) T += " 0x" + std::string(R.Chance(0.5) ? "FF" : "20") + (R.Chance(0.5) ? "C0" : "40") + (R.Chance(0.5) ? "FF" : "10");
+    return T + " }";
+  }
+  if (FieldName == "normalMap") return "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }";
+  if (std::find(EditTextureSlotNames().begin(), EditTextureSlotNames().end(), FieldName) != EditTextureSlotNames().end())
+    return R.Chance(0.6) ? "ImageTexture { url \"" + R.Pick(testing::EditImageUrls()) + "\" }"
+                         : "PixelTexture { image 2 1 3 0xFF0000 0x00FF00 }";
+  return "";
+}
+
 const TEditValueRule* EditRuleOf(TX3DNode* Node, TX3DField* Field) {
   const std::string Type = Node->X3DType();
   const std::string& Name = Field->X3DName();
   for (const TEditValueRule& Rule : EditValueRules())
+    if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
+  for (const TEditValueRule& Rule : EditEffectValueRules())
     if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
   return nullptr;
 }
@@ -540,6 +626,7 @@ TX3DNode* EditReadNode(const std::string& Text, const std::string& BaseUrl) {
 
 // The text of a new node for an SFNode field of that name, "" for none.
 std::string EditNewNodeText(TEditRandom& R, TX3DNode* Node, const std::string& FieldName) {
+  if (std::string T = EditNewTextureSlotText(R, FieldName); !T.empty()) return T;
   auto Count = [&](const char* Field) -> int32_t {
     auto* F = dynamic_cast<TSFNode*>(Node->Field(Field));
     if (!F || !F->Value()) return 0;
@@ -625,9 +712,11 @@ TEditSceneSource EditGenerated(const std::string& Name, bool Lit) {
 constexpr const char* EditRouteHolderName = "RandomEditRouteSources";
 
 void EditAddRouteSources(TX3DRootNode* Root, TEditRandom& R, const std::string& BaseUrl) {
+  // VRML 1.0 has no routes: none in its graphs (whose root node has fields the edits write too).
+  if (Root->HasForceVersion && Root->ForceVersion.Major <= 1) return;
   std::vector<std::pair<TX3DNode*, TX3DField*>> Targets;
   for (TX3DNode* Node : EditGraphNodes(Root)) {
-    // VRML 1.0 has no routes (and an empty copy of its LOD would not even traverse).
+    // Nor in VRML 1.0 nodes (an empty copy of its LOD would not even traverse).
     const std::string Class = Node->ClassName();
     if (Class.size() > 2 && Class.compare(Class.size() - 2, 2, "_1") == 0) continue;
     for (int32_t I = 0; I < Node->FieldsCount(); ++I) {
@@ -752,6 +841,44 @@ class TEditViewer {
     return Problem;
   }
 
+  // What differs between the kept viewport's frame and a fresh viewport's of the graph saved in
+  // Encoding (a copy of it: saving as X3D may raise the version of what it saves) and read back
+  // with BaseUrl; "" when nothing. A failed save or read is a difference too.
+  std::string DifferenceFromSaved(TX3DEncoding Encoding, const std::string& BaseUrl, const std::string& Suffix) {
+    std::unique_ptr<TX3DRootNode> Copy(static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy()));
+    const bool Vrml1 = Copy->HasForceVersion && Copy->ForceVersion.Major <= 1;
+    if (Vrml1 && Encoding != encClassic) return "";
+    // A VRML 1.0 file holds VRML 1.0 nodes only: one that the edits added of another version (a
+    // Transform with its children) is read back as the VRML 1.0 node of its name, or not at all.
+    if (Vrml1)
+      for (TX3DNode* Node : EditGraphNodes(Copy.get()))
+        if (Node != Copy.get() &&
+            static_cast<const TClassInfo*>(NodeClassRegistry().NodeClassByType(Node->X3DType(), Copy->ForceVersion)) !=
+                &Node->ClassInfo())
+          return "";
+    TMemoryStream Saved;
+    if (Vrml1)
+      WriteVrmlStream(Copy.get(), Saved);
+    else if (Encoding == encClassic)
+      WriteX3DClassicStream(Copy.get(), Saved);
+    else
+      WriteX3DXmlStream(Copy.get(), Saved);
+    const std::string Dir = testing::EnvironmentValue("TAVREL_RANDOM_EDITS_PICTURES");
+    if (!Dir.empty()) {
+      TFileStream Out(Dir + "/" + FPictureName + Suffix + (Encoding == encClassic ? ".x3dv" : ".x3d"), fmCreate);
+      Out.WriteBuffer(Saved.Memory(), Saved.Size());
+    }
+    TReadOnlyMemoryStream Text(Saved.Memory(), Saved.Size());
+    TX3DRootNode* Read = Encoding == encClassic ? ReadX3DClassicStream(Text, BaseUrl) : ReadX3DXmlStream(Text, BaseUrl);
+    // A file holds the root's statements, not the fields of the root node itself (the edits
+    // write its visible too).
+    for (const char* Field : {"visible", "bboxDisplay"})
+      if (TX3DField* F = Read->Field(Field)) F->Assign(*Copy->Field(Field));
+    TEditWorld Fresh = MakeFresh(Read);
+    const std::unique_ptr<TRGBImage> Kept = Frame();
+    return FramesDiffer(*Kept, *FreshFrame(Fresh), Suffix);
+  }
+
  private:
   void PlaceCamera() {
     TBox3D Box = FKept.Scene->LocalBoundingBox();
@@ -780,8 +907,9 @@ class TEditViewer {
     C->SetProjectionFar(FDistance * 20);
     C->SetWorldView(FCameraPosition, (FCentre - FCameraPosition).Normalize(), {0, 1, 0});
   }
-  TEditWorld MakeFresh() {
-    auto* Copy = static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
+  // A fresh world of Graph (taken), or of a deep copy of the kept graph.
+  TEditWorld MakeFresh(TX3DRootNode* Graph = nullptr) {
+    auto* Copy = Graph ? Graph : static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
     TEditWorld W = EditMakeWorld(Copy);
     W.Scene->RenderOptions()->Assign(FKept.Scene->RenderOptions());
     ApplyCamera(W);
@@ -881,6 +1009,17 @@ class TEditRun {
           return false;
       }
     }
+    return CheckSaves();
+  }
+
+  // The graph saved in both encodings and read back draws as the kept scene does.
+  bool CheckSaves() {
+    for (const TX3DEncoding Encoding : {encClassic, encXml}) {
+      const char* Name = Encoding == encClassic ? "classic" : "XML";
+      if (!Check(std::string("the graph saved (") + Name + ") and read back",
+                 FViewer->DifferenceFromSaved(Encoding, FSource.BaseUrl, std::string("-saved-") + Name)))
+        return false;
+    }
     return true;
   }
 
@@ -931,6 +1070,9 @@ class TEditRun {
     FIndex.clear();
     for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
     FUntouchable = Untouchable(FNodes);
+    // A graph with skins (the other scenes draw the same edits as before).
+    if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
+      return EditJoint(Joints, ShowsNow);
     const int32_t Kind = FRandom.Int(0, 99);
     if (Kind < 55) return EditValue(ShowsNow);
     if (Kind < 63) return EditRoute(ShowsNow);
@@ -998,7 +1140,7 @@ class TEditRun {
       }
     }
     if (Told && Path != "send") Field->Changed();
-    ShowsNow = Told || EditShownUntold(Field->ChangeKind());
+    ShowsNow = Told || EditShownUntold(Field->ChangeKind()) || EditEffectFieldShownUntold(Node, Field);
     return true;
   }
 
@@ -1033,8 +1175,12 @@ class TEditRun {
 
   // A node field given another node of the graph, a new node or NULL.
   bool EditNodeField(bool& ShowsNow) {
-    static const std::vector<std::string> Names = {"appearance", "material", "texture", "textureTransform",
-                                                   "geometry",   "coord",    "color",   "fontStyle"};
+    static const std::vector<std::string> Names = [] {
+      std::vector<std::string> N = {"appearance", "material", "texture", "textureTransform",
+                                    "geometry",   "coord",    "color",   "fontStyle"};
+      N.insert(N.end(), EditTextureSlotNames().begin(), EditTextureSlotNames().end());
+      return N;
+    }();
     std::vector<std::pair<TX3DNode*, TSFNode*>> Slots;
     for (TX3DNode* Node : FNodes) {
       if (FUntouchable.count(Node)) continue;
@@ -1068,7 +1214,7 @@ class TEditRun {
       if (!Record(Target + " := " + Name(Other) + " by " + (Send ? "send" : "setter" + Tell))) return false;
       if (Send) Field->Send(Other); else Field->SetValue(Other);
       if (Told && !Send) Field->Changed();
-      ShowsNow = Send || Told;
+      ShowsNow = Send || Told || EditTextureSlotShownUntold(Field);
       return true;
     }
     if (Choice < 7) {
@@ -1082,7 +1228,7 @@ class TEditRun {
         Field->SetValue(EditReadNode(Text, FSource.BaseUrl));
       }
       if (Told) Field->Changed();
-      ShowsNow = Told;
+      ShowsNow = Told || EditTextureSlotShownUntold(Field);
       return true;
     }
     if (!Field->Value()) return false;
@@ -1093,7 +1239,7 @@ class TEditRun {
     else if (Path == 1) Field->SetValue(nullptr);
     else EditParse(Field, "NULL", FSource.BaseUrl);
     if (Told && Path != 0) Field->Changed();
-    ShowsNow = Path == 0 || Told;
+    ShowsNow = Path == 0 || Told || EditTextureSlotShownUntold(Field);
     return true;
   }
   // Whether Inside is Node or below it.
@@ -1171,6 +1317,36 @@ class TEditRun {
       Children->Changed();
       ToChildren->Changed();
     }
+    return true;
+  }
+
+  // The joints of the graph's skins.
+  std::vector<TX3DNode*> SkinJoints() const {
+    std::vector<TX3DNode*> Joints;
+    for (TX3DNode* Node : FNodes)
+      if (auto* Skin = dynamic_cast<TSkinNode*>(Node); Skin && !FUntouchable.count(Node))
+        for (int32_t I = 0; I < Skin->FdJoints->Count(); ++I)
+          if (auto* T = dynamic_cast<TTransformNode*>(Skin->FdJoints->Items(I))) Joints.push_back(T);
+    return Joints;
+  }
+  // A joint of a skin turned: its rotation sent, or written by the setter, told or not; or an
+  // animation of the model (its interpolators) set to a fraction.
+  bool EditJoint(const std::vector<TX3DNode*>& Joints, bool& ShowsNow) {
+    if (FRandom.Chance(0.3)) return EditEvent(ShowsNow);
+    auto* Joint = static_cast<TTransformNode*>(FRandom.Pick(Joints));
+    const std::string Text = EditRotation(FRandom, Joint, Joint->FdRotation);
+    const std::unique_ptr<TX3DField> Value = EditValueField(Joint->FdRotation, Text, FSource.BaseUrl);
+    const int32_t Path = FRandom.Int(0, 2);
+    if (!Record(FieldName(Joint, "rotation") + " (a joint) := " + Text + " by " +
+                (Path == 0 ? "send" : Path == 1 ? "setter, told" : "setter, untold")))
+      return false;
+    if (Path == 0) {
+      Joint->FdRotation->Send(*Value);
+    } else {
+      EditSet(Joint->FdRotation, *Value);
+      if (Path == 1) Joint->FdRotation->Changed();
+    }
+    ShowsNow = Path != 2;
     return true;
   }
 
@@ -1344,6 +1520,329 @@ TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 
 
 TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
 
+// ---------------------------------------------------------------------------------------------
+// Scenes of shadows, screen effects, cube maps, multiple textures, scripts and inlines
+
+// Lights of every kind casting shadows (some of them) on a floor and a wall, casters, a screen
+// effect with a uniform, a generated and a composed cube map, a MultiTexture with texture
+// properties, a shape's shader with a uniform, a Script driven by an interpolator that colours
+// a material through routes, and an inline. Within a box of about 10 x 8 x 6 at the origin.
+std::string EditEffectsScene(TEditRandom& R) {
+  auto V = [&](float Lo, float Hi) {
+    return EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi));
+  };
+  auto Bool = [&](double P) { return std::string(R.Chance(P) ? "TRUE" : "FALSE"); };
+  std::string S = "#X3D V4.0 utf8\nPROFILE Full\nNavigationInfo { headlight FALSE }\n";
+  S += "DEF Sun DirectionalLight { direction " + EditNumber(R.Float(-0.4f, 0.4f)) + " -0.3 -1 intensity 0.6 shadows " +
+       Bool(0.6) + " }\n";
+  S += "DEF Spot SpotLight { location " + EditNumber(R.Float(-2, 2)) + " 2 7 direction 0 -0.2 -1 cutOffAngle " +
+       EditNumber(R.Float(0.4f, 0.9f)) + " beamWidth 0.3 radius 40 shadows " + Bool(0.7) + " }\n";
+  S += "DEF Lamp PointLight { location " + V(-2, 2) + " radius 30 intensity 0.5 shadows " + Bool(0.5) + " }\n";
+  S += "DEF Effect ScreenEffect { enabled " + Bool(0.7) +
+       " shaders DEF EffectShader ComposedShader { language \"GLSL\" inputOutput SFFloat strength " +
+       EditNumber(R.Float(0, 0.6f)) +
+       " parts ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n{ gl_FragColor = "
+       "screenf_get_original_color() * (1.0 - strength) + vec4(0.0, strength, strength, 0.0); }\" } } }\n";
+  // The floor and the wall receive the shadows.
+  S += "DEF Floor Shape { appearance DEF FloorLook Appearance { material DEF FloorMat Material { diffuseColor " +
+       V(0.5f, 1) + " } } geometry Box { size 10 0.2 6 } }\n";
+  S += "Transform { translation 0 2 -3 children DEF Wall Shape { appearance Appearance { material Material { "
+       "diffuseColor " + V(0.4f, 1) + " } } geometry Box { size 10 5 0.2 } } }\n";
+  // A receiver without texture coordinates (its textures and shadow maps generate none).
+  S += "Transform { translation 3 0.15 1.5 children Shape { appearance Appearance { material Material { } texture "
+       "PixelTexture { image 2 1 3 0xFFFFFF 0x8080FF } } geometry IndexedFaceSet { coord Coordinate { point [ -1.5 0 -1, "
+       "1.5 0 -1, 1.5 0 1, -1.5 0 1 ] } coordIndex [ 3 2 1 0 -1 ] } } }\n";
+  // Casters.
+  S += "DEF Caster Transform { translation " + EditNumber(R.Float(-3, -1)) + " 1 " + EditNumber(R.Float(-1, 1)) +
+       " children DEF CasterShape Shape { appearance DEF CasterLook Appearance { shadowCaster " + Bool(0.8) +
+       " material DEF Scripted Material { diffuseColor 1 0.3 0.2 } } geometry Box { size 1 1.5 1 } } }\n";
+  S += "DEF Mirror Transform { translation 0.5 1.2 0.5 children DEF MirrorShape Shape { appearance Appearance { "
+       "material UnlitMaterial { } texture DEF MirrorTex GeneratedCubeMapTexture { update \"ALWAYS\" size 32 } } "
+       "geometry Sphere { radius 0.7 } } }\n";
+  S += "DEF Sky Transform { translation 3 1 0 children Shape { appearance DEF SkyLook Appearance { material UnlitMaterial { } "
+       "texture DEF SkyTex ComposedCubeMapTexture {";
+  for (const char* Side : {"front", "back", "left", "right", "top", "bottom"}) {
+    S += std::string(" ") + Side + " PixelTexture { image 2 2 3";
+    for (int I = 0; I < 4; ++I) S += " 0x" + std::string(R.Chance(0.5) ? "FF" : "30") + (R.Chance(0.5) ? "E0" : "20") + (R.Chance(0.5) ? "FF" : "40");
+    S += " }";
+  }
+  S += " } } geometry Sphere { radius 0.8 } } }\n";
+  S += "DEF Layered Transform { translation -1 3 -1 children Shape { appearance Appearance { material Material { } "
+       "texture DEF Multi MultiTexture { mode [ \"MODULATE\" \"ADD\" ] color " + V(0.5f, 1) + " texture [ ImageTexture { url \"red-blue-2x2.png\" "
+       "textureProperties DEF MultiProps TextureProperties { magnificationFilter \"NEAREST_PIXEL\" boundaryModeS \"" +
+       R.Pick(std::vector<std::string>{"REPEAT", "CLAMP_TO_EDGE"}) + "\" } } "
+       "PixelTexture { image 2 2 3 0x200000 0x002000 0x000020 0x202020 } ] } "
+       "textureTransform TextureTransform { scale 2 2 } } geometry Box { size 1.5 1.5 1.5 } } }\n";
+  S += "DEF Shaded Transform { translation 2.5 3 -1 children Shape { appearance Appearance { shaders DEF ShapeShader "
+       "ComposedShader { language \"GLSL\" inputOutput SFFloat strength " + EditNumber(R.Float(0, 1)) + " parts [ "
+       "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+       "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+       "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+       "ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n"
+       "{ gl_FragColor = vec4(strength, 1.0 - strength, 0.3, 1.0); }\" } ] } } geometry Box { size 1 1 1 } } }\n";
+  // The script colours the caster's material from the interpolator's value.
+  S += "DEF Fader ScalarInterpolator { key [ 0 1 ] keyValue [ 0 1 ] }\n"
+       "DEF Driver Script { inputOnly SFFloat set_fraction outputOnly SFColor color_changed url \"tavrelscript:\n"
+       "function set_fraction(value, time) color_changed := vector(value, 1 - value, 0.5)\n\" }\n"
+       "ROUTE Fader.value_changed TO Driver.set_fraction\nROUTE Driver.color_changed TO Scripted.diffuseColor\n";
+  S += "DEF InlineHolder Transform { translation -3.5 3 -2 scale 0.4 0.4 0.4 children DEF Part Inline { url \"" +
+       R.Pick(std::vector<std::string>{"../scene/inline-content.x3dv", "../scene/anchor-target.x3dv"}) + "\" load " +
+       Bool(0.8) + " } }\n";
+  return S;
+}
+TEditSceneSource EditEffects(const std::string& Name) {
+  return {Name,
+          [](uint64_t Seed) {
+            TEditRandom R(Seed * 7919 + 3);
+            return EditReadScene(EditEffectsScene(R), EditGeneratedBaseUrl());
+          },
+          EditGeneratedBaseUrl()};
+}
+
+TEST_F(RandomEdits, EffectsScenes) {
+  RegisterTavrelScriptX3D();
+  Run({EditEffects("effects")}, {1, 2, 3, 4, 5}, 30);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen effects, shadows, generated textures, texture slots and visibility: one write each
+
+// A case of one write of a small scene that the next frame and the rebuild must show as a fresh
+// scene of the graph does.
+struct TEditOnceCase {
+  std::string What;
+  std::string Scene;
+  std::function<void(TX3DRootNode*)> Write;
+};
+void ExpectEachShowsAsFresh(testing::TScreenEffectsHarness& Harness, const std::vector<TEditOnceCase>& Cases) {
+  for (const TEditOnceCase& C : Cases) EXPECT_EQ(EditOnce(Harness, C.Scene, C.Write), "") << C.What;
+}
+
+// A red box before a grey wall, and a screen effect "E" over them.
+std::string EditEffectScene(bool Enabled, const std::string& Effect) {
+  return std::string("DEF E ScreenEffect { enabled ") + (Enabled ? "TRUE" : "FALSE") +
+         " shaders DEF CS ComposedShader { language \"GLSL\" inputOutput SFFloat strength 0.25 parts ShaderPart { "
+         "type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n{ gl_FragColor = " +
+         Effect + "; }\" } } }\n"
+         "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0.5 } } geometry Box { size 8 6 0.1 } }\n"
+         "Transform { translation 0 0 1 children Shape { appearance Appearance { material UnlitMaterial { "
+         "emissiveColor 1 0 0 } } geometry Box { } } }\n";
+}
+const char* const EditInvertingEffect = "vec4(1.0) - screenf_get_original_color()";
+const char* const EditGreenEffect = "screenf_get_original_color() + vec4(0.0, strength, 0.0, 0.0)";
+
+TEST_F(RandomEdits, ScreenEffectEnabledShowsInTheNextFrame) {
+  auto Effect = [](TX3DRootNode* R) { return EditNamed<TScreenEffectNode>(R, "E"); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"disabled by an event", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) { Effect(R)->FdEnabled->Send(false); }},
+      {"disabled by the setter, told", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         Effect(R)->FdEnabled->SetValue(false);
+         Effect(R)->FdEnabled->Changed();
+       }},
+      {"enabled by an event", EditEffectScene(false, EditInvertingEffect),
+       [&](TX3DRootNode* R) { Effect(R)->FdEnabled->Send(true); }},
+      {"enabled by the setter, told", EditEffectScene(false, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         Effect(R)->FdEnabled->SetValue(true);
+         Effect(R)->FdEnabled->Changed();
+       }},
+      {"its shader replaced, told", EditEffectScene(true, EditInvertingEffect),
+       [&](TX3DRootNode* R) {
+         EditParse(Effect(R)->FdShaders,
+                   "ComposedShader { language \"GLSL\" parts ShaderPart { type \"FRAGMENT\" url \"void main(void)\n"
+                   "{ gl_FragColor = screenf_get_original_color() * vec4(0.0, 1.0, 1.0, 1.0); }\" } }",
+                   EditGeneratedBaseUrl());
+         Effect(R)->FdShaders->Changed();
+       }},
+  });
+}
+
+// The uniform "strength" of a ComposedShader "CS", written by every path.
+std::vector<TEditOnceCase> EditStrengthCases(const std::string& Scene) {
+  auto Strength = [](TX3DRootNode* R) {
+    return dynamic_cast<TSFFloat*>(EditNamed<TComposedShaderNode>(R, "CS")->Field("strength"));
+  };
+  return {
+      {"sent", Scene, [=](TX3DRootNode* R) { Strength(R)->Send(0.9f); }},
+      {"by the setter, told", Scene,
+       [=](TX3DRootNode* R) {
+         Strength(R)->SetValue(0.9f);
+         Strength(R)->Changed();
+       }},
+      {"by the setter, untold", Scene, [=](TX3DRootNode* R) { Strength(R)->SetValue(0.9f); }},
+      {"read into the field, told", Scene,
+       [=](TX3DRootNode* R) {
+         EditParse(Strength(R), "0.75", EditGeneratedBaseUrl());
+         Strength(R)->Changed();
+       }},
+      {"read into the field, untold", Scene,
+       [=](TX3DRootNode* R) { EditParse(Strength(R), "0.75", EditGeneratedBaseUrl()); }},
+  };
+}
+
+TEST_F(RandomEdits, ScreenEffectUniformFollowsItsField) {
+  ExpectEachShowsAsFresh(*Harness, EditStrengthCases(EditEffectScene(true, EditGreenEffect)));
+}
+
+TEST_F(RandomEdits, ShapeShaderUniformFollowsItsField) {
+  const std::string Scene =
+      "Shape { appearance Appearance { shaders DEF CS ComposedShader { language \"GLSL\" "
+      "inputOutput SFFloat strength 0.25 parts [ "
+      "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+      "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+      "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+      "ShaderPart { type \"FRAGMENT\" url \"uniform float strength;\nvoid main(void)\n"
+      "{ gl_FragColor = vec4(strength, 1.0 - strength, 0.0, 1.0); }\" } ] } } geometry Box { size 4 3 1 } }\n";
+  ExpectEachShowsAsFresh(*Harness, EditStrengthCases(Scene));
+}
+
+// A lit quad with texture slots "A" (appearance), "M" (material), a texture "T" with texture
+// properties "P", and a composed cube map "CM" on a sphere.
+const char* const EditTextureSlotsScene = R"(
+DirectionalLight { direction 0.2 -0.3 -1 }
+Transform { translation -1.5 0 0 children Shape {
+  appearance DEF A Appearance { material DEF M Material { diffuseColor 1 1 1 }
+    texture DEF T ImageTexture { url "red-blue-2x2.png"
+      textureProperties DEF P TextureProperties { magnificationFilter "NEAREST_PIXEL" boundaryModeS "REPEAT" boundaryModeT "CLAMP_TO_EDGE" } }
+    textureTransform TextureTransform { scale 2.5 2.5 translation 0.3 0.2 } }
+  geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }
+    texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } coordIndex [ 0 1 2 3 -1 ] } } }
+Transform { translation 1.5 0 0 children Shape {
+  appearance Appearance { material UnlitMaterial { }
+    texture DEF CM ComposedCubeMapTexture {
+      front PixelTexture { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF }
+      back PixelTexture { image 2 2 3 0xFFFF00 0x00FFFF 0xFF00FF 0x808080 }
+      left PixelTexture { image 2 2 3 0x00FF00 0x0000FF 0xFF0000 0x000000 }
+      right PixelTexture { image 2 2 3 0x0000FF 0xFF0000 0x00FF00 0xFFFFFF }
+      top PixelTexture { image 2 2 3 0xFFFFFF 0x000000 0xFFFFFF 0x000000 }
+      bottom PixelTexture { image 2 2 3 0x808080 0xFF8000 0x0080FF 0x80FF00 } } }
+  geometry Sphere { } } }
+)";
+
+TEST_F(RandomEdits, TextureSlotsWrittenUntoldShowInTheNextFrame) {
+  const std::string S = EditTextureSlotsScene;
+  const std::string Url = EditGeneratedBaseUrl();
+  auto Other = [Url] { return EditReadNode("ImageTexture { url \"unlit-red.png\" }", Url); };
+  auto OtherSide = [Url] { return EditReadNode("PixelTexture { image 2 2 3 0xFF8080 0x80FF80 0x8080FF 0x404040 }", Url); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"Appearance.texture cleared", S, [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(nullptr); }},
+      {"Appearance.texture given another", S,
+       [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(Other()); }},
+      {"Appearance.normalMap given", S,
+       [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdNormalMap->SetValue(EditReadNode(
+           "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }", Url)); }},
+      {"Material.diffuseTexture given", S,
+       [=](TX3DRootNode* R) { EditNamed<TMaterialNode>(R, "M")->FdDiffuseTexture->SetValue(Other()); }},
+      {"ComposedCubeMapTexture.front given another", S,
+       [=](TX3DRootNode* R) { EditNamed<TComposedCubeMapTextureNode>(R, "CM")->FdFront->SetValue(OtherSide()); }},
+      {"the images of ComposedCubeMapTexture sides read into their fields", S,
+       [=](TX3DRootNode* R) {
+         auto* Cube = EditNamed<TComposedCubeMapTextureNode>(R, "CM");
+         for (TSFNode* Side : {Cube->FdFront, Cube->FdBack, Cube->FdLeft, Cube->FdRight, Cube->FdTop, Cube->FdBottom})
+           EditParse(dynamic_cast<TPixelTextureNode*>(Side->Value())->FdImage, "2 2 3 0xFFFFFF 0xFFFF00 0x000000 0xFFFFFF", Url);
+       }},
+      {"ComposedCubeMapTexture.back cleared", S,
+       [](TX3DRootNode* R) { EditNamed<TComposedCubeMapTextureNode>(R, "CM")->FdBack->SetValue(nullptr); }},
+      {"TextureProperties.boundaryModeT by the setter", S,
+       [](TX3DRootNode* R) { EditNamed<TTexturePropertiesNode>(R, "P")->FdBoundaryModeT->SetValue(std::string("MIRRORED_REPEAT")); }},
+      {"TextureProperties.boundaryModeS read into the field", S,
+       [=](TX3DRootNode* R) { EditParse(EditNamed<TTexturePropertiesNode>(R, "P")->FdBoundaryModeS, "\"CLAMP_TO_EDGE\"", Url); }},
+      {"ImageTexture.textureProperties cleared", S,
+       [](TX3DRootNode* R) { EditNamed<TImageTextureNode>(R, "T")->FdTextureProperties->SetValue(nullptr); }},
+  });
+}
+
+// A box "B" casting a shadow (by the light "L" of the given kind with shadows on) on a wall.
+std::string EditShadowScene(const std::string& Light) {
+  return "NavigationInfo { headlight FALSE }\n" + Light +
+         "\nShape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geometry Box { size 8 6 0.1 } }\n"
+         "DEF B Transform { translation 0.5 0.5 1.5 children Shape { appearance DEF BA Appearance { material Material { "
+         "diffuseColor 1 0.2 0.2 } } geometry Box { } } }\n";
+}
+const char* const EditShadowSpot =
+    "DEF L SpotLight { location 1.5 1.5 8 direction -0.1 -0.1 -1 cutOffAngle 0.35 beamWidth 0.3 shadows TRUE }";
+
+TEST_F(RandomEdits, VisibilityWrittenUntoldShowsInTheNextFrame) {
+  ExpectEachShowsAsFresh(*Harness, {
+      {"Shape.visible FALSE", EditShadowScene(EditShadowSpot),
+       [](TX3DRootNode* R) {
+         dynamic_cast<TShapeNode*>(EditNamed<TTransformNode>(R, "B")->FdChildren->Items(0))->FdVisible->SetValue(false);
+       }},
+      {"Appearance.shadowCaster FALSE", EditShadowScene(EditShadowSpot),
+       [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "BA")->FdShadowCaster->SetValue(false); }},
+  });
+}
+
+TEST_F(RandomEdits, GeneratedTexturesShowAChangeInTheNextFrame) {
+  const std::string Mirror =
+      "Transform { translation -1 0 0 children Shape { appearance Appearance { material UnlitMaterial { } "
+      "texture GeneratedCubeMapTexture { update \"ALWAYS\" size 32 } } geometry Sphere { } } }\n"
+      "DEF B Transform { translation 1.5 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
+      "emissiveColor 0 1 0 } } geometry Box { size 1 3 3 } } }\n";
+  auto Moved = [](TX3DRootNode* R) { EditNamed<TTransformNode>(R, "B")->FdTranslation->Send(TVector3{1.5f, 2.5f, 0}); };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"a generated cube map", Mirror, Moved},
+      {"a shadow map", EditShadowScene(EditShadowSpot), Moved},
+  });
+}
+
+// An inline's url and load, by every path: the next frame shows a told write, the rebuild any.
+TEST_F(RandomEdits, InlineUrlAndLoadShowAsInAFreshScene) {
+  const std::string S =
+      "DEF Part Inline { url \"../scene/inline-content.x3dv\" }\n"
+      "Transform { translation 2 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
+      "emissiveColor 1 0 0 } } geometry Sphere { } } }\n";
+  auto Part = [](TX3DRootNode* R) { return EditNamed<TInlineNode>(R, "Part"); };
+  const std::string Url = EditGeneratedBaseUrl();
+  struct TCase {
+    const char* What;
+    std::function<void(TX3DRootNode*)> Write;
+    bool Told;
+  };
+  const TCase Cases[] = {
+      {"url sent", [=](TX3DRootNode* R) { Part(R)->FdUrl->Send(std::vector<std::string>{"../scene/anchor-target.x3dv"}); }, true},
+      {"url read into the field, told",
+       [=](TX3DRootNode* R) {
+         EditParse(Part(R)->FdUrl, "\"../scene/anchor-target.x3dv\"", Url);
+         Part(R)->FdUrl->Changed();
+       }, true},
+      {"url read into the field, untold",
+       [=](TX3DRootNode* R) { EditParse(Part(R)->FdUrl, "\"../scene/anchor-target.x3dv\"", Url); }, false},
+      {"load sent FALSE", [=](TX3DRootNode* R) { Part(R)->FdLoad->Send(false); }, true},
+      {"load FALSE by the setter, told",
+       [=](TX3DRootNode* R) {
+         Part(R)->FdLoad->SetValue(false);
+         Part(R)->FdLoad->Changed();
+       }, true},
+      {"load FALSE by the setter, untold", [=](TX3DRootNode* R) { Part(R)->FdLoad->SetValue(false); }, false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, S, C.Write, C.Told), "") << C.What;
+  // A file of the graph names the content by the fields: after the rebuild the kept scene draws
+  // what the fields name, as the graph saved and read back does (also after a write untold).
+  for (const TCase& C : Cases) {
+    TEditViewer Viewer(*Harness, EditReadScene("#X3D V4.0 utf8\nPROFILE Full\n" + S, Url), "inline");
+    Viewer.Frame();
+    C.Write(Viewer.Root());
+    Viewer.Scene().ChangedAll();
+    EXPECT_EQ(Viewer.DifferenceFromSaved(encClassic, Url, "-saved"), "") << C.What;
+  }
+}
+
+TEST_F(RandomEdits, ShadowProjectionFollowsTheSpotCutOffAngle) {
+  const std::string S = EditShadowScene(EditShadowSpot);
+  auto Angle = [](TX3DRootNode* R) { return EditNamed<TSpotLightNode>(R, "L")->FdCutOffAngle; };
+  ExpectEachShowsAsFresh(*Harness, {
+      {"sent", S, [=](TX3DRootNode* R) { Angle(R)->Send(1.2f); }},
+      {"by the setter, told", S,
+       [=](TX3DRootNode* R) {
+         Angle(R)->SetValue(1.2f);
+         Angle(R)->Changed();
+       }},
+  });
+}
+
 // Writes that the sequences found showing otherwise than in a fresh scene, one each.
 TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
   struct TCase {
@@ -1367,6 +1866,189 @@ TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
        [](TX3DRootNode*) {}, true},
   };
   for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, C.NextFrame), "") << C.What;
+}
+
+// Geometry that cannot be drawn (a Normal node with fewer vectors than the vertices that use it,
+// read from a file or given at run time) is left out of the frame with a warning, in the kept
+// scene as in a fresh one; the frame and the other shapes go on.
+TEST_F(RandomEdits, GeometryThatCannotBeDrawnIsLeftOut) {
+  const std::string Other = "Transform { translation 2.5 0 0 children Shape { appearance Appearance { material "
+                            "Material { diffuseColor 0 1 0 } } geometry Box { } } }\n";
+  const std::string Face = "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } "
+                           "geometry DEF F IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } "
+                           "coordIndex [ 0 1 2 3 -1 ] ";
+  struct TCase {
+    const char* What;
+    std::string Scene;
+    std::function<void(TX3DRootNode*)> Write;
+  };
+  const TCase Cases[] = {
+      {"three normals for four vertices, read from the file",
+       Other + Face + "normal Normal { vector [ 0 0 1, 0 0 1, 0 0 1 ] } } }", [](TX3DRootNode*) {}},
+      {"three normals for four vertices, sent at run time", Other + Face + "} }",
+       [](TX3DRootNode* R) {
+         auto* N = new TNormalNode();
+         N->FdVector->Items().Assign({TVector3(0, 0, 1), TVector3(0, 0, 1), TVector3(0, 0, 1)});
+         EditNamed<TIndexedFaceSetNode>(R, "F")->FdNormal->Send(N);
+       }},
+      {"three normals for four vertices, by the setter and told", Other + Face + "} }",
+       [](TX3DRootNode* R) {
+         auto* N = new TNormalNode();
+         N->FdVector->Items().Assign({TVector3(0, 0, 1), TVector3(0, 0, 1), TVector3(0, 0, 1)});
+         auto* F = EditNamed<TIndexedFaceSetNode>(R, "F");
+         F->FdNormal->SetValue(N);
+         F->FdNormal->Changed();
+       }},
+  };
+  for (const TCase& C : Cases) {
+    testing::TWarningCollector Warnings;
+    EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write), "") << C.What;
+    EXPECT_GE(Warnings.CountContaining("cannot be drawn, it is left out"), 1) << C.What;
+    // The shape left out, the box beside it drawn.
+    TEditViewer Viewer(*Harness, EditReadScene("#X3D V4.0 utf8\nPROFILE Full\n" + C.Scene, EditGeneratedBaseUrl()),
+                       "left-out");
+    C.Write(Viewer.Root());
+    const std::unique_ptr<TRGBImage> Frame = Viewer.Frame();
+    int Red = 0, Green = 0;
+    for (uint32_t Y = 0; Y < Frame->Height(); ++Y)
+      for (uint32_t X = 0; X < Frame->Width(); ++X) {
+        const auto P = testing::PixelAt(*Frame, X, Y);
+        if (P[0] > 100 && P[1] < 50) ++Red;
+        if (P[1] > 100 && P[0] < 50) ++Green;
+      }
+    EXPECT_EQ(Red, 0) << C.What;
+    EXPECT_GT(Green, 0) << C.What;
+  }
+}
+
+// A non-convex face whose points are moved in place (told or not, in its plane or out of it),
+// after its coordinates changed often enough to be updated in place: its triangles and normals
+// follow the points, in the next frame and after a rebuild.
+TEST_F(RandomEdits, ANonConvexFaceFollowsItsPointsMovedInPlace) {
+  // A notch from the top down to the middle.
+  const std::string Scene =
+      "#X3D V4.0 utf8\nPROFILE Full\nDirectionalLight { direction 0.3 -0.4 -1 }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 1 0.5 0 } } "
+      "geometry DEF F IndexedFaceSet { convex FALSE solid FALSE%s coord DEF C Coordinate { point [ -1 -1 0, 1 -1 0, "
+      "1 1 0, 0 -0.2 0, -1 1 0 ] } coordIndex [ 0 1 2 3 4 -1 ] } }";
+  struct TMove {
+    const char* What;
+    TVector3 Point;
+  };
+  const TMove Moves[] = {{"in its plane, the notch becomes a peak", {0, 1.8f, 0}},
+                         {"out of its plane", {0, 0.6f, 1.2f}}};
+  for (const char* Normals : {"", " normal Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] }"})
+    for (const TMove& M : Moves)
+      for (const bool Told : {true, false}) {
+        SCOPED_TRACE(std::string(M.What) + (Told ? ", told" : ", untold") + (*Normals ? ", with normals" : ""));
+        char Text[1024];
+        std::snprintf(Text, sizeof(Text), Scene.c_str(), Normals);
+        TEditViewer Viewer(*Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "non-convex");
+        TMFVec3f* Points = EditNamed<TCoordinateNode>(Viewer.Root(), "C")->FdPoint;
+        // Told twice: the coordinates are the shape's changing ones now.
+        for (int I = 0; I < 3; ++I) {
+          Viewer.Frame();
+          if (I < 2) Points->Changed();
+        }
+        Points->Items()[3] = M.Point;
+        if (Told) {
+          Points->Changed();
+          EXPECT_EQ(Viewer.DifferenceFromFresh(true, false, nullptr, "-next"), "") << "the next frame";
+        }
+        Viewer.Scene().ChangedAll();
+        EXPECT_EQ(Viewer.DifferenceFromFresh(true, true, nullptr, "-rebuilt"), "") << "after ChangedAll";
+      }
+}
+
+// A light's shadows written TRUE without telling (no shadow maps were used before): the rebuild
+// sets up its shadow maps, as a fresh scene does.
+TEST_F(RandomEdits, ShadowsWrittenUntoldShowAfterARebuild) {
+  const std::string Scene =
+      "DEF L SpotLight { location 0 0 6 direction 0 0 -1 cutOffAngle 0.6 beamWidth 0.6 }\n"
+      "Transform { translation 0 0 1 children Shape { appearance Appearance { material Material { } } geometry Box { "
+      "size 0.6 0.6 0.6 } } }\n"
+      "Shape { appearance Appearance { material Material { } } geometry Box { size 4 4 0.1 } }\n";
+  const auto Write = [](TX3DRootNode* R) { EditNamed<TSpotLightNode>(R, "L")->FdShadows->SetValue(true); };
+  EXPECT_EQ(EditOnce(*Harness, Scene, Write, false), "");
+}
+
+// A Collision's proxy replaced by the setter and told, and a screen effect of the root deleted and
+// told: no frame, rebuild or closing of the context reads the freed proxy or effect (the
+// sanitizers), and the frames are a fresh scene's.
+TEST_F(RandomEdits, FreedProxiesAndScreenEffectsAreNeverRead) {
+  const std::string Scene =
+      "DEF FX ScreenEffect { shaders ComposedShader { language \"GLSL\" parts ShaderPart { type \"FRAGMENT\" url "
+      "\"void main(void) { gl_FragColor = screenf_get_original_color() + vec4(0.2, 0.0, 0.0, 0.0); }\" } } }\n"
+      "DEF C Collision { children Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } "
+      "texture ImageTexture { url \"red-blue-2x2.png\" } } geometry Box { } } "
+      "proxy Shape { appearance Appearance { texture ImageTexture { url \"red-blue-2x2.png\" } } geometry Sphere { } } }\n";
+  struct TCase {
+    const char* What;
+    std::function<void(TX3DRootNode*)> Write;
+  };
+  const TCase Cases[] = {
+      {"the proxy replaced by the setter, told",
+       [](TX3DRootNode* R) {
+         auto* C = EditNamed<TCollisionNode>(R, "C");
+         C->FdProxy->SetValue(EditReadNode("Shape { geometry Cone { } }", EditGeneratedBaseUrl()));
+         C->FdProxy->Changed();
+       }},
+      {"the proxy given NULL by the setter, told",
+       [](TX3DRootNode* R) {
+         auto* C = EditNamed<TCollisionNode>(R, "C");
+         C->FdProxy->SetValue(nullptr);
+         C->FdProxy->Changed();
+       }},
+      {"the screen effect deleted from the root, told",
+       [](TX3DRootNode* R) {
+         TMFNode* Children = R->FdChildren;
+         for (int32_t I = 0; I < Children->Count(); ++I)
+           if (Children->Items(I)->X3DName() == "FX") {
+             Children->Delete(I);
+             break;
+           }
+         Children->Changed();
+       }},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, Scene, C.Write), "") << C.What;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's skinned glTF models
+
+std::string EditGameModelUrl(const std::string& Path) {
+  return FilenameToFileUrl(std::string(TAVREL_SOURCE_DIR) + "/data/models/" + Path);
+}
+
+TEditSceneSource EditGameModel(const std::string& Path) {
+  const std::string Url = EditGameModelUrl(Path);
+  return {Path, [Url](uint64_t) { return LoadNode(Url); }, Url};
+}
+
+// The game's glTF models: a barrel, a wall and the cow with its skin and seven animations, whose
+// joints the edits turn and whose animations they set.
+TEST_F(RandomEdits, GameModels) {
+  Run({EditGameModel("units/cow.glb"), EditGameModel("furniture/sud.glb"), EditGameModel("furniture/zidka.glb")},
+      {1, 2, 3}, 30);
+}
+
+// The cow posed by a joint's event: a fresh scene of the posed graph draws the pose (not the bind
+// pose), and so does the kept scene after a rebuild (not nothing).
+TEST_F(RandomEdits, SkinnedModelDrawsItsPoseAsAFreshSceneDoes) {
+  TEditViewer Viewer(*Harness, LoadNode(EditGameModelUrl("units/cow.glb")), "cow");
+  for (int I = 0; I < 3; ++I) Viewer.Frame();
+  ASSERT_EQ(Viewer.DifferenceFromFresh(true, true), "");
+  auto* Head = EditNamed<TTransformNode>(Viewer.Root(), "head");
+  ASSERT_NE(Head, nullptr);
+  const std::unique_ptr<TRGBImage> Bind = Viewer.Frame();
+  Head->FdRotation->Send(TVector4(1, 0, 0, 1.2f));
+  const std::unique_ptr<TRGBImage> Posed = Viewer.Frame();
+  EXPECT_FALSE(testing::ImagesMatchAsReference(*Bind, *Posed)) << "the head turns";
+  EXPECT_EQ(Viewer.DifferenceFromFresh(true, false, Posed.get(), "-posed"), "") << "a fresh scene of the posed graph";
+  Viewer.Scene().ChangedAll();
+  const std::unique_ptr<TRGBImage> Rebuilt = Viewer.Frame();
+  EXPECT_TRUE(testing::ImagesMatchAsReference(*Posed, *Rebuilt)) << "the rebuilt scene draws the pose";
+  EXPECT_EQ(Viewer.DifferenceFromFresh(true, true, Rebuilt.get(), "-rebuilt"), "") << "after ChangedAll";
 }
 
 }  // namespace

@@ -318,7 +318,7 @@ void TX3DFileItemList::SortPositionInParent() {
   });
 }
 
-void TX3DFileItemList::SortPositionInParentKeepingOrder(bool (*InOrder)(const TX3DFileItem*)) {
+void TX3DFileItemList::SortPositionInParentKeepingOrder(bool (*InOrder)(const TX3DFileItem*), int32_t UnplacedAfter) {
   std::vector<TX3DFileItem*> Kept, Others;
   for (TX3DFileItem* Item : FItems) (InOrder(Item) ? Kept : Others).push_back(Item);
   auto Less = [](int32_t PositionA, int32_t ListA, int32_t PositionB, int32_t ListB) {
@@ -332,7 +332,7 @@ void TX3DFileItemList::SortPositionInParentKeepingOrder(bool (*InOrder)(const TX
   int32_t Reached = -1;
   size_t O = 0, Out = 0;
   for (TX3DFileItem* Item : Kept) {
-    Reached = std::max(Reached, Item->PositionInParent());
+    Reached = std::max(Reached, Item->PositionInParent() < 0 ? UnplacedAfter : Item->PositionInParent());
     const int32_t List = Item->PositionOnList();
     while (O < Others.size() && Less(Others[O]->PositionInParent(), Others[O]->PositionOnList(), Reached, List))
       FItems[Out++] = Others[O++];

@@ -280,7 +280,9 @@ class TX3DFileItemList : public TX3DObjectList<TX3DFileItem> {
   // position of the kept items up to it. So child nodes stay in the graph's order, also one
   // that stands in several places of a file (with the position of the first) or that was added
   // without position.
-  void SortPositionInParentKeepingOrder(bool (*InOrder)(const TX3DFileItem*));
+  // A kept item without a position (made in code, or given in a new list) goes after the others
+  // up to the position UnplacedAfter (the root's prototypes: it may be an instance of any).
+  void SortPositionInParentKeepingOrder(bool (*InOrder)(const TX3DFileItem*), int32_t UnplacedAfter = -1);
   // Sorts, then saves each item in order.
   void SaveToStream(TX3DWriter& Writer);
 };

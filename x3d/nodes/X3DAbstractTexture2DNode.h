@@ -70,9 +70,9 @@ class TAbstractTexture2DNode : public TAbstractTexture2DNodeGen {
   std::string FTextureUsedFullUrl;
 };
 
-// The data of Texture, or of each texture of a MultiTexture, that was loaded before their fields
-// were written (TextureDataWritten) is loaded again: what a query after the unloading that a told
-// change does would load. Any other node is left alone.
+// The data of Texture, or of each texture of a MultiTexture or side of a composed cube map, that
+// was loaded before their fields were written (TextureDataWritten) is loaded again: what a query
+// after the unloading that a told change does would load. Any other node is left alone.
 void ReloadWrittenTextureData(TX3DNode* Texture);
 
 }  // namespace tavrel

@@ -347,11 +347,13 @@ void TSkinNode::UpdateJointTexture() {
     Image = static_cast<TRGBAlphaFloatImage*>(FJointMatricesTexture->FdImage->Value());
   }
   const float* Matrices = Count > 0 ? &(*FJointMatrices)[0].Data[0][0] : nullptr;
+  // The image always holds the matrices: a texture made again from it (after the renderer let
+  // its resource go, on a rebuild) shows the pose, not whatever the image held before.
+  if (Count > 0) std::copy(Matrices, Matrices + 16 * int64_t(Count), static_cast<float*>(Image->RawPixels()));
   if (TInternalRendererResource* R = FJointMatricesTexture->RendererResource()) {
     R->UpdateTextureContentsRgbaFloat(4, Count, Matrices);
     return;
   }
-  if (Count > 0) std::copy(Matrices, Matrices + 16 * int64_t(Count), static_cast<float*>(Image->RawPixels()));
   FJointMatricesTexture->SetTextureLoaded(false);
 }
 

@@ -406,16 +406,20 @@ void TX3DRootNode::ExportNodeAs(TX3DNode* Node, const std::string& ExportName) {
 }
 
 void TX3DRootNode::CollectFileItems(TX3DFileItemList& Items) const {
-  for (int32_t I = 0; I < PrototypesCount(); ++I) Items.Add(Prototypes(I));
+  int32_t LastPrototype = -1;
+  for (int32_t I = 0; I < PrototypesCount(); ++I) {
+    Items.Add(Prototypes(I));
+    LastPrototype = std::max(LastPrototype, Prototypes(I)->PositionInParent());
+  }
   for (int32_t I = 0; I < FdChildren->Count(); ++I)
     if (FdChildren->Items(I)) Items.Add(FdChildren->Items(I));
   for (int32_t I = 0; I < RoutesCount(); ++I) Items.Add(Routes(I));
   for (int32_t I = 0; I < ImportsCount(); ++I) Items.Add(Imports(I));
   for (int32_t I = 0; I < ExportsCount(); ++I) Items.Add(Exports(I));
   // A node has one position, also when it stands at the top level more than once: the nodes
-  // keep the order of the children list.
+  // keep the order of the children list. One without a position follows the prototypes.
   Items.SortPositionInParentKeepingOrder(
-      [](const TX3DFileItem* Item) { return dynamic_cast<const TX3DNode*>(Item) != nullptr; });
+      [](const TX3DFileItem* Item) { return dynamic_cast<const TX3DNode*>(Item) != nullptr; }, LastPrototype);
 }
 
 TX3DNode* TX3DRootNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {

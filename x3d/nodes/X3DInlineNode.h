@@ -3,6 +3,8 @@
 // x3d/nodes/generated/X3DNodesNetworking.h after the class it builds on; include that.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ class TInlineNode : public TInlineNodeGen {
   static constexpr size_t MaxInlineDepth = 32;
 
   explicit TInlineNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TInlineNode() override;
+  // Whether any Inline node exists in the process (a scene without looks for none).
+  static bool AnyExists() { return Existing.load(std::memory_order_relaxed) > 0; }
 
   class TInlineNodeBoundedFunctionality : public TBoundedNodeFunctionality {
     TAVREL_CLASS(TInlineNodeBoundedFunctionality, TBoundedNodeFunctionality)
@@ -43,6 +48,12 @@ class TInlineNode : public TInlineNodeGen {
   // Marks the node loaded, its first VRML 1.0 child (if any) as the content: it never loads its
   // url itself then (in-between frames of baked animations are made this way).
   void MarkLoaded();
+  // Whether the node is loaded and its url or load was written since (also without telling):
+  // what it holds is then not what its fields name.
+  bool LoadedOtherFields() const;
+  // Loads anew what the url and load name now, when LoadedOtherFields (the scene's derived
+  // state of the old content cleared first by the caller).
+  void ReloadIfWritten();
   // After every successful load.
   virtual void NotifyChildrenLoaded() {}
 
@@ -61,8 +72,15 @@ class TInlineNode : public TInlineNodeGen {
   void UrlChanged(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
   void ReloadInScene(bool Unload, bool Load);
 
+  // Keeps the url and load that the content was loaded with.
+  void KeepLoadedFields();
+
+  static inline std::atomic<int64_t> Existing{0};
+
   bool FLoaded = false;
   TX3DRootNode* FInlined = nullptr;
+  std::vector<std::string> FLoadedUrl;
+  bool FLoadedLoad = true;
   std::vector<std::string> FLoadChain;
   bool FChainRecorded = false;
 };

@@ -90,11 +90,14 @@ std::vector<std::string> ChainOf(const std::vector<std::string>& Recorded, bool 
 // Inline
 
 TInlineNode::TInlineNode(const std::string& Name, const std::string& BaseUrl) : TInlineNodeGen(Name, BaseUrl) {
+  Existing.fetch_add(1, std::memory_order_relaxed);
   SetVrml1ChildrenAllowed(true);
   AddFunctionality(new TInlineNodeBoundedFunctionality(this));
   FdLoad->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::LoadChanged));
   FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::UrlChanged));
 }
+
+TInlineNode::~TInlineNode() { Existing.fetch_sub(1, std::memory_order_relaxed); }
 
 TBox3D TInlineNode::TInlineNodeBoundedFunctionality::BBox() const {
   auto* N = static_cast<TInlineNode*>(Parent());
@@ -153,6 +156,27 @@ void TInlineNode::LoadInlined(bool CanReload, double LengthConversionFactor, TX3
     }
   }
   FLoaded = true;
+  KeepLoadedFields();
+}
+
+void TInlineNode::KeepLoadedFields() {
+  FLoadedUrl.clear();
+  for (int32_t I = 0; I < FdUrl->Items().Count(); ++I) FLoadedUrl.push_back(FdUrl->Items().Strings(I));
+  FLoadedLoad = FdLoad->Value();
+}
+
+bool TInlineNode::LoadedOtherFields() const {
+  if (!FLoaded) return false;
+  if (FLoadedLoad != FdLoad->Value() || FLoadedUrl.size() != static_cast<size_t>(FdUrl->Items().Count())) return true;
+  for (int32_t I = 0; I < FdUrl->Items().Count(); ++I)
+    if (FLoadedUrl[static_cast<size_t>(I)] != FdUrl->Items().Strings(I)) return true;
+  return false;
+}
+
+void TInlineNode::ReloadIfWritten() {
+  if (!LoadedOtherFields()) return;
+  UnloadInlined();
+  LoadInlined(false);
 }
 
 void TInlineNode::UnloadInlined() {
@@ -164,6 +188,7 @@ void TInlineNode::UnloadInlined() {
 void TInlineNode::MarkLoaded() {
   FInlined = Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Vrml1Child(0)) : nullptr;
   FLoaded = true;
+  KeepLoadedFields();
 }
 
 void TInlineNode::ReplaceInlined(TX3DNode* Node) {
@@ -198,6 +223,8 @@ void TInlineNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
 TX3DNode* TInlineNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
   auto* Copy = static_cast<TInlineNode*>(TInlineNodeGen::DeepCopyContents(CopyState));
   Copy->FLoaded = FLoaded;
+  Copy->FLoadedUrl = FLoadedUrl;
+  Copy->FLoadedLoad = FLoadedLoad;
   Copy->FLoadChain = FLoadChain;
   Copy->FChainRecorded = FChainRecorded;
   Copy->FInlined = Copy->Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Copy->Vrml1Child(0)) : nullptr;

@@ -394,4 +394,10 @@ TX3DWriterNames::TX3DWriterNames(TStream* Stream, const TX3DVersion& Version, TX
 
 TX3DWriterNames::~TX3DWriterNames() = default;
 
+const std::string& TX3DWriterNames::NameOf(const TX3DNode* Node) const {
+  if (!Node->X3DName().empty() || MadeNames.empty()) return Node->X3DName();
+  const auto It = MadeNames.find(Node);
+  return It == MadeNames.end() ? Node->X3DName() : It->second;
+}
+
 }  // namespace tavrel

@@ -285,6 +285,11 @@ class TX3DWriterNames : public TX3DWriter {
   TX3DNodeNames* NodeNames;
   // The node whose content is being written (nullptr outside nodes).
   TX3DNode* ParentNode = nullptr;
+  // Names made for unnamed nodes that are met again inside themselves (a light whose shadow map
+  // names it back): written with DEF, and USE where they come again.
+  std::unordered_map<const TX3DNode*, std::string> MadeNames;
+  // The name Node is written with: its own, or the one made for it ("" for none).
+  const std::string& NameOf(const TX3DNode* Node) const;
 
  private:
   std::unique_ptr<TX3DNodeNames> FOwnNodeNames;

@@ -306,7 +306,10 @@ void TSFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   const TX3DParseNodeFunc ParseNode = GParseNode.load(std::memory_order_relaxed);
   if (!ParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   bool AcceptedAncestor = false;
-  TX3DNode* N = ParseNode(Lexer, Reader, ParentNodeX3D(), this, true, FAutomaticWeakLink, AcceptedAncestor);
+  // A weak link may name an ancestor still being read (a shadow map's light, written inside the
+  // light).
+  TX3DNode* N =
+      ParseNode(Lexer, Reader, ParentNodeX3D(), this, true, FAutomaticWeakLink || FWeakLink, AcceptedAncestor);
   if (AcceptedAncestor && !FWeakLink) {
     SetValue(nullptr);
     SetWeakLink(true);

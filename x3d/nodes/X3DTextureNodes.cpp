@@ -14,6 +14,7 @@
 #include "images/TavrelVideos.h"
 #include "math/TavrelTransformMatrices.h"
 #include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/generated/X3DNodesCubeMapTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
@@ -158,6 +159,11 @@ void ReloadWrittenTextureData(TX3DNode* Texture) {
     const TMFNode* Children = static_cast<TMultiTextureNode*>(Texture)->FdTexture;
     for (int32_t I = 0; I < Children->Count(); ++I)
       if (TX3DNode* C = Children->Items(I); C && C->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo()))
+        Reload(static_cast<TAbstractTexture2DNode*>(C));
+  } else if (Texture->InheritsFrom(TComposedCubeMapTextureNode::StaticClassInfo())) {
+    auto* Cube = static_cast<TComposedCubeMapTextureNode*>(Texture);
+    for (const TSFNode* Side : {Cube->FdBack, Cube->FdBottom, Cube->FdFront, Cube->FdLeft, Cube->FdRight, Cube->FdTop})
+      if (TX3DNode* C = Side->Value(); C && C->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo()))
         Reload(static_cast<TAbstractTexture2DNode*>(C));
   }
 }

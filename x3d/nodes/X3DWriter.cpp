@@ -1,6 +1,10 @@
 // The writer: file headers of both encodings and the saving of nodes.
 #include "x3d/nodes/X3DWriter.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "base/TavrelLog.h"
 #include "x3d/fields/X3DNames.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
@@ -202,6 +206,70 @@ void WriteAsX3D(TX3DNode* Node, TStream& Stream, const TX3DSaveOptions* Options,
     Root->ForceSaveAsX3D(4, 1, "Interchange");
   SaveX3DToStream(Node, Stream, Options, Encoding);
 }
+// The nodes the writer will meet below Node, as it meets them (a prototype instance is written as
+// its source node), walked once each: an unnamed node met again while it is being written gets a
+// name made for it, so that the repeat is written as USE and not once more, without end.
+class TCycleNamer {
+ public:
+  explicit TCycleNamer(TX3DWriterNames& W) : FW(W) {}
+  void Walk(TX3DNode* Node) {
+    if (!Node) return;
+    if (Node->IsPrototypeInstance() && !IsPrototypeNode(Node) && Node->PrototypeSourceNode())
+      Node = Node->PrototypeSourceNode();
+    if (Node->X3DName().empty()) {
+      if (FOnPath.count(Node)) {
+        FCycles.push_back(Node);
+        return;
+      }
+    } else {
+      FNames.insert(Node->X3DName());
+    }
+    if (!FDone.insert(Node).second) return;
+    const bool Unnamed = Node->X3DName().empty();
+    if (Unnamed) FOnPath.insert(Node);
+    for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I) Walk(Node->SFNodeFields(I)->Value());
+    for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I) {
+      const TMFNode* F = Node->MFNodeFields(I);
+      for (int32_t K = 0; K < F->Count(); ++K) Walk(F->Items(K));
+    }
+    if (Node->SaveChildren())
+      for (int32_t I = 0; I < Node->Vrml1ChildrenCount(); ++I) Walk(Node->Vrml1Child(I));
+    if (Unnamed) FOnPath.erase(Node);
+  }
+  // Gives each node met again inside itself a name no node of the walk has ("DirectionalLight_1").
+  void MakeNames() {
+    for (TX3DNode* Node : FCycles) {
+      if (FW.MadeNames.count(Node)) continue;
+      std::string Type = Node->X3DType();
+      if (!IsClassicName(Type, FW.Version())) Type = "Node";
+      std::string Name;
+      do Name = Type + "_" + std::to_string(++FNumber);
+      while (FNames.count(Name));
+      FNames.insert(Name);
+      FW.MadeNames.emplace(Node, Name);
+    }
+  }
+
+ private:
+  TX3DWriterNames& FW;
+  std::unordered_set<const TX3DNode*> FOnPath, FDone;
+  std::unordered_set<std::string> FNames;
+  std::vector<TX3DNode*> FCycles;
+  int32_t FNumber = 0;
+};
+
+void NameCycles(TX3DWriterNames& W, TX3DNode* Node) {
+  TCycleNamer Namer(W);
+  if (SavesAsFile(Node)) {
+    TX3DFileItemList Items(false);
+    static_cast<TX3DRootNode*>(Node)->CollectFileItems(Items);
+    for (TX3DFileItem* Item : Items)
+      if (auto* N = dynamic_cast<TX3DNode*>(Item)) Namer.Walk(N);
+  } else {
+    Namer.Walk(Node);
+  }
+  Namer.MakeNames();
+}
 }  // namespace
 
 void RegisterX3DWriter() { SetX3DSaveNodeFunc(&SaveNodeWithContainer); }
@@ -211,6 +279,7 @@ void SaveX3DToStream(TX3DNode* Node, TStream& Stream, const TX3DSaveOptions* Opt
   TX3DVersion Version{4, 1};
   if (auto* Root = dynamic_cast<TX3DRootNode*>(Node); Root && Root->HasForceVersion) Version = Root->ForceVersion;
   TX3DWriterNames Writer(&Stream, Version, Encoding);
+  NameCycles(Writer, Node);
   switch (Encoding) {
     case encClassic: WriteClassicHeader(Writer, Node, Options); break;
     case encXml: WriteXmlHeader(Writer, Node, Options); break;
@@ -300,9 +369,29 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
   TX3DWriterNames* W = WriterNames(Writer);
   std::unique_ptr<TX3DNodeNames> OwnNames;
   TX3DNodeNames* Names;
+  // The nodes being written by writers without names (a field saved in code, as the Logger
+  // does): a node met again inside itself is written as USE of its name, or NULL without one.
+  thread_local std::vector<const TX3DNode*> PlainWriting;
+  struct TPlainSlot {
+    std::vector<const TX3DNode*>* List = nullptr;
+    ~TPlainSlot() {
+      if (List) List->pop_back();
+    }
+  } PlainSlot;
   if (W) {
     Names = W->NodeNames;
   } else {
+    if (std::find(PlainWriting.begin(), PlainWriting.end(), this) != PlainWriting.end()) {
+      const std::string Again = FX3DName.empty() ? std::string("NULL") : "USE " + EncodeX3DName(FX3DName);
+      if (Writer.Encoding() == encClassic)
+        Writer.WriteIndent(Again);
+      else if (!FX3DName.empty())
+        Writer.WritelnIndent("<" + EncodeX3DXmlElementName(X3DType()) + " USE=" + X3DStringXml(EncodeX3DName(FX3DName)) +
+                             " />");
+      return;
+    }
+    PlainWriting.push_back(this);
+    PlainSlot.List = &PlainWriting;
     OwnNames = std::make_unique<TX3DNodeNames>(false);
     Names = OwnNames.get();
   }
@@ -316,16 +405,17 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
     Names->Bind(this, true);
     return;
   }
-  const std::string EncodedName = EncodeX3DName(FX3DName);
+  const std::string& OwnName = W ? W->NameOf(this) : FX3DName;
+  const std::string EncodedName = EncodeX3DName(OwnName);
   if (Writer.Encoding() == encClassic) {
     if (Names->IsBound(this)) {
       Writer.WriteIndent("USE " + EncodedName);
       return;
     }
-    Names->Bind(this, false);
+    Names->Bind(this, false, OwnName);
     TTavrelStringList NodeFields, ProtoFields;
     CollectIsClauses(Writer, NodeFields, ProtoFields);
-    std::string Head = FX3DName.empty() ? std::string() : "DEF " + EncodedName + " ";
+    std::string Head = OwnName.empty() ? std::string() : "DEF " + EncodedName + " ";
     std::string Type = X3DType();
     if (Type.empty() && dynamic_cast<TX3DRootNode*>(this)) Type = "Group";
     Writer.WriteIndent(Head + X3DClassicName(Type, Writer.Version()) + " {");
@@ -339,7 +429,7 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
                            X3DClassicName(ProtoFields.Strings(I), Writer.Version()));
     Writer.DecIndent();
     Writer.WriteIndent("}");
-    Names->Bind(this, true);
+    Names->Bind(this, true, OwnName);
     return;
   }
   if (Writer.Encoding() != encXml) throw EInternalError("TX3DNode.SaveToStream Encoding?");
@@ -364,12 +454,12 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
     }
   } Slot{W, OldParent};
   if (W) W->ParentNode = this;
-  Names->Bind(this, false);
+  Names->Bind(this, false, OwnName);
   TTavrelStringList NodeFields, ProtoFields;
   CollectIsClauses(Writer, NodeFields, ProtoFields);
   std::string Start = "<" + Element;
   if (Proto) Start += " name=" + X3DStringXml(static_cast<TX3DPrototypeNode*>(this)->X3DType());
-  if (!FX3DName.empty()) Start += " DEF=" + X3DStringXml(EncodedName);
+  if (!OwnName.empty()) Start += " DEF=" + X3DStringXml(EncodedName);
   Writer.WriteIndent(Start + ContainerAttr);
   std::unique_ptr<TX3DFileItemList> Items = SavedItems();
   SortSavedItems(*Items, SaveChildren() && Vrml1ChildrenCount() > 1);
@@ -389,7 +479,7 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
   if (!NonEmpty) {
     Writer.DecIndent();
     Writer.Writeln(" />");
-    Names->Bind(this, true);
+    Names->Bind(this, true, OwnName);
     return;
   }
   Writer.Writeln(">");
@@ -432,7 +522,7 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
   }
   Writer.DecIndent();
   Writer.WritelnIndent("</" + Element + ">");
-  Names->Bind(this, true);
+  Names->Bind(this, true, OwnName);
 }
 
 }  // namespace tavrel

@@ -392,8 +392,22 @@ TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFiel
 }
 
 // Puts Child (read with ContainerField) into Parent's field of that name.
+// Whether the field ContainerField names (as PlaceChild finds it) is a weak link, that may hold an
+// ancestor still being read; an automatic one becomes weak.
+bool CycleAllowed(TX3DNode* Parent, const TX3DClassFieldNames* Names, const std::string& ContainerField,
+                  const TX3DVersion& Version) {
+  auto* SF = dynamic_cast<TSFNode*>(XmlField(Parent, ContainerField, Names, Version));
+  if (!SF || !(SF->WeakLink() || SF->AutomaticWeakLink())) return false;
+  if (!SF->WeakLink()) {
+    SF->SetValue(nullptr);
+    SF->SetWeakLink(true);
+  }
+  return true;
+}
+
+// Cycle: Child is an ancestor still being read (its own parent holds it once read).
 [[gnu::noinline]] void PlaceChild(TX3DNode* Parent, const TX3DClassFieldNames* Names, TX3DNode* Child, const std::string& ContainerField,
-                int32_t Position, const TX3DVersion& Version) {
+                int32_t Position, const TX3DVersion& Version, bool Cycle = false) {
   TX3DField* F = XmlField(Parent, ContainerField, Names, Version);
   if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
     F = XmlField(Parent, Child->DefaultContainerField(), Names, Version);
@@ -422,7 +436,7 @@ TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFiel
                              "node \"%s\"",
                              ContainerField, Child->DescriptiveName(), Parent->DescriptiveName()));
   }
-  if (Child->IsUnused()) delete Child;
+  if (!Cycle && Child->IsUnused()) delete Child;
 }
 }  // namespace
 
@@ -711,8 +725,15 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     } else {
       std::string ContainerField;
       // The position goes to the field: a node has its own only among the statements.
-      TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
-      if (Child_) PlaceChild(this, ClassNames, Child_, ContainerField, Position, Reader.Version());
+      bool WasCycle = false;
+      TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true, true, WasCycle);
+      if (Child_ && WasCycle && !CycleAllowed(this, ClassNames, ContainerField, Reader.Version())) {
+        // An ancestor still being read may stand only in a weak link (a shadow map's light).
+        LogWarning("X3D", Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node",
+                                 Child_->X3DName()));
+        Child_ = nullptr;
+      }
+      if (Child_) PlaceChild(this, ClassNames, Child_, ContainerField, Position, Reader.Version(), WasCycle);
     }
     ++Position;
   }
@@ -742,7 +763,7 @@ void TSFNode::ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) 
     }
     std::string ContainerField;
     bool WasCycle = false;
-    TX3DNode* N = ReadNodeElementXml(Child, ContainerField, *Names, true, AutomaticWeakLink(), WasCycle);
+    TX3DNode* N = ReadNodeElementXml(Child, ContainerField, *Names, true, AutomaticWeakLink() || WeakLink(), WasCycle);
     if (!N) continue;
     Found = true;
     if (WasCycle && !WeakLink()) {

@@ -484,6 +484,14 @@ TEST_F(GameBattleView, TilesOfTheCellsFollowTheirFlags) {
     return nullptr;
   };
   TOrbitCamera& C = *V.Camera();
+  // The tile of the wall seen from the other side: the variant of its exploration and of its
+  // neighbours' (which team plays first, and so what it sees, is the battle's random choice).
+  C.SetState({2, 0, 5}, -1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  ASSERT_FALSE(V.CutAway(Wall));
+  TTavrelTransform* const Uncut = WallScene();
+  ASSERT_NE(Uncut, nullptr);
+  EXPECT_NE(Uncut, V.TerrainModels()->ModelFor(tpWall, 2));
   C.SetState({2, 0, 5}, 1.5707964f, 0.5f, 6);
   V.UpdateCutaway();
   ASSERT_TRUE(V.CutAway(Wall));
@@ -491,7 +499,7 @@ TEST_F(GameBattleView, TilesOfTheCellsFollowTheirFlags) {
   C.SetState({2, 0, 5}, -1.5707964f, 0.5f, 6);
   V.UpdateCutaway();
   EXPECT_FALSE(V.CutAway(Wall));
-  EXPECT_EQ(WallScene(), V.TerrainModels()->ModelFor(tpWall, 0));
+  EXPECT_EQ(WallScene(), Uncut);
   // The marker frames the unit on turn.
   V.RefreshAfterAction();
   ASSERT_NE(V.CurrentMarker(), nullptr);

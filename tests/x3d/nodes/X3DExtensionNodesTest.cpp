@@ -11,8 +11,10 @@
 #include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/X3DGeneratedShadowMapNode.h"
 
 namespace x3dtest {
 namespace {
@@ -398,6 +400,27 @@ TEST(X3DLogger, WritesReceivedValuesByLevel) {
       EXPECT_NE(Found[0].find(C.Line), std::string::npos) << Found[0];
     }
   }
+}
+
+// A node received that names itself back (a light and its shadow map) is written into the log
+// line once, its repeat as NULL (it has no name), not without end.
+TEST(X3DLogger, WritesANodeThatNamesItselfBackOnce) {
+  TLoggerNode Logger("L");
+  Logger.FdLevel->SetValue(3);
+  auto* Light = new TDirectionalLightNode();
+  auto* Map = new TGeneratedShadowMapNode();
+  Light->FdDefaultShadowMap->SetValue(Map);
+  Map->FdLight->SetValue(Light);
+  TGroupNode Sender("S");
+  TSFNode Value(&Sender, false, "light");
+  Value.SetValue(Light);
+  TLogLines Log;
+  Logger.EventWrite->Send(&Value, TX3DTime{1.5, 0});
+  std::string Line;
+  for (const std::string& L : Log.Lines())
+    if (L.find("Logger \"L\"") != std::string::npos) Line = L;
+  EXPECT_NE(Line.find("DirectionalLight {"), std::string::npos) << Line;
+  EXPECT_NE(Line.find("light NULL"), std::string::npos) << Line;
 }
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesGeospatial.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
+#include "x3d/nodes/X3DGeneratedShadowMapNode.h"
 
 namespace x3dtest {
 namespace {
@@ -672,7 +675,8 @@ TEST(X3DRoundTrip, FixturesInBothEncodingsAreStable) {
                                "EXTERNPROTO Far [ inputOutput SFFloat f ] \"missing.x3dv#Far\"\n"
                                "Shape { geometry MyBox { size 2 3 4 } }\n"
                                "DEF F Far { f 2 }\n";
-  std::vector<std::string> Texts = {FileText("vrml2.wrl"), FileText("x3d.x3dv"), ProtoClassic, External};
+  std::vector<std::string> Texts = {FileText("vrml2.wrl"), FileText("x3d.x3dv"), ProtoClassic, External,
+                                    FileText("proto_bodies.wrl")};
   for (size_t I = 0; I < Texts.size(); ++I) {
     SCOPED_TRACE(I);
     // Classic: read and written three times.
@@ -908,6 +912,72 @@ TEST(X3DRoundTrip, ImportsWithoutNamesAreDropped) {
   EXPECT_FALSE(Contains(Classic(Root.get()), "IMPORT"));
   EXPECT_FALSE(Contains(Xml(Root.get()), "IMPORT"));
   EXPECT_EQ(WarningsContaining(W, "Cannot save IMPORT statement"), 2);
+}
+
+// Nodes without names that name each other (the shadow map the scene gives a light, whose light
+// field names the light back) are saved with a name made for the cycle, in both encodings, and
+// read back to the same links; a name the graph holds already is not made again.
+TEST(X3DRoundTrip, NodesNamingEachOtherWithoutNamesGetAName) {
+  RegisterTestNodeTypes();
+  for (const bool ToXml : {false, true}) {
+    SCOPED_TRACE(ToXml ? "XML" : "classic");
+    auto Root = std::make_unique<TX3DRootNode>();
+    auto* Taken = new TGroupNode("DirectionalLight_1", "");
+    Root->FdChildren->Add(Taken);
+    for (int I = 0; I < 2; ++I) {
+      auto* Light = new TDirectionalLightNode("", "");
+      Light->FdShadows->SetValue(true);
+      auto* Map = new TGeneratedShadowMapNode("", "");
+      Light->FdDefaultShadowMap->SetValue(Map);
+      Map->FdLight->SetValue(Light);
+      Root->FdChildren->Add(Light);
+    }
+    TWarnings W;
+    const std::string Saved = ToXml ? Xml(Root.get()) : Classic(Root.get());
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+    for (const char* Name : {"DirectionalLight_2", "DirectionalLight_3"}) {
+      EXPECT_TRUE(Contains(Saved, ToXml ? std::string("DEF=\"") + Name + "\"" : std::string("DEF ") + Name)) << Saved;
+      EXPECT_TRUE(Contains(Saved, ToXml ? std::string("USE=\"") + Name + "\"" : std::string("USE ") + Name)) << Saved;
+    }
+    std::unique_ptr<TX3DRootNode> Back(ToXml ? ReadXml(Saved) : ReadText(Saved));
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+    ASSERT_EQ(Back->FdChildren->Count(), 3);
+    for (int I = 1; I < 3; ++I) {
+      auto* Light = dynamic_cast<TDirectionalLightNode*>(Back->FdChildren->Items(I));
+      ASSERT_NE(Light, nullptr);
+      auto* Map = dynamic_cast<TGeneratedShadowMapNode*>(Light->FdDefaultShadowMap->Value());
+      ASSERT_NE(Map, nullptr);
+      EXPECT_EQ(Map->FdLight->Value(), Light);
+    }
+    // The graph saved keeps its own names.
+    EXPECT_EQ(Root->FdChildren->Items(1)->X3DName(), "");
+    // Saved again, the names read back are the graph's own.
+    EXPECT_EQ(ToXml ? Xml(Back.get()) : Classic(Back.get()), Saved);
+  }
+}
+
+// A node of the root without a position in the file (given in a new list, or made in code) is
+// saved after the root's prototypes, so that an instance among them reads back.
+TEST(X3DRoundTrip, NodesWithoutPositionsFollowThePrototypes) {
+  for (const bool ToXml : {false, true}) {
+    SCOPED_TRACE(ToXml ? "XML" : "classic");
+    std::unique_ptr<TX3DRootNode> Root(ReadText("#X3D V4.0 utf8\nPROFILE Interchange\nDEF A Group { }\n"
+                                                "PROTO P [ ] { Group { } }\nDEF I P { }\nROUTE A.visible TO A.visible\n"));
+    ASSERT_EQ(Root->FdChildren->Count(), 2);
+    Root->FdChildren->Items(1)->SetPositionInParent(-1);
+    Root->FdChildren->Add(new TGroupNode("B", ""));
+    TWarnings W;
+    const std::string Saved = ToXml ? Xml(Root.get()) : Classic(Root.get());
+    const size_t Proto = Saved.find(ToXml ? "<ProtoDeclare" : "PROTO P");
+    const size_t Use = Saved.find(ToXml ? "DEF=\"I\"" : "DEF I P");
+    ASSERT_NE(Proto, std::string::npos) << Saved;
+    EXPECT_LT(Proto, Use) << Saved;
+    EXPECT_LT(Saved.find(ToXml ? "DEF=\"A\"" : "DEF A"), Proto) << "the statements read keep their order\n" << Saved;
+    std::unique_ptr<TX3DRootNode> Back(ToXml ? ReadXml(Saved) : ReadText(Saved));
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+    EXPECT_EQ(Back->FdChildren->Count(), 3);
+    EXPECT_EQ(Back->RoutesCount(), 1);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
