@@ -46,6 +46,20 @@ function(tavrel_allocation_counter)
   endif()
 endfunction()
 
+# The socket calls of the tests' local HTTP server (tests/TestSockets.h), compiled once for every
+# test executable (on Windows over winsock).
+function(tavrel_test_sockets)
+  if(NOT TARGET tavrel_test_sockets)
+    set(sources ${Tavrel_SOURCE_DIR}/tests/TestSocketsPosix.cpp ${Tavrel_SOURCE_DIR}/tests/TestSocketsWin32.cpp)
+    tavrel_platform_sources(sources)
+    add_library(tavrel_test_sockets OBJECT ${sources})
+    target_include_directories(tavrel_test_sockets PUBLIC ${Tavrel_SOURCE_DIR}/tests)
+    if(WIN32)
+      target_link_libraries(tavrel_test_sockets PUBLIC ws2_32)
+    endif()
+  endif()
+endfunction()
+
 # tavrel_drop_nested_libraries(<list variable> <folder> <library folder>): removes from the list the
 # files under each subfolder of <folder> whose twin under <library folder> is a library of its own
 # (has a CMakeLists.txt): RECURSE never takes in another library's sources or tests.
@@ -80,9 +94,12 @@ endfunction()
 # The folder of the test data as the test executables see it: under wine the Linux file system is
 # drive Z:.
 if(WIN32)
+  # (The drive of the machine's own files, for the other files the tests name, such as fonts.)
+  set(TAVREL_TEST_DRIVE "Z:")
   set(TAVREL_TEST_DATA_DIR "Z:${Tavrel_SOURCE_DIR}/tests/data")
   set(TAVREL_TEST_SOURCE_DIR "Z:${Tavrel_SOURCE_DIR}")
 else()
+  set(TAVREL_TEST_DRIVE "")
   set(TAVREL_TEST_DATA_DIR "${Tavrel_SOURCE_DIR}/tests/data")
   set(TAVREL_TEST_SOURCE_DIR "${Tavrel_SOURCE_DIR}")
 endif()
@@ -165,6 +182,8 @@ function(tavrel_library target)
         target_link_libraries(${target}_tests PRIVATE tavrel_allocation_counter)
       endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      tavrel_test_sockets()
+      target_link_libraries(${target}_tests PRIVATE tavrel_test_sockets)
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
       target_compile_options(${target}_tests PRIVATE ${TAVREL_TEST_FLAGS})
       tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${TAVREL_TEST_DATA_DIR}

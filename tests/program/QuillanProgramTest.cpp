@@ -169,9 +169,11 @@ TEST_F(QuillanProgram, TheReadmesDemoScriptPlaysAndQuits) {
   EXPECT_NE(std::find(Battle.begin(), Battle.end(), "Boj zahájen ručně: váš tým jedná první."), Battle.end());
 }
 
+#if !defined(_WIN32)
 // Ctrl+S past the process's file-size limit ("ulimit -f") does not end the game by its signal:
 // the save fails, the old save stays whole and no temporary file is left. The same run without
 // the limit saves (51 kB, more than the limit of 32 KiB; the output before is 10 kB).
+// (Windows has no file-size limit of a process.)
 TEST_F(QuillanProgram, ASavePastTheFileSizeLimitFailsAndKeepsTheOldSave) {
   tavrel::testing::WriteFile(
       Dir / "demo.json", R"([{"do":"wait","s":0.3},{"do":"key","key":"ctrl+s","hold":0.3},{"do":"key","key":"ctrl+q"}])");
@@ -195,6 +197,7 @@ TEST_F(QuillanProgram, ASavePastTheFileSizeLimitFailsAndKeepsTheOldSave) {
     EXPECT_EQ(Left, std::vector<std::string>{"save.json"});
   }
 }
+#endif
 
 // A saved game whose map has no cell is damaged: "--load" says so and starts the default map, as
 // for any save that cannot be read.

@@ -24,13 +24,24 @@ std::unique_ptr<TWindowPlatform>& PlatformSlot() {
 TWindowPlatform& WindowPlatform() {
   auto& Slot = PlatformSlot();
   if (!Slot) {
+#if defined(_WIN32)
+    // The place of the Win32 platform (window/platform/TavrelWindowPlatformWin32.cpp); without it
+    // the Windows build has the headless platform alone.
+    Slot = std::make_unique<TWindowPlatformHeadless>();
+#else
     if (WindowDisplayAvailable())
       Slot = std::make_unique<TWindowPlatformSDL>();
     else
       Slot = std::make_unique<TWindowPlatformHeadless>();
+#endif
   }
   return *Slot;
 }
+
+#if defined(_WIN32)
+// SDL2 is Linux's: on Windows a display comes with the Win32 platform, which is not built here.
+bool WindowDisplayAvailable() { return false; }
+#endif
 
 std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value) {
   auto Old = std::move(PlatformSlot());

@@ -1,6 +1,8 @@
 #include "window/platform/TavrelWindowPlatformHeadless.h"
 
+#if !defined(_WIN32)
 #include <epoxy/egl.h>
+#endif
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -91,8 +93,13 @@ bool TWindowPlatformHeadless::SetSwapInterval(TPlatformWindowHandle Window, int3
   THeadlessWindow* N = F->Find(Window);
   if (!N) return false;
   N->Context->MakeCurrent();
+#if defined(_WIN32)
+  // (Windows has no EGL: its headless contexts have no swap interval to set.)
+  return false;
+#else
   const EGLDisplay Display = eglGetCurrentDisplay();
   return Display != EGL_NO_DISPLAY && eglSwapInterval(Display, Interval) == EGL_TRUE;
+#endif
 }
 
 void TWindowPlatformHeadless::SwapBuffers(TPlatformWindowHandle Window) {
