@@ -75,6 +75,8 @@ bool HeadlessGLAvailable(std::string* Reason) {
 
 TGLContextEGL::TGLContextEGL() : FPlatform(std::make_unique<TPlatform>()) {}
 
+void* TGLContextEGL::NativeContext() const { return FPlatform->Context; }
+
 TGLContextEGL::~TGLContextEGL() {
   if (FOpen) Close();
   Finalize();
