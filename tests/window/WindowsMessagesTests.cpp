@@ -97,12 +97,22 @@ TEST(WindowsMessages, MouseUnitsAndCoordinates) {
   const struct {
     int32_t Coordinate, Screen, Units;
   } Cases[] = {
-      {0, 1280, 0},       {640, 1280, 32767},      {1279, 1280, 65483},   {1280, 1280, 65535},
-      {512, 1024, 32767}, {1023, 1024, 65471},     {-10, 1280, -511},     // truncated towards zero
-      {40000, 40001, 65533},                                             // 64-bit product
-      {100, 0, 0},
+      {0, 1280, 0},      {640, 1280, 32768}, {1279, 1280, 65485}, {1280, 1280, 65535}, {1, 1280, 52},
+      {-10, 1280, 0},    {100, 0, 0},        {40000, 40001, 65535},  // 64-bit product, clamped
   };
   for (const auto& C : Cases) EXPECT_EQ(AbsoluteMouseUnits(C.Coordinate, C.Screen), C.Units) << C.Coordinate;
+  // Every pixel of common screens is reached exactly as the system maps the units back
+  // (Units * Size / 65536 rounded down); the truncated Coordinate * 65535 / Size lands a pixel
+  // short of most of them.
+  for (int32_t Size : {768, 1024, 1080, 1280, 1366, 1920, 2160, 3840}) {
+    int32_t Wrong = 0;
+    for (int32_t P = 0; P < Size; ++P) {
+      const int64_t Units = AbsoluteMouseUnits(P, Size);
+      ASSERT_EQ(Units * Size / 65536, P) << P << " of " << Size;
+      if (static_cast<int64_t>(P) * 65535 / Size * Size / 65536 != P) ++Wrong;
+    }
+    EXPECT_GT(Wrong, Size / 2) << Size;
+  }
 
   int32_t X = 0, Y = 0;
   WindowToClient(10.7f, 0.2f, 100, X, Y);

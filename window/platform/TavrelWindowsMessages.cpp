@@ -176,8 +176,10 @@ void ClientToWindow(int32_t ClientX, int32_t ClientY, int32_t ClientHeight, floa
 }
 
 int32_t AbsoluteMouseUnits(int32_t Coordinate, int32_t ScreenSize) {
-  if (ScreenSize <= 0) return 0;
-  return static_cast<int32_t>(static_cast<int64_t>(Coordinate) * 65535 / ScreenSize);
+  if (ScreenSize <= 0 || Coordinate <= 0) return 0;
+  // Rounded up: the system takes the pixel Units * ScreenSize / 65536 rounded down.
+  const int64_t Units = (static_cast<int64_t>(Coordinate) * 65536 + ScreenSize - 1) / ScreenSize;
+  return static_cast<int32_t>(Units > 65535 ? 65535 : Units);
 }
 
 void LimitSizing(TRect& R, int32_t MinWidth, int32_t MinHeight, int32_t MaxWidth, int32_t MaxHeight) {

@@ -85,8 +85,10 @@ float WheelNotches(int16_t Delta);
 void WindowToClient(float X, float Y, int32_t ClientHeight, int32_t& ClientX, int32_t& ClientY);
 void ClientToWindow(int32_t ClientX, int32_t ClientY, int32_t ClientHeight, float& X, float& Y);
 
-// The absolute coordinate of SendInput (0 to 65535 across the screen) of a screen coordinate:
-// Coordinate * 65535 / ScreenSize, truncated towards zero, in 64 bits.
+// The absolute coordinate of SendInput (0 to 65535 across the screen) of a screen pixel: the
+// system maps Units to the pixel Units * ScreenSize / 65536 rounded down, so this is
+// Coordinate * 65536 / ScreenSize rounded up (in 64 bits; at most 65535, at least 0). (Units of
+// Coordinate * 65535 / ScreenSize truncated would land a pixel short of most coordinates.)
 int32_t AbsoluteMouseUnits(int32_t Coordinate, int32_t ScreenSize);
 
 // The outer rectangle of a WM_SIZING kept within the window's limits: the right and bottom edges

@@ -1,0 +1,75 @@
+// The Windows window platform: native windows of the class "TavrelWindow" with their WGL context,
+// the message loop (PeekMessageW, TranslateMessage, DispatchMessageW, GetMessageW to wait), the
+// window procedure turning messages into the window's input and life-cycle entry points (the
+// decisions themselves are in TavrelWindowsMessages), the pointer lock by cursor clipping, the
+// clipboard as CF_UNICODETEXT, the native menu bar built from the menu model, and display modes.
+// Windows only; no windows.h here (the handles are opaque).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ui/TavrelUIClipboard.h"
+#include "window/platform/TavrelWindowPlatform.h"
+
+namespace tavrel {
+
+class TGLContextWGL;
+
+// The system clipboard: UTF-8 in the engine, UTF-16 (CF_UNICODETEXT) on the clipboard.
+class TWinApiClipboard : public TTavrelClipboard {
+ public:
+  std::string GetAsText() override;
+  void SetAsText(const std::string& Value) override;
+};
+
+class TWindowPlatformWin32 : public TWindowPlatform {
+ public:
+  // Registers the window class and installs the clipboard.
+  TWindowPlatformWin32();
+  // Closes every native window and brings back the desktop's display mode.
+  ~TWindowPlatformWin32() override;
+
+  std::string BackendName() const override { return "WinAPI"; }
+  TPlatformWindowHandle CreateNativeWindow(const TPlatformWindowRequest& Request) override;
+  void DestroyNativeWindow(TPlatformWindowHandle Window) override;
+  void MakeCurrent(TPlatformWindowHandle Window) override;
+  void SwapBuffers(TPlatformWindowHandle Window) override;
+  void Flush(TPlatformWindowHandle Window) override;
+  void SetTitle(TPlatformWindowHandle Window, const std::string& Title) override;
+  bool PeekMessage(TPlatformMessage& Message) override;
+  bool WaitMessage(TPlatformMessage& Message) override;
+  void DispatchMessage(TPlatformMessage& Message) override;
+  void Sleep(int32_t Milliseconds) override;
+  void CreateNativeMenu(TPlatformWindowHandle Window, TMenu& Menu) override;
+  void DestroyNativeMenu(TPlatformWindowHandle Window) override;
+  // ChangeDisplaySettingsW with CDS_FULLSCREEN; false when the system refuses the mode.
+  bool ChangeDisplayMode(const TPlatformDisplayMode& Mode) override;
+  void RestoreDisplayMode() override;
+  int32_t ScreenWidth() const override;
+  int32_t ScreenHeight() const override;
+  bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
+  float Dpi(TPlatformWindowHandle Window) const override;
+  // SendInput of an absolute move to the window position.
+  void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
+  void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) override;
+  // wglSwapIntervalEXT on the window's context.
+  bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
+
+  // The context of an open native window (null for an unknown handle).
+  TGLContextWGL* Context(TPlatformWindowHandle Window) const;
+  // Whether the cursor is clipped to Window's client area now (the pointer lock).
+  bool CursorClipped(TPlatformWindowHandle Window) const;
+  // Thread-safe: a message that ends the loop.
+  void PostQuit();
+
+  // The window procedure's work (called by the registered procedure).
+  intptr_t WindowProcedure(void* Window, uint32_t Message, uintptr_t WParam, intptr_t LParam);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
+
+}  // namespace tavrel
