@@ -45,6 +45,9 @@ class TGLContextEGL : public TGLContext {
   int32_t ProvidedSamples() const { return FSamples; }
   // The platform's context (EGLContext, HGLRC), null when none.
   void* NativeContext() const;
+  // The swap interval of the context, made current (eglSwapInterval, wglSwapIntervalEXT); false
+  // when the driver refuses it.
+  bool SetSwapInterval(int32_t Interval);
 
  protected:
   void InitializeCore(const TGLContextRequirements& Requirements) override;

@@ -71,6 +71,13 @@ TGLContextEGL::~TGLContextEGL() {
 
 void* TGLContextEGL::NativeContext() const { return FPlatform->Context; }
 
+bool TGLContextEGL::SetSwapInterval(int32_t Interval) {
+  if (!FPlatform->Context) return false;
+  MakeCurrent();
+  const wgl::TExtensions& E = Availability().Extensions;
+  return E.SwapIntervalEXT && E.SwapIntervalEXT(Interval);
+}
+
 void TGLContextEGL::InitializeCore(const TGLContextRequirements& Requirements) {
   const TAvailability& S = Availability();
   if (!S.Available) throw EGLContextNotPossible("No headless WGL context: " + S.Reason);
