@@ -594,9 +594,12 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
       break;
     }
     case WM_KEYDOWN: {
+      // The character that TranslateMessage made of this press comes next; a WM_CHAR further on
+      // in the queue (behind a click, say) is another input's and stays there.
       std::string KeyString;
-      MSG Char;
-      if (PeekMessageW(&Char, H, WM_CHAR, WM_CHAR, PM_REMOVE))
+      MSG Next, Char;
+      if (PeekMessageW(&Next, H, 0, 0, PM_NOREMOVE) && Next.message == WM_CHAR &&
+          PeekMessageW(&Char, H, WM_CHAR, WM_CHAR, PM_REMOVE))
         KeyString = N->Characters.Feed(static_cast<uint16_t>(Char.wParam));
       const winmsg::TKeyTable::TPress P = N->Keys.KeyDown(static_cast<uint8_t>(WParam & 0xFF), KeyString);
       if (P.Deliver) W->DoKeyDown(P.Key, P.KeyString);
