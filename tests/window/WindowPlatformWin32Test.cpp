@@ -1,7 +1,8 @@
 // The Win32 window platform with real windows (under wine on Xvfb): the window and its WGL
 // context, keys with their characters and the learned OEM keys, the mouse with its capture and
 // wheel, the native menu bar and WM_COMMAND, the clipboard in UTF-16, the pointer lock's cursor
-// clipping, the pointer placed by SendInput, and a display-mode change the system refuses.
+// clipping, the pointer placed by SendInput, a display-mode change the system refuses, and the
+// joysticks of winmm without a device.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/LogTestUtils.h"
+#include "ui/TavrelGameControllers.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "window/TavrelWindow.h"
@@ -16,6 +18,8 @@
 #include "window/platform/TavrelWindowPlatformWin32.h"
 // windows.h after the platform's header, whose PeekMessage and DispatchMessage it would rename.
 #include "glbase/TavrelInternalWGL.h"
+#include <dbt.h>
+#include <mmsystem.h>
 #undef PeekMessage
 #undef DispatchMessage
 
@@ -314,4 +318,30 @@ TEST_F(WindowPlatformWin32, RefusedDisplayMode) {
   }
   EXPECT_EQ(Platform->ScreenWidth(), Width);
   EXPECT_GT(Width, 0);
+}
+
+TEST_F(WindowPlatformWin32, JoysticksThroughWinmm) {
+  // The platform's controllers are winmm's; with no device attached (as under wine) the
+  // detection finds none and polling is quiet.
+  auto* Backend = dynamic_cast<TJoystickControllerManagerBackend*>(&Controllers()->Backend());
+  ASSERT_NE(Backend, nullptr);
+  const uint32_t Devices = Backend->Api().NumDevs();
+  EXPECT_EQ(Devices, joyGetNumDevs());
+  bool Attached = false;
+  for (uint32_t Id = 0; Id < Devices; ++Id) {
+    JOYINFOEX Info{};
+    Info.dwSize = sizeof(Info);
+    Info.dwFlags = JOY_RETURNALL;
+    if (joyGetPosEx(Id, &Info) == JOYERR_NOERROR) Attached = true;
+  }
+  if (Attached) GTEST_SKIP() << "a joystick is attached: the detection of none is not testable here";
+  tavrel::testing::TLogLines Lines;
+  Controllers()->Initialize();
+  EXPECT_EQ(Controllers()->Count(), 0);
+  Controllers()->Poll();
+  // A device's arrival detects them again.
+  OpenWindow();
+  SendMessageW(Hwnd(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+  EXPECT_EQ(Lines.CountContaining("Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"), 1);
+  EXPECT_EQ(Controllers()->Count(), 0);
 }

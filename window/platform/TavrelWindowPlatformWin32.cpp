@@ -198,6 +198,7 @@ struct TWindowPlatformWin32::TState {
   bool ModeSuspended = false;
   DEVMODEW Mode{};
   bool ClipboardRegistered = false;
+  bool ControllersInstalled = false;
 
   TNativeWindow* Find(HWND Window) const {
     for (const auto& W : Windows)
@@ -267,12 +268,20 @@ TWindowPlatformWin32::TWindowPlatformWin32() : F(std::make_unique<TState>()) {
   }
   RegisterClipboard(new TWinApiClipboard);
   F->ClipboardRegistered = true;
+  // Game controllers through winmm from now on (detected when the program asks, again when a
+  // device arrives).
+  const bool WasInitialized = ControllersCreated() && Controllers()->Initialized();
+  Controllers()->SetBackend(std::make_unique<TJoystickControllerManagerBackend>(Controllers(), MakeWinmmJoystickApi()));
+  F->ControllersInstalled = true;
+  if (WasInitialized) Controllers()->Initialize();
 }
 
 TWindowPlatformWin32::~TWindowPlatformWin32() {
   while (!F->Windows.empty()) DestroyNativeWindow(HandleOf(F->Windows.back()->Window));
   RestoreDisplayMode();
   if (F->ClipboardRegistered && dynamic_cast<TWinApiClipboard*>(Clipboard())) RegisterClipboard(new TTavrelClipboard);
+  if (F->ControllersInstalled && ControllersCreated())
+    Controllers()->SetBackend(std::make_unique<TExplicitControllerManagerBackend>(Controllers()));
   if (ThePlatform == this) ThePlatform = nullptr;
 }
 

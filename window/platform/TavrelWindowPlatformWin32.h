@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/TavrelGameControllers.h"
 #include "ui/TavrelUIClipboard.h"
 #include "window/platform/TavrelWindowPlatform.h"
 
@@ -24,11 +25,16 @@ class TWinApiClipboard : public TTavrelClipboard {
   void SetAsText(const std::string& Value) override;
 };
 
+// The joysticks of winmm (joyGetNumDevs, joyGetDevCapsW, joyGetPosEx) as the game controllers'
+// joystick interface; the platform installs it.
+std::unique_ptr<TJoystickApi> MakeWinmmJoystickApi();
+
 class TWindowPlatformWin32 : public TWindowPlatform {
  public:
-  // Registers the window class and installs the clipboard.
+  // Registers the window class and installs the clipboard and the winmm joysticks.
   TWindowPlatformWin32();
-  // Closes every native window and brings back the desktop's display mode.
+  // Closes every native window, brings back the desktop's display mode and lets go of the
+  // clipboard and the joysticks.
   ~TWindowPlatformWin32() override;
 
   std::string BackendName() const override { return "WinAPI"; }
