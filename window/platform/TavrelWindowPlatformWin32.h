@@ -7,11 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "base/TavrelExceptions.h"
 
 #include "ui/TavrelGameControllers.h"
 #include "ui/TavrelUIClipboard.h"
+#include "ui/TavrelUIContainer.h"
 #include "window/platform/TavrelWindowPlatform.h"
 
 namespace tavrel {
@@ -28,6 +33,54 @@ class TWinApiClipboard : public TTavrelClipboard {
 // The joysticks of winmm (joyGetNumDevs, joyGetDevCapsW, joyGetPosEx) as the game controllers'
 // joystick interface; the platform installs it.
 std::unique_ptr<TJoystickApi> MakeWinmmJoystickApi();
+
+// A failing call of a COM object's method: its HRESULT.
+class EOleSysError : public Exception {
+ public:
+  EOleSysError(const std::string& Message, int32_t Result) : Exception(Message), FResult(Result) {}
+  const char* ClassName() const noexcept override { return "EOleSysError"; }
+  int32_t Result() const { return FResult; }
+
+ private:
+  int32_t FResult;
+};
+
+// The 3D mouse through the COM objects of 3Dconnexion's driver: without the driver (its objects
+// cannot be made) the device is not loaded and never read.
+class T3DConnexionDevice : public T3DMouseDevice {
+ public:
+  // Makes a COM object (CoCreateInstance in process by default; tests give their own objects):
+  // the class and interface ids as the 16 bytes of their GUIDs; an HRESULT.
+  using TCreateInstance = std::function<int32_t(const void* ClassId, const void* InterfaceId, void** Object)>;
+  explicit T3DConnexionDevice(const std::wstring& AppName, TCreateInstance CreateInstance = nullptr);
+  ~T3DConnexionDevice() override;
+  T3DConnexionDevice(const T3DConnexionDevice&) = delete;
+  T3DConnexionDevice& operator=(const T3DConnexionDevice&) = delete;
+
+  bool Loaded() const override { return FLoaded; }
+  int32_t LastResult() const { return FLastResult; }
+  const std::string& DriverVersion() const { return FDriverVersion; }
+  const std::vector<bool>& KeyPressed() const { return FKeyPressed; }
+  // Call only when loaded. The rotation's angle in radians.
+  void GetSensorTranslation(double& X, double& Y, double& Z, double& Length) override;
+  void GetSensorRotation(double& X, double& Y, double& Z, double& Angle) override;
+
+ private:
+  void Connect(const std::wstring& AppName, const TCreateInstance& CreateInstance);
+  void Release();
+  void* FDevice = nullptr;    // ISimpleDevice
+  void* FKeyboard = nullptr;  // IKeyboard
+  void* FSensor = nullptr;    // ISensor
+  int32_t FLastResult = 0;
+  bool FLoaded = false;
+  bool FComInitialized = false;
+  std::string FDriverVersion;
+  std::vector<bool> FKeyPressed;
+};
+
+// The container's device: "Tavrel Control"'s connection to the driver; an exception of the
+// driver is logged under "3D Mouse" and gives no device.
+std::unique_ptr<T3DMouseDevice> Create3DMouse();
 
 class TWindowPlatformWin32 : public TWindowPlatform {
  public:
