@@ -345,3 +345,13 @@ TEST_F(WindowPlatformWin32, JoysticksThroughWinmm) {
   EXPECT_EQ(Lines.CountContaining("Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"), 1);
   EXPECT_EQ(Controllers()->Count(), 0);
 }
+
+TEST(ProcessRequestsWin32, PowerThrottlingAndTimer) {
+  // kernel32 has SetProcessInformation on every system this runs on; wine refuses the power
+  // throttling record, Windows 10 and later take it.
+  const TPowerThrottlingSwitch S = SwitchOffPowerThrottling();
+  EXPECT_NE(S, psUnavailable);
+  EXPECT_TRUE(S == psSwitchedOff || S == psFailed);
+  EXPECT_TRUE(RequestMillisecondTimer());
+  timeEndPeriod(1);
+}

@@ -30,6 +30,15 @@ class TWinApiClipboard : public TTavrelClipboard {
   void SetAsText(const std::string& Value) override;
 };
 
+// The process's power throttling (execution speed and timer resolution) switched off through
+// SetProcessInformation, looked up in kernel32.dll: psUnavailable when the system has no such
+// call, psFailed when it refused.
+enum TPowerThrottlingSwitch { psSwitchedOff, psUnavailable, psFailed };
+TPowerThrottlingSwitch SwitchOffPowerThrottling();
+// A system timer resolution of 1 ms for the rest of the process (timeBeginPeriod(1)); false when
+// the system refuses it.
+bool RequestMillisecondTimer();
+
 // The joysticks of winmm (joyGetNumDevs, joyGetDevCapsW, joyGetPosEx) as the game controllers'
 // joystick interface; the platform installs it.
 std::unique_ptr<TJoystickApi> MakeWinmmJoystickApi();
