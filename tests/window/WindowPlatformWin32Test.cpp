@@ -355,3 +355,43 @@ TEST(ProcessRequestsWin32, PowerThrottlingAndTimer) {
   EXPECT_TRUE(RequestMillisecondTimer());
   timeEndPeriod(1);
 }
+
+namespace {
+class TUpdateCounter : public TTavrelUserInterface {
+ public:
+  TUpdateCounter() : TTavrelUserInterface(nullptr) {}
+  int Updates = 0;
+  void Update(float SecondsPassed, bool& HandleInput) override {
+    ++Updates;
+    TTavrelUserInterface::Update(SecondsPassed, HandleInput);
+  }
+};
+HWND MoveLoopWindow = nullptr;
+}  // namespace
+
+TEST_F(WindowPlatformWin32, ModalMoveLoopKeepsDrawing) {
+  OpenWindow();
+  TUpdateCounter Counter;
+  Window->Controls().InsertFront(&Counter);
+  // A press on the caption starts the system's move loop inside DefWindowProcW, which runs until
+  // the button is released: a timer of the window keeps messages coming through it, another
+  // releases the button after 0.6 s.
+  MoveLoopWindow = Hwnd();
+  SetTimer(Hwnd(), 1, 10, nullptr);
+  const UINT_PTR Release = SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    PostMessageW(MoveLoopWindow, WM_LBUTTONUP, 0, 0);
+  });
+  ASSERT_NE(Release, 0u);
+  RECT R{};
+  GetWindowRect(Hwnd(), &R);
+  const ULONGLONG Start = GetTickCount64();
+  SendMessageW(Hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(R.left + 40, R.top + 8));
+  const ULONGLONG Took = GetTickCount64() - Start;
+  KillTimer(Hwnd(), 1);
+  Window->Controls().Remove(&Counter);
+  if (Took < 300) GTEST_SKIP() << "the system ran no move loop here (" << Took << " ms)";
+  // About ten frames a second while the loop ran.
+  EXPECT_GE(Counter.Updates, static_cast<int>(Took / 100) - 2) << Took << " ms";
+  EXPECT_LE(Counter.Updates, static_cast<int>(Took / 100) + 2) << Took << " ms";
+}
