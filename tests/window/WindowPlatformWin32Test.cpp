@@ -395,3 +395,69 @@ TEST_F(WindowPlatformWin32, ModalMoveLoopKeepsDrawing) {
   EXPECT_GE(Counter.Updates, static_cast<int>(Took / 100) - 2) << Took << " ms";
   EXPECT_LE(Counter.Updates, static_cast<int>(Took / 100) + 2) << Took << " ms";
 }
+
+// Real X input through wine: xdotool (a Unix program, which wine starts from CreateProcessW)
+// types and clicks into the window on the Xvfb display; the keys come through TranslateMessage
+// with their characters. (A key map changed while wine runs does not reach it: the Czech letters
+// of a spare key are not tested here.)
+TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
+  if (GetFileAttributesW(L"Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "not under wine with xdotool installed";
+  OpenWindow();
+  const std::string Title = "tavrel-wine-" + std::to_string(GetCurrentProcessId());
+  Window->SetCaption(Title);
+  Pump();
+  const std::string Marker = "/tmp/" + Title + ".done";
+  const std::wstring MarkerWindows = L"Z:\\tmp\\" + std::wstring(Title.begin(), Title.end()) + L".done";
+  DeleteFileW(MarkerWindows.c_str());
+  const std::string Script = "id=$(xdotool search --sync --name '^" + Title + "$' | head -n 1) && "
+                             "xdotool windowfocus --sync $id && xdotool mousemove --window $id 20 30 && "
+                             "xdotool key a shift+a Delete bracketleft && xdotool click 1 && "
+                             "xdotool click 4 click 5; echo $? > " + Marker;
+  std::wstring Line = L"/bin/sh -c \"" + std::wstring(Script.begin(), Script.end()) + L"\"";
+  STARTUPINFOW S{};
+  S.cb = sizeof(S);
+  PROCESS_INFORMATION P{};
+  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &S, &P));
+  CloseHandle(P.hThread);
+  CloseHandle(P.hProcess);
+  // The window takes the input while the script runs (wine gives no waitable handle of a Unix
+  // process: the script leaves a file when done).
+  auto Wheels = [&] {
+    int N = 0;
+    for (const auto& I : Log.Items) N += I.Type == itMouseWheel;
+    return N;
+  };
+  const ULONGLONG End = GetTickCount64() + 15000;
+  while (GetTickCount64() < End && (GetFileAttributesW(MarkerWindows.c_str()) == INVALID_FILE_ATTRIBUTES || Wheels() < 2)) {
+    Pump();
+    ::Sleep(10);
+  }
+  DeleteFileW(MarkerWindows.c_str());
+  std::vector<std::pair<TKey, std::string>> Keys;
+  std::string Seen;
+  for (const auto& I : Log.Items)
+    if (I.Press && I.Type == itKey && I.Key != keyShift) {
+      Keys.emplace_back(I.Key, I.KeyString);
+      Seen += std::to_string(I.Key) + " '" + I.KeyString + "'; ";
+    }
+  const std::vector<std::pair<TKey, std::string>> Expected = {
+      {keyA, "a"}, {keyA, "A"}, {keyDelete, "\x7F"}, {keyLeftBracket, "["}};
+  ASSERT_EQ(Keys, Expected) << Seen;
+  std::vector<TPressLog::TItem> Mouse;
+  std::vector<float> Wheel;
+  for (const auto& I : Log.Items) {
+    if (I.Press && I.Type == itMouseButton) Mouse.push_back(I);
+    if (I.Type == itMouseWheel) Wheel.push_back(I.Wheel);
+  }
+  // xdotool's position is in the X window of the whole native window, frame and caption with it.
+  RECT Outer{};
+  GetWindowRect(Hwnd(), &Outer);
+  POINT Client{0, 0};
+  ClientToScreen(Hwnd(), &Client);
+  ASSERT_EQ(Mouse.size(), 1u);
+  EXPECT_EQ(Mouse[0].Button, buttonLeft);
+  EXPECT_EQ(Mouse[0].Position.X, 20 - (Client.x - Outer.left));
+  EXPECT_EQ(Mouse[0].Position.Y, Window->ClientHeight() - 1 - (30 - (Client.y - Outer.top)));
+  EXPECT_EQ(Wheel, (std::vector<float>{1.0f, -1.0f}));
+}
