@@ -212,6 +212,12 @@ TEST_F(WindowPlatformWin32, NativeMenuBarAndCommands) {
 
   HMENU Native = GetMenu(Hwnd());
   ASSERT_NE(Native, nullptr);
+  // The bar takes no room of the client area.
+  RECT Client{};
+  GetClientRect(Hwnd(), &Client);
+  EXPECT_EQ(Client.right, 320);
+  EXPECT_EQ(Client.bottom, 240);
+  EXPECT_EQ(Window->ClientHeight(), 240);
   EXPECT_EQ(GetMenuItemCount(Native), 2);  // no separator on the bar
   wchar_t Text[64] = {};
   GetMenuStringW(Native, 0, Text, 64, MF_BYPOSITION);
@@ -228,6 +234,10 @@ TEST_F(WindowPlatformWin32, NativeMenuBarAndCommands) {
   Sound->SetChecked(false);
   Popup = GetSubMenu(GetMenu(Hwnd()), 0);
   EXPECT_FALSE(GetMenuState(Popup, static_cast<UINT>(Sound->SmallId()), MF_BYCOMMAND) & MF_CHECKED);
+  Pump();
+  GetClientRect(Hwnd(), &Client);
+  EXPECT_EQ(Client.bottom, 240);
+  EXPECT_EQ(Window->ClientHeight(), 240);
 
   PostMessageW(Hwnd(), WM_COMMAND, MAKEWPARAM(Save->SmallId(), 0), 0);
   Pump();

@@ -425,21 +425,32 @@ void TWindowPlatformWin32::CreateNativeMenu(TPlatformWindowHandle Window, TMenu&
   TNativeWindow* N = F->Find(Window);
   if (!N) return;
   HMENU Bar = BuildNativeMenu(winmsg::NativeMenuEntries(Menu, true, Menu.Enabled()), true);
+  // The window's first bar takes its room from the outer window, as if it had been there when
+  // the window was made: the client area keeps its size. A rebuilt bar replaces the old one in
+  // place (DestroyNativeMenu has freed it), with no change of size.
+  const bool First = GetMenu(N->Window) == nullptr;
+  RECT Client{};
+  GetClientRect(N->Window, &Client);
   if (!SetMenu(N->Window, Bar)) {
     const DWORD Code = GetLastError();
     DestroyMenu(Bar);
     SetLastError(Code);
     wgl::WinApiCheck(false, "SetMenu");
   }
+  const LONG Style = GetWindowLongW(N->Window, GWL_STYLE);
+  if (First && !(Style & WS_POPUP)) {
+    RECT Outer = Client;
+    AdjustWindowRectEx(&Outer, static_cast<DWORD>(Style), TRUE, static_cast<DWORD>(GetWindowLongW(N->Window, GWL_EXSTYLE)));
+    SetWindowPos(N->Window, nullptr, 0, 0, Outer.right - Outer.left, Outer.bottom - Outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TWindowPlatformWin32::DestroyNativeMenu(TPlatformWindowHandle Window) {
   TNativeWindow* N = F->Find(Window);
   if (!N) return;
-  HMENU Old = GetMenu(N->Window);
-  if (!Old) return;
-  SetMenu(N->Window, nullptr);
-  wgl::WinApiCheck(DestroyMenu(Old), "DestroyMenu(Old_H_Menu)");
+  // The bar stays the window's until the next one replaces it.
+  if (HMENU Old = GetMenu(N->Window)) wgl::WinApiCheck(DestroyMenu(Old), "DestroyMenu(Old_H_Menu)");
 }
 
 bool TWindowPlatformWin32::ChangeDisplayMode(const TPlatformDisplayMode& Mode) {
