@@ -107,8 +107,13 @@ void TGLContextEGL::InitializeCore(const TGLContextRequirements& Requirements) {
   const float NoFloats[] = {0, 0};
   int Formats[64];
   UINT Count = 0;
-  if (!E.ChoosePixelFormatARB(Temporary.DC(), A.data(), NoFloats, 64, Formats, &Count) || Count == 0)
-    throw EGLContextNotPossible("No WGL pbuffer pixel format is " + Requirements.RequestedBufferAttributes());
+  bool Found = E.ChoosePixelFormatARB(Temporary.DC(), A.data(), NoFloats, 64, Formats, &Count) && Count > 0;
+  if (!Found) {
+    // A driver without double-buffered pbuffers: a single buffer, then.
+    A[7] = 0;
+    Found = E.ChoosePixelFormatARB(Temporary.DC(), A.data(), NoFloats, 64, Formats, &Count) && Count > 0;
+  }
+  if (!Found) throw EGLContextNotPossible("No WGL pbuffer pixel format is " + Requirements.RequestedBufferAttributes());
   if (Count > 64) Count = 64;
 
   // Red, green, blue, alpha, depth, stencil, samples of a format.
