@@ -5,13 +5,16 @@
 // joysticks of winmm without a device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/LogTestUtils.h"
 #include "ui/TavrelGameControllers.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIEdits.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "window/TavrelWindow.h"
 #include "window/TavrelWindowMenu.h"
@@ -19,6 +22,7 @@
 // windows.h after the platform's header, whose PeekMessage and DispatchMessage it would rename.
 #include "glbase/TavrelInternalWGL.h"
 #include <dbt.h>
+#include <imm.h>
 #include <mmsystem.h>
 #undef PeekMessage
 #undef DispatchMessage
@@ -470,4 +474,53 @@ TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
   EXPECT_EQ(Mouse[0].Position.X, 20 - (Client.x - Outer.left));
   EXPECT_EQ(Mouse[0].Position.Y, Window->ClientHeight() - 1 - (30 - (Client.y - Outer.top)));
   EXPECT_EQ(Wheel, (std::vector<float>{1.0f, -1.0f}));
+}
+
+// The IME shows its composition at the caret of the focused edit, else below the pointer.
+TEST_F(WindowPlatformWin32, ImeCompositionAtTheCaret) {
+  OpenWindow();
+  HIMC Probe = ImmGetContext(Hwnd());
+  if (!Probe) GTEST_SKIP() << "the window has no input context here";
+  ImmReleaseContext(Hwnd(), Probe);
+  auto CompositionPoint = [&] {
+    SendMessageW(Hwnd(), WM_IME_STARTCOMPOSITION, 0, 0);
+    COMPOSITIONFORM Form{};
+    HIMC Ime = ImmGetContext(Hwnd());
+    ImmGetCompositionWindow(Ime, &Form);
+    ImmReleaseContext(Hwnd(), Ime);
+    return Form.ptCurrentPos;
+  };
+  // No edit: 25 pixels below the pointer.
+  POINT Pointer{50, 60};
+  ClientToScreen(Hwnd(), &Pointer);
+  SetCursorPos(Pointer.x, Pointer.y);
+  POINT P = CompositionPoint();
+  EXPECT_EQ(P.x, 50);
+  EXPECT_EQ(P.y, 85);
+
+  // A focused edit with text: at the end of the text on its bottom edge.
+  RegisterUIControls();
+  Window->Controls().Remove(&Log);
+  TTavrelEdit Edit(nullptr);
+  Edit.SetLeft(30);
+  Edit.SetBottom(40);
+  Edit.SetText("Žluť");
+  Window->Controls().InsertFront(&Edit);
+  Window->Container().SetForceCaptureInput(&Edit);
+  Window->Container().UpdateFocusAndMouseCursor();
+  ASSERT_EQ(Window->Container().FocusFront(), &Edit);
+  const float Width = Edit.GetFont()->TextWidth("Žluť") / Edit.UIScale();
+  const TVector2 Caret = Edit.LocalToContainerPosition(TVector2(Width, 0));
+  P = CompositionPoint();
+  EXPECT_GT(Width, 10.0f);
+  EXPECT_EQ(P.x, static_cast<LONG>(std::floor(Caret.X)));
+  EXPECT_EQ(P.y, static_cast<LONG>(std::floor(Window->ClientHeight() - Caret.Y)));
+  // A password shows as many characters as the text has bytes.
+  Edit.SetPasswordChar('*');
+  const float Stars = Edit.GetFont()->TextWidth("******") / Edit.UIScale();
+  P = CompositionPoint();
+  EXPECT_EQ(P.x, static_cast<LONG>(std::floor(Edit.LocalToContainerPosition(TVector2(Stars, 0)).X)));
+  Window->Container().SetForceCaptureInput(nullptr);
+  Window->Controls().Remove(&Edit);
+  Window->Controls().InsertFront(&Log);
 }

@@ -15,6 +15,8 @@
 #include "glbase/TavrelGLContextWGL.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "glbase/TavrelRenderContext.h"
+#include "ui/TavrelFonts.h"
+#include "ui/TavrelUIEdits.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "window/TavrelWindow.h"
 #include "window/TavrelWindowMenu.h"
@@ -99,6 +101,25 @@ TVector2 WindowPosition(const TTavrelWindow& W, LPARAM LParam) {
   winmsg::ClientToWindow(static_cast<int16_t>(LOWORD(LParam)), static_cast<int16_t>(HIWORD(LParam)), W.ClientHeight(),
                          X, Y);
   return {X, Y};
+}
+
+// Where the IME shows what is being composed (a client point): at the caret of the focused edit
+// (the end of its text, or of as many password characters as the text has bytes), else 25 pixels
+// below the pointer.
+POINT CompositionPoint(TTavrelWindow& W, HWND H) {
+  if (auto* Edit = dynamic_cast<TTavrelEdit*>(W.Container().FocusFront())) {
+    const std::string Shown =
+        Edit->PasswordChar() != 0 ? std::string(Edit->Text().size(), Edit->PasswordChar()) : Edit->Text();
+    float Width = 0;
+    if (TTavrelAbstractFont* Font = Edit->GetFont()) Width = Font->TextWidth(Shown);
+    const float Scale = Edit->UIScale() > 0 ? Edit->UIScale() : 1.0f;
+    const TVector2 P = Edit->LocalToContainerPosition(TVector2(Width / Scale, 0));
+    return POINT{static_cast<LONG>(std::floor(P.X)), static_cast<LONG>(std::floor(W.ClientHeight() - P.Y))};
+  }
+  POINT P{};
+  GetCursorPos(&P);
+  ScreenToClient(H, &P);
+  return POINT{P.x, P.y + 25};
 }
 
 // The native menu of the entries (a menu bar or a popup menu); freed again when building fails.
@@ -651,13 +672,9 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
     case WM_IME_STARTCOMPOSITION:
     case WM_IME_ENDCOMPOSITION:
       if (HIMC Ime = ImmGetContext(H)) {
-        // The candidates 25 pixels below the pointer.
-        POINT P{};
-        GetCursorPos(&P);
-        ScreenToClient(H, &P);
         COMPOSITIONFORM Form{};
         Form.dwStyle = CFS_RECT;
-        Form.ptCurrentPos = POINT{P.x, P.y + 25};
+        Form.ptCurrentPos = CompositionPoint(*W, H);
         Form.rcArea = RECT{0, 0, W->Width(), W->Height()};
         ImmSetOpenStatus(Ime, TRUE);
         ImmSetCompositionWindow(Ime, &Form);
