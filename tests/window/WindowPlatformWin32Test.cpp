@@ -123,6 +123,17 @@ TEST_F(WindowPlatformWin32, WindowWithWGLContext) {
   Window->MakeCurrent();
   EXPECT_NE(glGetString(GL_VERSION), nullptr);
   EXPECT_GE(Platform->Dpi(Window->NativeWindow()), 72.0f);
+  // It draws: a clear read back from the back buffer, then swapped to the screen.
+  glViewport(0, 0, 320, 240);
+  glClearColor(0.25f, 0.5f, 0.75f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  unsigned char Pixel[4] = {};
+  glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, Pixel);
+  EXPECT_EQ(Pixel[0], 64);
+  EXPECT_EQ(Pixel[1], 128);
+  EXPECT_EQ(Pixel[2], 191);
+  Platform->SwapBuffers(Window->NativeWindow());
+  EXPECT_TRUE(Platform->SetSwapInterval(Window->NativeWindow(), 1));
 }
 
 TEST_F(WindowPlatformWin32, KeysWithTheirCharacters) {
