@@ -10,7 +10,11 @@
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 #include "window/platform/TavrelWindowPlatformHeadless.h"
+#if defined(_WIN32)
+#include "window/platform/TavrelWindowPlatformWin32.h"
+#else
 #include "window/platform/TavrelWindowPlatformSDL.h"
+#endif
 
 namespace tavrel {
 
@@ -25,9 +29,8 @@ TWindowPlatform& WindowPlatform() {
   auto& Slot = PlatformSlot();
   if (!Slot) {
 #if defined(_WIN32)
-    // The place of the Win32 platform (window/platform/TavrelWindowPlatformWin32.cpp); without it
-    // the Windows build has the headless platform alone.
-    Slot = std::make_unique<TWindowPlatformHeadless>();
+    // A desktop is always there (under wine it needs an X display).
+    Slot = std::make_unique<TWindowPlatformWin32>();
 #else
     if (WindowDisplayAvailable())
       Slot = std::make_unique<TWindowPlatformSDL>();
@@ -37,11 +40,6 @@ TWindowPlatform& WindowPlatform() {
   }
   return *Slot;
 }
-
-#if defined(_WIN32)
-// SDL2 is Linux's: on Windows a display comes with the Win32 platform, which is not built here.
-bool WindowDisplayAvailable() { return false; }
-#endif
 
 std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value) {
   auto Old = std::move(PlatformSlot());

@@ -1,8 +1,5 @@
 #include "window/platform/TavrelWindowPlatformHeadless.h"
 
-#if !defined(_WIN32)
-#include <epoxy/egl.h>
-#endif
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -93,13 +90,7 @@ bool TWindowPlatformHeadless::SetSwapInterval(TPlatformWindowHandle Window, int3
   THeadlessWindow* N = F->Find(Window);
   if (!N) return false;
   N->Context->MakeCurrent();
-#if defined(_WIN32)
-  // (Windows has no EGL: its headless contexts have no swap interval to set.)
-  return false;
-#else
-  const EGLDisplay Display = eglGetCurrentDisplay();
-  return Display != EGL_NO_DISPLAY && eglSwapInterval(Display, Interval) == EGL_TRUE;
-#endif
+  return N->Context->SetSwapInterval(Interval);
 }
 
 void TWindowPlatformHeadless::SwapBuffers(TPlatformWindowHandle Window) {
