@@ -1,7 +1,8 @@
 // The WGL contexts under a real driver (Mesa's llvmpipe through wine on Xvfb): a window's context
 // with the pixel format chosen through the ARB call, objects shared with the first context, the
-// 3.3 core profile when modern GL is forced, a request no format meets, the WGL extensions, and
-// the headless pbuffer context reading back what it drew.
+// 3.3 core profile when modern GL is forced, a request no format meets, the WGL extensions, the
+// classic pixel format of a driver without the ARB ones, and the headless pbuffer context reading
+// back what it drew.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -15,6 +16,8 @@
 #include "glbase/TavrelGLUtils.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "glbase/TavrelInternalGLUtils.h"
+#include "glbase/TavrelInternalWGL.h"
+#include "glbase/GLBaseTestUtils.h"
 
 using namespace tavrel;
 
@@ -148,4 +151,48 @@ TEST_F(WGLContext, HeadlessPbufferReadsBack) {
   EXPECT_EQ(Pixel[1], 128);
   EXPECT_EQ(Pixel[2], 191);
   C.Close();
+}
+
+// The choice of the window's pixel format by what the driver offers: the classic
+// ChoosePixelFormat without the ARB extensions (with the log line), and multisampling refused
+// without WGL_ARB_multisample.
+TEST_F(WGLContext, PixelFormatByTheDriversExtensions) {
+  tavrel::testing::TLogCollector Log;
+  TGLContextRequirements R(nullptr);
+  {
+    TTestWindow W;
+    wgl::TExtensions None;
+    wgl::SetWindowPixelFormat(W.DC, R, None);
+    EXPECT_EQ(Log.CountContaining("wglGetExtensionsStringARB not available, using classic ChoosePixelFormat"), 1);
+    PIXELFORMATDESCRIPTOR D{};
+    DescribePixelFormat(W.DC, GetPixelFormat(W.DC), sizeof(D), &D);
+    EXPECT_GE(D.cDepthBits, 24);
+    EXPECT_GE(D.cStencilBits, 8);
+    EXPECT_TRUE(D.dwFlags & PFD_DOUBLEBUFFER);
+  }
+  {
+    TTestWindow W;
+    wgl::TExtensions NoPixelFormat;
+    NoPixelFormat.ExtensionsString = true;
+    wgl::SetWindowPixelFormat(W.DC, R, NoPixelFormat);
+    EXPECT_EQ(Log.CountContaining("WGL_ARB_pixel_format not available, using classic ChoosePixelFormat"), 1);
+    EXPECT_NE(GetPixelFormat(W.DC), 0);
+  }
+  {
+    TTestWindow W;
+    wgl::TExtensions E;
+    {
+      wgl::TTemporaryWindow Temporary;
+      E = Temporary.Extensions;
+    }
+    ASSERT_TRUE(E.PixelFormat);
+    E.Multisample = false;
+    R.MultiSampling = 4;
+    try {
+      wgl::SetWindowPixelFormat(W.DC, R, E);
+      FAIL() << "multisampling without WGL_ARB_multisample";
+    } catch (const EGLContextNotPossible& Error) {
+      EXPECT_EQ(std::string(Error.what()), "Multisampling (4 samples) requested, but WGL_ARB_multisample not supported");
+    }
+  }
 }

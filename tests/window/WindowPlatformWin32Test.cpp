@@ -535,3 +535,19 @@ TEST_F(WindowPlatformWin32, ImeCompositionAtTheCaret) {
   Window->Controls().Remove(&Edit);
   Window->Controls().InsertFront(&Log);
 }
+
+TEST_F(WindowPlatformWin32, FullScreenWindowCoversTheScreen) {
+  Window = std::make_unique<TTavrelWindow>();
+  Window->SetFullScreen(true);
+  Window->Open();
+  Pump();
+  const LONG Style = GetWindowLongW(Hwnd(), GWL_STYLE);
+  EXPECT_TRUE(Style & WS_POPUP);
+  EXPECT_FALSE(Style & WS_CAPTION);
+  RECT Client{};
+  GetClientRect(Hwnd(), &Client);
+  EXPECT_EQ(Client.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(Client.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(Window->ClientWidth(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(Window->ClientHeight(), GetSystemMetrics(SM_CYSCREEN));
+}

@@ -359,6 +359,11 @@ TPlatformWindowHandle TWindowPlatformWin32::CreateNativeWindow(const TPlatformWi
     SetForegroundWindow(Window);
     SetFocus(Window);
   }
+  // The sizes that the system gave while making the window (a full-screen one covers the screen)
+  // reached no window of the application yet: the client size comes again, as the first message.
+  RECT Client{};
+  if (GetClientRect(Window, &Client))
+    PostMessageW(Window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(Client.right - Client.left, Client.bottom - Client.top));
   // Game controllers connected later are announced to the window.
   DEV_BROADCAST_DEVICEINTERFACE_W Filter{};
   Filter.dbcc_size = sizeof(Filter);
