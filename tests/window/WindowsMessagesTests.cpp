@@ -81,16 +81,6 @@ TEST(WindowsMessages, CharactersFromUtf16) {
   EXPECT_EQ(Pairing.Feed(0xDE00), "");
   EXPECT_EQ(Pairing.Feed(0xD83D), "");
   EXPECT_EQ(Pairing.Feed(u'b'), "b");
-
-  const std::string Czech = "Příliš žluťoučký kůň úpěl ďábelské ódy \xF0\x9F\x98\x80";
-  const std::u16string Wide = Utf8ToUtf16(Czech);
-  EXPECT_EQ(Wide.size(), 41u);
-  EXPECT_EQ(Wide[1], u'ř');
-  EXPECT_EQ(Utf16ToUtf8(Wide), Czech);
-  EXPECT_EQ(Utf8ToUtf16(""), u"");
-  // Broken UTF-8 becomes replacement characters, never a read past the end.
-  EXPECT_EQ(Utf8ToUtf16("a\xC5"), u"a\uFFFD");
-  EXPECT_EQ(Utf8ToUtf16("\xE2\x82z"), u"\uFFFDz");
 }
 
 TEST(WindowsMessages, MouseUnitsAndCoordinates) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/TavrelExceptions.h"
+#include "base/TavrelUnicode.h"
 #include "window/TavrelWindowMenu.h"
 
 namespace tavrel::winmsg {
@@ -75,25 +76,8 @@ TKeyTable::TPress TKeyTable::KeyDown(uint8_t VirtualKey, const std::string& Char
 }
 
 std::string CodePointToUtf8(uint32_t C) {
-  std::string S;
-  if (C < 0x80) {
-    S += static_cast<char>(C);
-  } else if (C < 0x800) {
-    S += static_cast<char>(0xC0 | (C >> 6));
-    S += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C >= 0xD800 && C <= 0xDFFF) {
-    // A surrogate alone is no character.
-  } else if (C < 0x10000) {
-    S += static_cast<char>(0xE0 | (C >> 12));
-    S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x110000) {
-    S += static_cast<char>(0xF0 | (C >> 18));
-    S += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (C & 0x3F));
-  }
-  return S;
+  // A surrogate alone is no character.
+  return C >= 0xD800 && C <= 0xDFFF ? std::string() : UnicodeToUtf8(C);
 }
 
 std::string TCharPairing::Feed(uint16_t Unit) {
@@ -109,58 +93,6 @@ std::string TCharPairing::Feed(uint16_t Unit) {
   }
   FHigh = 0;
   return CodePointToUtf8(Unit);
-}
-
-std::string Utf16ToUtf8(const std::u16string& Text) {
-  std::string S;
-  TCharPairing Pairing;
-  for (char16_t U : Text) S += Pairing.Feed(static_cast<uint16_t>(U));
-  return S;
-}
-
-std::u16string Utf8ToUtf16(const std::string& Text) {
-  std::u16string W;
-  size_t I = 0;
-  while (I < Text.size()) {
-    const auto B = static_cast<unsigned char>(Text[I]);
-    uint32_t C = 0xFFFD;
-    size_t N = 1;
-    if (B < 0x80) {
-      C = B;
-    } else if ((B & 0xE0) == 0xC0) {
-      N = 2;
-    } else if ((B & 0xF0) == 0xE0) {
-      N = 3;
-    } else if ((B & 0xF8) == 0xF0) {
-      N = 4;
-    }
-    if (N > 1) {
-      if (I + N > Text.size()) {
-        N = Text.size() - I;
-      } else {
-        C = B & (0x7F >> N);
-        for (size_t K = 1; K < N; ++K) {
-          const auto Next = static_cast<unsigned char>(Text[I + K]);
-          if ((Next & 0xC0) != 0x80) {
-            C = 0xFFFD;
-            N = K;
-            break;
-          }
-          C = (C << 6) | (Next & 0x3F);
-        }
-      }
-    }
-    I += N;
-    if (C >= 0x10000 && C < 0x110000) {
-      W += static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10));
-      W += static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF));
-    } else if (C < 0x10000 && !(C >= 0xD800 && C <= 0xDFFF)) {
-      W += static_cast<char16_t>(C);
-    } else {
-      W += u'\uFFFD';
-    }
-  }
-  return W;
 }
 
 float WheelNotches(int16_t Delta) { return static_cast<float>(Delta) / 120.0f; }

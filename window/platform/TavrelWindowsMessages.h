@@ -72,10 +72,6 @@ class TCharPairing {
   uint16_t FHigh = 0;
 };
 
-// UTF-16 text (as from the clipboard or the IME) as UTF-8; a lone surrogate is dropped.
-std::string Utf16ToUtf8(const std::u16string& Text);
-std::u16string Utf8ToUtf16(const std::string& Text);
-
 // The wheel's movement of a WM_MOUSEWHEEL or WM_MOUSEHWHEEL: the signed high word of wParam in
 // notches (120 each).
 float WheelNotches(int16_t Delta);
