@@ -335,8 +335,8 @@ class TRenderTestWorld {
   TTavrelScene* AddScene(const std::string& Text) {
     TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
     auto* Scene = new TTavrelScene(World.get());
-    Scene->LoadFromNode(ReadX3DClassicStream(S, std::string("file://") + TAVREL_TEST_DATA + "/render/scene.x3dv"),
-                        true);
+    const std::string BaseUrl = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/scene.x3dv");
+    Scene->LoadFromNode(ReadX3DClassicStream(S, BaseUrl), true);
     World->Add(Scene);
     return Scene;
   }
