@@ -85,6 +85,12 @@ TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithA
   };
   for (const auto& C : Cases) {
     if (C.Display && !HaveXvfb) continue;
+#if defined(_WIN32)
+    // (Windows always has a desktop: a run that does not end by itself shows the reason in its menu.)
+    if (std::none_of(C.Arguments.begin(), C.Arguments.end(),
+                     [](const std::string& A) { return A == "--screenshot" || A == "--dump-save"; }))
+      continue;
+#endif
     TTempDir Dir;
     WriteFile(Dir / "prazdna.txt", "");
     WriteFile(Dir / "komentare.txt", "; jen komentáře\n# a nic víc\n");
