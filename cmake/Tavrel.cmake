@@ -107,9 +107,11 @@ endif()
 # The test folders whose portable tests do not run on Windows yet: the Windows build takes only
 # their ...Win32Test.cpp sources.
 set(TAVREL_WINDOWS_PENDING_TESTS files CACHE STRING "Test folders built for Windows with their Windows tests only")
-# The portable test sources of those folders (below tests/) that already run on Windows.
-set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp CACHE STRING
-  "Portable test sources of the pending test folders that are built for Windows")
+# The portable test sources of those folders (below tests/) that already run on Windows (a list of
+# the sources, not an option).
+set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp files/TavrelBlowFishTest.cpp files/TavrelDataUriTest.cpp
+  files/TavrelFileFiltersTest.cpp files/TavrelFileMonitorTest.cpp files/TavrelStreamValuesTest.cpp
+  files/TavrelXmlConfigTest.cpp files/TavrelXmlUtilsTest.cpp)
 
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
