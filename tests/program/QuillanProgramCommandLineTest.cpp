@@ -28,7 +28,7 @@ constexpr const char* XvfbRun = "/usr/bin/xvfb-run";
 // Whether the runs with a display can be made (Linux: xvfb-run), else why not.
 bool DisplayRunsPossible(std::string& Why) {
 #if defined(_WIN32)
-  Why = "the Windows window platform is built in part 2";
+  Why = "on Windows the desktop is always there: the runs under xvfb-run are Linux's";
   return false;
 #else
   Why = std::string("No ") + XvfbRun;
