@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <limits>
 
 #include "base/TavrelDynLib.h"
 #include "base/TavrelLibraryNames.h"
@@ -95,7 +97,10 @@ int CloseCallback(void*) { return 0; }
 
 long TellCallback(void* Source) {
   try {
-    return static_cast<long>(static_cast<TStream*>(Source)->Position());
+    // (vorbisfile's position is a long, 32 bits on Windows: a position beyond it is an error there,
+    // never a wrapped value.)
+    const int64_t Position = static_cast<TStream*>(Source)->Position();
+    return Position > std::numeric_limits<long>::max() ? -1 : static_cast<long>(Position);
   } catch (...) {
     return -1;
   }

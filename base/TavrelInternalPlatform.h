@@ -81,6 +81,11 @@ inline std::string AddressText(const void* Address) {
 const char* OsName();
 bool KeepFreedMemory();
 void AdviseLargeBlock(void* Block, size_t Bytes);
+// Memory of Bytes straight from the system (mmap, VirtualAlloc), its address a multiple of
+// Alignment (a power of two, a multiple of the system's allocation granularity), zero-filled;
+// nullptr when there is none. UnmapAligned gives back a whole such mapping.
+void* MapAligned(size_t Bytes, size_t Alignment);
+void UnmapAligned(void* Block, size_t Bytes);
 // The value of Text read in the "C" locale (the reader for values beyond a type's range).
 double ReadDoubleC(const std::string& Text);
 float ReadFloatC(const std::string& Text);

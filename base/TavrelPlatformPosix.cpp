@@ -258,6 +258,20 @@ bool KeepFreedMemory() {
   return NoMaps && KeptTop;
 }
 
+void* MapAligned(size_t Bytes, size_t Alignment) {
+  const size_t Reserve = Bytes + Alignment;
+  void* P = ::mmap(nullptr, Reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (P == MAP_FAILED) return nullptr;
+  const uintptr_t Begin = reinterpret_cast<uintptr_t>(P);
+  const uintptr_t Aligned = (Begin + Alignment - 1) & ~(uintptr_t{Alignment} - 1);
+  if (Aligned > Begin) ::munmap(P, Aligned - Begin);
+  const uintptr_t End = Begin + Reserve;
+  if (End > Aligned + Bytes) ::munmap(reinterpret_cast<void*>(Aligned + Bytes), End - Aligned - Bytes);
+  return reinterpret_cast<void*>(Aligned);
+}
+
+void UnmapAligned(void* Block, size_t Bytes) { ::munmap(Block, Bytes); }
+
 void AdviseLargeBlock(void* Block, size_t Bytes) {
   constexpr uintptr_t HugePage = uintptr_t(2) << 20;
   if (Bytes < LargeBlockBytes) return;

@@ -185,6 +185,16 @@ bool HandleValid(int Handle) {
   return H != -1 && H != -2 && H != 0;
 }
 
+namespace {
+// The standard output and error carry the engine's bytes as they are, as on Linux: its texts end
+// their lines with "\r\n" already, which the C runtime's text mode would write as "\r\r\n".
+const bool StandardOutputIsBinary = [] {
+  for (const int Handle : {1, 2})
+    if (HandleValid(Handle)) _setmode(Handle, _O_BINARY);
+  return true;
+}();
+}  // namespace
+
 int FileLockExclusive(const std::string& FileName, bool& Busy) {
   Busy = false;
   const int Handle = OpenShared(FileName, _O_RDWR | _O_CREAT);
@@ -348,6 +358,23 @@ const char* OsName() { return "Win64"; }
 bool KeepFreedMemory() { return false; }
 
 void AdviseLargeBlock(void*, size_t) {}
+
+void* MapAligned(size_t Bytes, size_t Alignment) {
+  // A reservation cannot be given back in part: one of Bytes + Alignment finds an aligned address,
+  // is released, and the aligned part alone is taken again (another thread may take the address
+  // in between: then once more).
+  for (int Attempt = 0; Attempt < 16; ++Attempt) {
+    void* P = ::VirtualAlloc(nullptr, Bytes + Alignment, MEM_RESERVE, PAGE_NOACCESS);
+    if (!P) return nullptr;
+    const uintptr_t Aligned = (reinterpret_cast<uintptr_t>(P) + Alignment - 1) & ~(uintptr_t{Alignment} - 1);
+    ::VirtualFree(P, 0, MEM_RELEASE);
+    if (void* Q = ::VirtualAlloc(reinterpret_cast<void*>(Aligned), Bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+      return Q;
+  }
+  return nullptr;
+}
+
+void UnmapAligned(void* Block, size_t) { ::VirtualFree(Block, 0, MEM_RELEASE); }
 
 namespace {
 _locale_t CLocale() {

@@ -46,6 +46,20 @@ function(tavrel_allocation_counter)
   endif()
 endfunction()
 
+# The socket calls of the tests' local HTTP server (tests/TestSockets.h), compiled once for every
+# test executable (on Windows over winsock).
+function(tavrel_test_sockets)
+  if(NOT TARGET tavrel_test_sockets)
+    set(sources ${Tavrel_SOURCE_DIR}/tests/TestSocketsPosix.cpp ${Tavrel_SOURCE_DIR}/tests/TestSocketsWin32.cpp)
+    tavrel_platform_sources(sources)
+    add_library(tavrel_test_sockets OBJECT ${sources})
+    target_include_directories(tavrel_test_sockets PUBLIC ${Tavrel_SOURCE_DIR}/tests)
+    if(WIN32)
+      target_link_libraries(tavrel_test_sockets PUBLIC ws2_32)
+    endif()
+  endif()
+endfunction()
+
 # tavrel_drop_nested_libraries(<list variable> <folder> <library folder>): removes from the list the
 # files under each subfolder of <folder> whose twin under <library folder> is a library of its own
 # (has a CMakeLists.txt): RECURSE never takes in another library's sources or tests.
@@ -80,9 +94,12 @@ endfunction()
 # The folder of the test data as the test executables see it: under wine the Linux file system is
 # drive Z:.
 if(WIN32)
+  # (The drive of the machine's own files, for the other files the tests name, such as fonts.)
+  set(TAVREL_TEST_DRIVE "Z:")
   set(TAVREL_TEST_DATA_DIR "Z:${Tavrel_SOURCE_DIR}/tests/data")
   set(TAVREL_TEST_SOURCE_DIR "Z:${Tavrel_SOURCE_DIR}")
 else()
+  set(TAVREL_TEST_DRIVE "")
   set(TAVREL_TEST_DATA_DIR "${Tavrel_SOURCE_DIR}/tests/data")
   set(TAVREL_TEST_SOURCE_DIR "${Tavrel_SOURCE_DIR}")
 endif()
@@ -90,9 +107,11 @@ endif()
 # The test folders whose portable tests do not run on Windows yet: the Windows build takes only
 # their ...Win32Test.cpp sources.
 set(TAVREL_WINDOWS_PENDING_TESTS files CACHE STRING "Test folders built for Windows with their Windows tests only")
-# The portable test sources of those folders (below tests/) that already run on Windows.
-set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp CACHE STRING
-  "Portable test sources of the pending test folders that are built for Windows")
+# The portable test sources of those folders (below tests/) that already run on Windows (a list of
+# the sources, not an option).
+set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp files/TavrelBlowFishTest.cpp files/TavrelDataUriTest.cpp
+  files/TavrelFileFiltersTest.cpp files/TavrelFileMonitorTest.cpp files/TavrelStreamValuesTest.cpp
+  files/TavrelXmlConfigTest.cpp files/TavrelXmlUtilsTest.cpp)
 
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
@@ -165,6 +184,8 @@ function(tavrel_library target)
         target_link_libraries(${target}_tests PRIVATE tavrel_allocation_counter)
       endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      tavrel_test_sockets()
+      target_link_libraries(${target}_tests PRIVATE tavrel_test_sockets)
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
       target_compile_options(${target}_tests PRIVATE ${TAVREL_TEST_FLAGS})
       tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${TAVREL_TEST_DATA_DIR}

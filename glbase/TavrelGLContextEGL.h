@@ -1,6 +1,6 @@
-// A headless OpenGL context: EGL on Mesa's surfaceless platform with a pbuffer surface, for
-// rendering without a window (tests, benchmarks, screenshots of a headless game). The EGL
-// display is made once per process and never terminated.
+// A headless OpenGL context for rendering without a window (tests, benchmarks, screenshots of a
+// headless game): on Linux EGL on Mesa's surfaceless platform with a pbuffer surface (the EGL
+// display is made once per process and never terminated), on Windows a WGL pbuffer.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,11 @@ class TGLContextEGL : public TGLContext {
   int32_t ProvidedStencilBits() const { return FStencilBits; }
   int32_t ProvidedAlphaBits() const { return FAlphaBits; }
   int32_t ProvidedSamples() const { return FSamples; }
+  // The platform's context (EGLContext, HGLRC), null when none.
+  void* NativeContext() const;
+  // The swap interval of the context, made current (eglSwapInterval, wglSwapIntervalEXT); false
+  // when the driver refuses it.
+  bool SetSwapInterval(int32_t Interval);
 
  protected:
   void InitializeCore(const TGLContextRequirements& Requirements) override;
@@ -58,8 +63,8 @@ class TGLContextEGL : public TGLContext {
   int32_t FDepthBits = 0, FStencilBits = 0, FAlphaBits = 0, FSamples = 0;
 };
 
-// Whether a headless EGL display can be had here (it is made on the first call); when not,
-// Reason says why.
+// Whether a headless context can be had here (on Linux an EGL display, on Windows WGL with
+// pbuffers; learnt on the first call); when not, Reason says why.
 bool HeadlessGLAvailable(std::string* Reason = nullptr);
 
 }  // namespace tavrel

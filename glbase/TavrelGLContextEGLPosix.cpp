@@ -75,6 +75,15 @@ bool HeadlessGLAvailable(std::string* Reason) {
 
 TGLContextEGL::TGLContextEGL() : FPlatform(std::make_unique<TPlatform>()) {}
 
+void* TGLContextEGL::NativeContext() const { return FPlatform->Context; }
+
+bool TGLContextEGL::SetSwapInterval(int32_t Interval) {
+  TPlatform& P = *FPlatform;
+  if (P.Context == EGL_NO_CONTEXT) return false;
+  MakeCurrent();
+  return eglSwapInterval(P.Display, Interval) == EGL_TRUE;
+}
+
 TGLContextEGL::~TGLContextEGL() {
   if (FOpen) Close();
   Finalize();

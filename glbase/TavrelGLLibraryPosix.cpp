@@ -14,4 +14,7 @@ bool LoadGLLibraryForLife() {
 
 void KeepHeapTop(size_t Bytes) { mallopt(M_TRIM_THRESHOLD, static_cast<int>(Bytes)); }
 
+// EGL's extensions are the display's, not the context's: none listed with GL's.
+std::string PlatformGLExtensions() { return std::string(); }
+
 }  // namespace tavrel

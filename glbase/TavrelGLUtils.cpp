@@ -383,8 +383,11 @@ bool TGLFeatures::HasExtension(const std::string& Name) {
     return false;
   }
   if (ExtensionsText.empty()) {
+    // GL's extensions followed by the window system's.
     const GLubyte* E = glGetString(GL_EXTENSIONS);
     if (E) ExtensionsText = reinterpret_cast<const char*>(E);
+    const std::string Platform = PlatformGLExtensions();
+    if (!Platform.empty()) ExtensionsText += (ExtensionsText.empty() ? "" : " ") + Platform;
   }
   // A whole word of the space-separated list.
   size_t Pos = 0;

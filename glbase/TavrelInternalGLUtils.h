@@ -98,5 +98,8 @@ void GLTexEnv(uint32_t Target, uint32_t Parameter, const TVector4& Value);
 // top of Bytes when memory is freed (the software rasteriser frees and takes much each frame).
 bool LoadGLLibraryForLife();
 void KeepHeapTop(size_t Bytes);
+// The window system's extension list of the current context (on Windows the WGL extensions),
+// space-separated; "" when it has none.
+std::string PlatformGLExtensions();
 
 }  // namespace tavrel

@@ -29,6 +29,9 @@
 #include "ui/TavrelUIPointerLock.h"
 #include "window/TavrelWindowDialogs.h"
 #include "window/TavrelWindowMenu.h"
+#if defined(_WIN32)
+#include "window/platform/TavrelWindowPlatformWin32.h"
+#endif
 
 namespace tavrel {
 
@@ -441,6 +444,10 @@ std::string TTavrelApplication::HelpText() const {
 // TTavrelWindow
 
 TTavrelWindow::TTavrelWindow() : FContainer(std::make_unique<TWindowContainer>(this)) {
+#if defined(_WIN32)
+  // The 3D mouse of the vendor's driver (none without the driver).
+  FContainer->SetMouse3d(Create3DMouse());
+#endif
   FCaption = ApplicationProperties()->Caption();
   if (FCaption.empty()) FCaption = ApplicationName();
   if (TMessaging* M = Messaging()) {

@@ -11,6 +11,7 @@
 #include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIScrollView.h"
+#include "ui/TavrelUIShapes.h"
 
 namespace quillan {
 

@@ -26,11 +26,6 @@
 #include "game/views/GameViewSetup.h"
 #include "window/TavrelWindow.h"
 
-extern "C" {
-__attribute__((visibility("default"), used)) int32_t NvOptimusEnablement = 1;
-__attribute__((visibility("default"), used)) int32_t AmdPowerXpressRequestHighPerformance = 1;
-}
-
 namespace quillan {
 
 using namespace tavrel;
@@ -122,10 +117,6 @@ TTavrelView* FirstView() {
 }
 
 }  // namespace
-
-void DisablePowerThrottling() {}
-
-void RequestTimerResolution() {}
 
 TTavrelWindow& CreateMainWindow() {
   TStartupState& S = Startup();

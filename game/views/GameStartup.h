@@ -41,7 +41,9 @@ void FinalizeStartup();
 // that does not parse takes 28 or 18; sizes are clamped to the menu's 16..120 by 12..90.
 void ApplyGenSizeOption(TMapGenParams& Params);
 
-// Nothing to do on this system (no power throttling of processes, no coarse system timer).
+// What the start-up asks of the system (GameStartupPosix.cpp, GameStartupWin32.cpp): on Windows
+// no power throttling of the process (a refusal is logged) and a 1 ms timer resolution; nothing
+// on Linux, which has neither.
 void DisablePowerThrottling();
 void RequestTimerResolution();
 

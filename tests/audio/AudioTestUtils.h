@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "audio/TavrelSoundBackend.h"
+#include "base/PlatformTestUtils.h"
 #include "base/ProcessTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
@@ -96,9 +94,11 @@ inline std::string DataUri(const std::string& Mime, const std::string& Bytes) {
   return "data:" + Mime + ";base64," + Base64(Bytes);
 }
 
+#if !defined(_WIN32)
 inline bool HaveProgram(const std::string& Name) {
   return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
 }
+#endif
 
 // Seeded white noise as 16-bit PCM (it encodes into many Ogg pages, unlike a sine).
 inline std::string NoisePcm16(uint32_t Rate, uint32_t Channels, double Seconds) {
@@ -112,6 +112,30 @@ inline std::string NoisePcm16(uint32_t Rate, uint32_t Channels, double Seconds) 
   return R;
 }
 
+// The name of the fixture in tests/data/audio that tests/data/audio/make_ogg_fixtures.py makes
+// for these parameters.
+inline std::string FixtureOggName(uint32_t Rate, uint32_t Channels, double Seconds, double Hz, bool Noise) {
+  return (Noise ? std::string("noise") : "sine" + std::to_string(std::lround(Hz))) + "-" + std::to_string(Rate) + "-" +
+         std::to_string(Channels) + "-" + std::to_string(std::lround(Seconds * 1000)) + "ms.ogg";
+}
+
+#if defined(_WIN32)
+// An Ogg Vorbis file of a sine (or noise): Windows has no oggenc, so the fixture that oggenc made
+// from the same WAV on Linux (tests/data/audio) is copied; empty (and a failure) when there is none.
+inline std::string MakeOgg(const TTempDir& Dir, const std::string& Name, uint32_t Rate, uint32_t Channels,
+                           double Seconds, double Hz = 440, bool Noise = false) {
+  const std::string Fixture =
+      std::string(TAVREL_TEST_DATA) + "/audio/" + FixtureOggName(Rate, Channels, Seconds, Hz, Noise);
+  const std::string Bytes = ReadFile(Fixture);
+  if (Bytes.empty()) {
+    ADD_FAILURE() << "No fixture " << Fixture << " (tests/data/audio/make_ogg_fixtures.py makes it)";
+    return std::string();
+  }
+  const std::string OggName = Dir / Name;
+  WriteFile(OggName, Bytes);
+  return OggName;
+}
+#else
 // An Ogg Vorbis file made by oggenc from a sine (or noise) WAV; empty when oggenc is missing or
 // fails.
 inline std::string MakeOgg(const TTempDir& Dir, const std::string& Name, uint32_t Rate, uint32_t Channels,
@@ -125,6 +149,7 @@ inline std::string MakeOgg(const TTempDir& Dir, const std::string& Name, uint32_
   if (std::system(Command.c_str()) != 0) return std::string();
   return OggName;
 }
+#endif
 
 // Sets an environment variable while it lives, then restores the old value.
 class TEnvGuard {
@@ -133,13 +158,13 @@ class TEnvGuard {
     const char* Old = std::getenv(Name.c_str());
     FHadOld = Old != nullptr;
     if (Old) FOld = Old;
-    ::setenv(Name.c_str(), Value.c_str(), 1);
+    tavrel::testing::SetEnv(Name, Value);
   }
   ~TEnvGuard() {
     if (FHadOld)
-      ::setenv(FName.c_str(), FOld.c_str(), 1);
+      tavrel::testing::SetEnv(FName, FOld);
     else
-      ::unsetenv(FName.c_str());
+      tavrel::testing::UnsetEnv(FName);
   }
   TEnvGuard(const TEnvGuard&) = delete;
   TEnvGuard& operator=(const TEnvGuard&) = delete;

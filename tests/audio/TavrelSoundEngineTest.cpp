@@ -1,6 +1,8 @@
 // The allocator and the engine against a fake backend.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "audio/TavrelSoundEngine.h"
 #include "base/TavrelParameters.h"
 #include "files/TavrelUriUtils.h"
@@ -192,13 +194,11 @@ TEST_F(SoundEngineTest, ClosingReleasesEverySource) {
 TEST_F(SoundEngineTest, BufferCache) {
   TTempDir Dir;
   WriteFile(Dir / "a.wav", "x");
-  char* CwdText = ::get_current_dir_name();
-  const std::string Cwd = CwdText;
-  std::free(CwdText);
-  ASSERT_EQ(::chdir(Dir.Path().c_str()), 0);
+  const std::filesystem::path Cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Dir.Path());
   TInternalSoundBuffer* Relative = Engine->LoadBuffer("a.wav");
   TInternalSoundBuffer* Absolute = Engine->LoadBuffer(MakeAbsoluteUrl(Dir / "a.wav"), slStreaming);
-  ASSERT_EQ(::chdir(Cwd.c_str()), 0);
+  std::filesystem::current_path(Cwd);
   EXPECT_EQ(Relative, Absolute);
   EXPECT_EQ(Relative->References(), 2);
   EXPECT_EQ(Relative->SoundLoading(), slComplete);

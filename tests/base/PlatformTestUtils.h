@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,12 @@ inline std::string MakeTempDir(const std::string& Prefix) {
     if (std::filesystem::create_directory(Dir, Error)) return Dir.generic_string();
     if (Error) throw std::filesystem::filesystem_error("Cannot create a temporary folder", Dir, Error);
   }
+}
+
+// A file name in the form the system shows its users: with the platform's delimiters.
+inline std::string SystemFileName(std::string Name) {
+  std::replace(Name.begin(), Name.end(), '/', TestPathDelimiter);
+  return Name;
 }
 
 // Sets a locale whose decimal separator is a comma (Linux's names, then the Windows runtime's

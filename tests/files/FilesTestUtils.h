@@ -33,6 +33,12 @@ inline std::filesystem::path TestPath(const std::string& Name) {
   return std::filesystem::path(std::u8string(Name.begin(), Name.end()));
 }
 
+// Makes the folder (its parent must exist): whether it was made.
+inline bool MakeDir(const std::string& Name) {
+  std::error_code Error;
+  return std::filesystem::create_directory(TestPath(Name), Error);
+}
+
 // (A link is removed, not what it points to.)
 inline void RemoveTree(const std::string& Path) {
   std::error_code Error;

@@ -1,23 +1,20 @@
 // A small HTTP server on 127.0.0.1 for tests (the download tests, and those that check nothing
 // reaches the network): a few fixed paths and those a test adds, one thread per connection,
-// counting requests.
+// counting requests. The sockets are the platform's (tests/TestSockets.h).
 #pragma once
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "TestSockets.h"
 
 namespace tavrel::testing {
 
@@ -38,16 +35,7 @@ struct TRawResponse {
 class TTestHttpServer {
  public:
   TTestHttpServer() {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    A.sin_port = 0;
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof(A));
-    ::listen(FListen, 16);
-    socklen_t L = sizeof(A);
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &L);
-    FPort = ntohs(A.sin_port);
+    FListen = sockets::ListenLoopback(FPort);
     FDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     FThread = std::thread([this] { Loop(); });
   }
@@ -56,7 +44,7 @@ class TTestHttpServer {
     FThread.join();
     std::lock_guard<std::mutex> G(FMutex);
     for (std::thread& T : FWorkers) T.join();
-    ::close(FListen);
+    if (FListen != sockets::NoSocket) sockets::Close(FListen);
   }
   std::string Url(const std::string& Path) const { return "http://127.0.0.1:" + std::to_string(FPort) + Path; }
   // Answers requests of Path (any method) with Code and Body; before the fixed paths.
@@ -79,40 +67,38 @@ class TTestHttpServer {
 
   void Loop() {
     while (!Stopping()) {
-      pollfd P{FListen, POLLIN, 0};
-      if (::poll(&P, 1, 50) <= 0) continue;
-      const int C = ::accept(FListen, nullptr, nullptr);
-      if (C < 0) continue;
+      if (!sockets::WaitReadable(FListen, 50)) continue;
+      const sockets::TSocket C = sockets::Accept(FListen);
+      if (C == sockets::NoSocket) continue;
       std::lock_guard<std::mutex> G(FMutex);
       FWorkers.emplace_back([this, C] {
         Handle(C);
-        ::close(C);
+        sockets::Close(C);
       });
     }
   }
 
-  bool Send(int C, const std::string& S) {
+  bool Send(sockets::TSocket C, const std::string& S) {
     size_t Done = 0;
     while (Done < S.size()) {
-      const ssize_t N = ::send(C, S.data() + Done, S.size() - Done, MSG_NOSIGNAL);
+      const int64_t N = sockets::Send(C, S.data() + Done, S.size() - Done);
       if (N <= 0) return false;
       Done += static_cast<size_t>(N);
     }
     return true;
   }
 
-  void Respond(int C, int Code, const std::string& Headers, const std::string& Body) {
+  void Respond(sockets::TSocket C, int Code, const std::string& Headers, const std::string& Body) {
     Send(C, "HTTP/1.1 " + std::to_string(Code) + " X\r\nContent-Length: " + std::to_string(Body.size()) +
                 "\r\nConnection: close\r\n" + Headers + "\r\n" + Body);
   }
 
-  void Handle(int C) {
+  void Handle(sockets::TSocket C) {
     std::string Req;
     char B[4096];
     while (Req.find("\r\n\r\n") == std::string::npos && !Stopping()) {
-      pollfd P{C, POLLIN, 0};
-      if (::poll(&P, 1, 50) <= 0) continue;
-      const ssize_t N = ::recv(C, B, sizeof(B), 0);
+      if (!sockets::WaitReadable(C, 50)) continue;
+      const int64_t N = sockets::Receive(C, B, sizeof(B));
       if (N <= 0) return;
       Req.append(B, static_cast<size_t>(N));
     }
@@ -122,7 +108,7 @@ class TTestHttpServer {
     const size_t CL = Req.find("Content-Length: ");
     if (CL != std::string::npos && CL < HeaderEnd) Length = std::strtoul(Req.c_str() + CL + 16, nullptr, 10);
     while (Req.size() < HeaderEnd + 4 + Length && !Stopping()) {
-      const ssize_t N = ::recv(C, B, sizeof(B), 0);
+      const int64_t N = sockets::Receive(C, B, sizeof(B));
       if (N <= 0) break;
       Req.append(B, static_cast<size_t>(N));
     }
@@ -175,7 +161,7 @@ class TTestHttpServer {
     Respond(C, 404, "", "");
   }
 
-  void SendRaw(int C, const TRawResponse& R) {
+  void SendRaw(sockets::TSocket C, const TRawResponse& R) {
     if (!Send(C, R.Head)) return;
     const size_t Chunk = R.Chunk ? R.Chunk : std::max<size_t>(R.Body.size(), 1);
     for (size_t Done = 0; Done < R.Body.size() && !Stopping(); Done += Chunk) {
@@ -184,12 +170,11 @@ class TTestHttpServer {
     }
     char B[256];
     while (R.HoldOpen && !Stopping()) {
-      pollfd P{C, POLLIN, 0};
-      if (::poll(&P, 1, 20) > 0 && ::recv(C, B, sizeof(B), 0) <= 0) return;
+      if (sockets::WaitReadable(C, 20) && sockets::Receive(C, B, sizeof(B)) <= 0) return;
     }
   }
 
-  int FListen = -1;
+  sockets::TSocket FListen = sockets::NoSocket;
   int FPort = 0;
   std::chrono::steady_clock::time_point FDeadline;
   std::atomic<bool> FStop{false};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "files/FilesTestUtils.h"
 #include "files/TavrelFileMonitor.h"
@@ -17,8 +17,11 @@ namespace {
 
 // Sets the file's modification time to Seconds after the epoch.
 void Touch(const std::string& Name, time_t Seconds) {
-  const timespec Times[2] = {{Seconds, 0}, {Seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, Name.c_str(), Times, 0), 0);
+  std::error_code Error;
+  std::filesystem::last_write_time(
+      tavrel::testing::TestPath(Name),
+      std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(Seconds))), Error);
+  ASSERT_FALSE(Error) << Error.message();
 }
 
 struct TListener {
@@ -95,7 +98,7 @@ TEST_F(FileMonitorTest, NotifiesOnceWhenTheFileChanges) {
   M.Unwatch(T / "a.txt", A.Event());
   EXPECT_EQ(M.WatchedCount(), 1);
   // A deleted file gets time 0: one more notification.
-  ::unlink((T / "a.txt").c_str());
+  std::filesystem::remove(tavrel::testing::TestPath(T / "a.txt"));
   M.CheckChanges();
   M.CheckChanges();
   EXPECT_EQ(A.Calls, 2);

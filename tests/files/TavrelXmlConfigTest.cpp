@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
@@ -158,8 +158,8 @@ TEST(XmlConfig, FailedFlushKeepsModified) {
   C.MarkModified();
   EXPECT_THROW(C.Flush(), Exception);
   EXPECT_TRUE(C.Modified());
-  ::unlink((T / "file").c_str());
-  ::mkdir((T / "file").c_str(), 0777);
+  std::filesystem::remove(tavrel::testing::TestPath(T / "file"));
+  tavrel::testing::MakeDir(T / "file");
   EXPECT_TRUE(C.Flush());
   EXPECT_TRUE(FileExists(T / "file/c.xml"));
 }

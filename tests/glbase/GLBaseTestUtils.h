@@ -101,6 +101,20 @@ inline std::string EnvironmentValue(const char* Name) {
   return V ? V : "";
 }
 
+// Whether a child process started by RunCurrentTestInChild sees Mesa's variables
+// (MESA_GL_VERSION_OVERRIDE). Under wine it does not: Mesa runs on wine's Unix side, whose
+// environment is the one wine was started with, whatever the Windows environment of the child.
+inline bool ChildSeesDriverVariables(std::string* Reason) {
+#if defined(_WIN32)
+  if (Reason)
+    *Reason = "Mesa under wine reads MESA_GL_VERSION_OVERRIDE from the environment wine was started with, "
+              "not from a child process's";
+  return false;
+#else
+  return true;
+#endif
+}
+
 struct TChildResult {
   int ExitCode = -1;
   std::string Output;

@@ -7,6 +7,8 @@
 #if defined(_WIN32)
 // (Declared here: windows.h would rename the engine's names in the test batches.)
 extern "C" __declspec(dllimport) void* __stdcall wglGetProcAddress(const char* Name);
+extern "C" __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* Name);
+extern "C" __declspec(dllimport) void* __stdcall GetProcAddress(void* Module, const char* Name);
 #else
 #include <epoxy/egl.h>
 #endif
@@ -27,7 +29,12 @@ struct TGLCall {
 // The driver's own entry point of a GL function.
 inline void* GLDriverProcAddress(const char* Name) {
 #if defined(_WIN32)
-  return reinterpret_cast<void*>(wglGetProcAddress(Name));
+  // wglGetProcAddress knows only what came after OpenGL 1.1; the rest is OpenGL32.dll's own
+  // export (a null entry point would be called otherwise).
+  void* Entry = wglGetProcAddress(Name);
+  const auto Value = reinterpret_cast<intptr_t>(Entry);
+  if (Value >= -1 && Value <= 3) Entry = GetProcAddress(GetModuleHandleA("opengl32.dll"), Name);
+  return Entry;
 #else
   return reinterpret_cast<void*>(eglGetProcAddress(Name));
 #endif

@@ -190,6 +190,7 @@ TEST(GLBlendFunctionOld, ColourFactorsReplaced) {
   if (testing::EnvironmentValue(Marker).empty()) {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    if (!testing::ChildSeesDriverVariables(&Reason)) GTEST_SKIP() << Reason;
     const testing::TChildResult R = testing::RunCurrentTestInChild({{"MESA_GL_VERSION_OVERRIDE", "1.3"}, {Marker, "1"}});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_NE(R.Output.find("blend function checked"), std::string::npos) << R.Output;

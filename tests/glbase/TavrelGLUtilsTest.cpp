@@ -292,6 +292,7 @@ TEST_P(GLForcedVersion, PipelineChoice) {
   if (testing::EnvironmentValue(ChildMarker).empty()) {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    if (!testing::ChildSeesDriverVariables(&Reason)) GTEST_SKIP() << Reason;
     const testing::TChildResult R =
         testing::RunCurrentTestInChild({{"MESA_GL_VERSION_OVERRIDE", C.Override}, {ChildMarker, "1"}});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;
@@ -384,6 +385,7 @@ TEST(GLForcedOldVersion, ForceModernRaises) {
   if (testing::EnvironmentValue(ChildMarker).empty()) {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    if (!testing::ChildSeesDriverVariables(&Reason)) GTEST_SKIP() << Reason;
     const testing::TChildResult R =
         testing::RunCurrentTestInChild({{"MESA_GL_VERSION_OVERRIDE", C.Override}, {ChildMarker, "1"}});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;

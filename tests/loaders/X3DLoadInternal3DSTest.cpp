@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "files/TavrelInternalFilesPlatform.h"
 #include "BinaryModelsTestUtils.h"
 #include "LoadersTestUtils.h"
 #include "base/TavrelStreams.h"
@@ -214,7 +215,9 @@ TEST_F(Load3DSTest, RegisteredFormatLoadsByExtensionAndFindsTexturesNextToTheMod
   auto* Shape = dynamic_cast<TShapeNode*>(Root->FdChildren->Items(0));
   ASSERT_NE(Shape, nullptr);
   auto* Texture = static_cast<TImageTextureNode*>(static_cast<TAppearanceNode*>(Shape->FdAppearance->Value())->FdTexture->Value());
-  EXPECT_EQ(Texture->FdUrl->Items().ToArray(), std::vector<std::string>{"textures/Wood.JPG"});
+  // (Where names ignore case, Windows, the name as written is the file's.)
+  EXPECT_EQ(Texture->FdUrl->Items().ToArray(),
+            std::vector<std::string>{tavrel::platform::FileNamesIgnoreCase ? "textures/wood.jpg" : "textures/Wood.JPG"});
   EXPECT_EQ(Texture->BaseUrl(), Url("box.3ds"));
 }
 

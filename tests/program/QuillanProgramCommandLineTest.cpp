@@ -25,12 +25,24 @@ using namespace tavrel::testing;
 
 constexpr const char* XvfbRun = "/usr/bin/xvfb-run";
 
+// Whether the runs with a display can be made (Linux: xvfb-run), else why not.
+bool DisplayRunsPossible(std::string& Why) {
+#if defined(_WIN32)
+  Why = "on Windows the desktop is always there: the runs under xvfb-run are Linux's";
+  return false;
+#else
+  Why = std::string("No ") + XvfbRun;
+  return ::access(XvfbRun, X_OK) == 0;
+#endif
+}
+
 // The display of xvfb-run, with the session bus at a missing path (no D-Bus of the machine).
 const std::vector<std::pair<std::string, std::string>> NoBus = {
     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillan-test-bus"}};
 
 TEST(QuillanProgramCommandLine, HelpAndVersionEndWithExitCodeZeroWithAndWithoutADisplay) {
-  const bool HaveXvfb = ::access(XvfbRun, X_OK) == 0;
+  std::string NoXvfb;
+  const bool HaveXvfb = DisplayRunsPossible(NoXvfb);
   const struct {
     const char* Option;
     const char* Start;
@@ -45,14 +57,15 @@ TEST(QuillanProgramCommandLine, HelpAndVersionEndWithExitCodeZeroWithAndWithoutA
       EXPECT_EQ(R.ExitCode, 0) << C.Option << (Display ? " with a display" : "") << "\n" << R.Output;
       EXPECT_EQ(R.Output.rfind(C.Start, 0), 0u) << C.Option << (Display ? " with a display" : "") << "\n" << R.Output;
     }
-  if (!HaveXvfb) GTEST_SKIP() << "No " << XvfbRun << ": the runs with a display were left out";
+  if (!HaveXvfb) GTEST_SKIP() << NoXvfb << ": the runs with a display were left out";
 }
 
 TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithACzechMessage) {
   const std::string Hint = " nelze načíst: soubor neexistuje (--map čeká cestu k souboru mapy, třeba "
                            "data/maps/map02.txt).";
   const std::string NoCell = " nelze načíst: soubor neobsahuje žádné pole mapy (je prázdný, nebo má jen komentáře).";
-  const bool HaveXvfb = ::access(XvfbRun, X_OK) == 0;
+  std::string NoXvfb;
+  const bool HaveXvfb = DisplayRunsPossible(NoXvfb);
   const struct {
     std::vector<std::string> Arguments;
     std::string Message;
@@ -72,16 +85,22 @@ TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithA
   };
   for (const auto& C : Cases) {
     if (C.Display && !HaveXvfb) continue;
+#if defined(_WIN32)
+    // (Windows always has a desktop: a run that does not end by itself shows the reason in its menu.)
+    if (std::none_of(C.Arguments.begin(), C.Arguments.end(),
+                     [](const std::string& A) { return A == "--screenshot" || A == "--dump-save"; }))
+      continue;
+#endif
     TTempDir Dir;
     WriteFile(Dir / "prazdna.txt", "");
     WriteFile(Dir / "komentare.txt", "; jen komentáře\n# a nic víc\n");
-    ASSERT_EQ(::mkdir((Dir / "slozka").c_str(), 0755), 0);
+    ASSERT_TRUE(tavrel::testing::MakeDir(Dir / "slozka"));
     const TProgramRun R = RunQuillan(Dir.Path(), C.Arguments, NoBus, 60,
                                      C.Display ? std::vector<std::string>{XvfbRun, "-a"} : std::vector<std::string>{});
     EXPECT_EQ(R.ExitCode, 1) << C.Arguments[1] << "\n" << R.Output;
     EXPECT_NE(R.Output.find(C.Message), std::string::npos) << C.Arguments[1] << "\n" << R.Output;
   }
-  if (!HaveXvfb) GTEST_SKIP() << "No " << XvfbRun << ": the run with a display was left out";
+  if (!HaveXvfb) GTEST_SKIP() << NoXvfb << ": the run with a display was left out";
 }
 
 // Every option that ends a run by itself ends it also without a map or a display: the battle view
@@ -106,7 +125,7 @@ TEST(QuillanProgramCommandLine, EveryRunThatEndsByItselfEndsWithoutAMap) {
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   for (size_t I = 0; I < std::size(Cases); ++I) {
     const std::string Folder = Dir / std::to_string(I);
-    ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+    ASSERT_TRUE(tavrel::testing::MakeDir(Folder));
     WriteFile(Folder + "/demo.json", R"([{"do": "wait", "s": 0.2}, {"do": "key", "key": "ctrl+q"}])");
     std::vector<std::string> A = Cases[I].Arguments;
     A.insert(A.end(), {"--geometry", "320x180"});

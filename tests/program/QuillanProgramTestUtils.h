@@ -2,17 +2,24 @@
 // reading what it logged.
 #pragma once
 
+#if defined(_WIN32)
+#include <sys/types.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestUtils.h"
 
 namespace tavrel::testing {
@@ -22,6 +29,40 @@ struct TProgramRun {
   std::string Output;  // standard output and error together
 };
 
+#if defined(_WIN32)
+// On Windows the child runs through the platform's process call (CreateProcessW), which waits
+// for it: StartQuillan runs the game to its end, in Folder (the child inherits the current
+// folder), and hands back an id under which WaitQuillan finds its exit code. The time limit is
+// CTest's. A Launcher has no Windows meaning and is left out.
+inline std::map<pid_t, int>& FinishedQuillans() {
+  static std::map<pid_t, int> Codes;
+  return Codes;
+}
+
+inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
+                          const std::vector<std::pair<std::string, std::string>>& Env,
+                          const std::vector<std::string>& = {}) {
+  std::vector<std::pair<std::string, std::string>> All = {
+      {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"QUILLAN_FRAME_STEP", ""},
+      {"TAVREL_LOG", "stdout"}, {"HOME", Folder}, {"LOCALAPPDATA", Folder + "/config"},
+      {"ALSOFT_DRIVERS", "null"}};
+  All.insert(All.end(), Env.begin(), Env.end());
+  const std::filesystem::path Old = std::filesystem::current_path();
+  std::filesystem::current_path(Folder);
+  const int Code = platform::RunProgram(QUILLAN_PROGRAM, Arguments, All, Folder + "/quillan-output.txt");
+  std::filesystem::current_path(Old);
+  const pid_t Id = static_cast<pid_t>(FinishedQuillans().size() + 1);
+  FinishedQuillans()[Id] = Code;
+  return Id;
+}
+
+inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int) {
+  TProgramRun R;
+  R.ExitCode = FinishedQuillans()[Pid];
+  R.Output = ReadFile(Folder + "/quillan-output.txt");
+  return R;
+}
+#else
 // Starts the game in Folder with Arguments and the log on standard output (into
 // Folder/quillan-output.txt), without a display and with its own home and configuration folders;
 // Env is added to the environment. Launcher (a program with its arguments, such as xvfb-run)
@@ -77,6 +118,8 @@ inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int TimeLim
   R.Output = ReadFile(Folder + "/quillan-output.txt");
   return R;
 }
+
+#endif
 
 inline TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
                               const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/TavrelStreams.h"
+#include "files/TavrelUriUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/RenderTestUtils.h"
 #include "render/RendererTestUtils.h"
@@ -66,7 +67,8 @@ inline std::unique_ptr<TGLShapesTestScene> LoadGLShapesScene(const std::string& 
   RegisterScene();
   TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
   auto Scene = std::make_unique<TGLShapesTestScene>(nullptr);
-  Scene->LoadFromNode(ReadX3DClassicStream(S, std::string("file://") + TAVREL_TEST_DATA + "/render/scene.x3dv"), true);
+  const std::string BaseUrl = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/scene.x3dv");
+  Scene->LoadFromNode(ReadX3DClassicStream(S, BaseUrl), true);
   return Scene;
 }
 

@@ -5,9 +5,11 @@
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -39,7 +41,9 @@
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace tavrel::testing {
 
@@ -128,16 +132,22 @@ inline void RunInMultisampleChild() {
 // ---------------------------------------------------------------------------------------------
 // glslangValidator
 
+#if defined(_WIN32)
+// (No glslangValidator is built for Windows: the shader parts are checked by the Linux build.)
+inline bool GlslangAvailable() { return false; }
+#else
 inline bool GlslangAvailable() {
   static const int Available = std::system("glslangValidator --version >/dev/null 2>&1") == 0 ? 1 : 0;
   return Available == 1;
 }
+#endif
 
 struct TGlslangResult {
   bool Ok = false;
   std::string Output;
 };
 
+#if !defined(_WIN32)
 // Runs glslangValidator with Arguments (argv[1..]) and collects its output.
 inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
   char OutputName[] = "/tmp/tavrel-glslang-out-XXXXXX";
@@ -202,6 +212,12 @@ inline TGlslangResult GlslangCheck(const TShaderSource& Source, bool Preprocess 
   rmdir(Dir);
   return R;
 }
+#else
+inline TGlslangResult GlslangCheck(const TShaderSource&, bool = false,
+                                   std::initializer_list<TShaderType> = {stVertex, stGeometry, stFragment}) {
+  return {false, "glslangValidator is not built for Windows"};
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Drawing with a shape program
@@ -319,8 +335,8 @@ class TRenderTestWorld {
   TTavrelScene* AddScene(const std::string& Text) {
     TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
     auto* Scene = new TTavrelScene(World.get());
-    Scene->LoadFromNode(ReadX3DClassicStream(S, std::string("file://") + TAVREL_TEST_DATA + "/render/scene.x3dv"),
-                        true);
+    const std::string BaseUrl = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/scene.x3dv");
+    Scene->LoadFromNode(ReadX3DClassicStream(S, BaseUrl), true);
     World->Add(Scene);
     return Scene;
   }

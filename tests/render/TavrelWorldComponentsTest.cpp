@@ -2,10 +2,9 @@
 // gizmos and the joint tool, the image transform, background, fog, editor gizmo and lights.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -422,8 +421,11 @@ TEST_F(ImageTransform, ChangedFileIsLoadedAgain) {
   Square.Clear({0, 255, 0, 255});
   SaveImage(Square, ImageUrl);
   // A modification time surely different from the first file's.
-  const timespec Times[2] = {{1000, 0}, {1000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, UrlToLocalFilename(ImageUrl).c_str(), Times, 0), 0);
+  std::error_code TimeError;
+  std::filesystem::last_write_time(tavrel::testing::TestPath(UrlToLocalFilename(ImageUrl)),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 3650),
+                                   TimeError);
+  ASSERT_FALSE(TimeError) << TimeError.message();
   FileMonitor().CheckChanges();
   EXPECT_EQ(T->ImageWidth(), 50u);
   ExpectVector3(T->Coordinate()->FdPoint->Items()[2], {25, 25, 0});

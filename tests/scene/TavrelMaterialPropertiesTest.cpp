@@ -412,7 +412,8 @@ TEST(MaterialProperties, BeforeAnyContextTheHookWarnsAndUsesOnlyUncompressedVari
 
 // The GPU path: llvmpipe offers S3TC, so DXT variants are chosen, the lowest compression first
 // whatever the file's order, and only for this platform. A child process without S3TC falls
-// back to the uncompressed variant.
+// back to the uncompressed variant (where the driver cannot be told so for a child, this process
+// with the S3TC formats taken out of its GPU's).
 class MaterialPropertiesGL : public tavrel::testing::HeadlessGLTest {};
 
 const char* const NoS3TCMarker = "TAVREL_SCENE_NO_S3TC_CHILD";
@@ -442,6 +443,20 @@ TEST_F(MaterialPropertiesGL, CompressedVariantsFollowTheGPU) {
                                 "tavrel-data:/textures/auto_generated/dxt3/wall.png.dds"),
             1);
 
+  std::string Reason;
+  if (!tavrel::testing::ChildSeesDriverVariables(&Reason)) {
+    // (Here a child's driver would offer S3TC all the same: the same choice with the formats
+    // taken out of what this GPU reports.)
+    const TTextureCompressions Reported = GLFeatures()->TextureCompression;
+    GLFeatures()->TextureCompression -= tcDxt1_RGB;
+    GLFeatures()->TextureCompression -= tcDxt1_RGBA;
+    GLFeatures()->TextureCompression -= tcDxt3;
+    GLFeatures()->TextureCompression -= tcDxt5;
+    const std::string Uncompressed = ProcessImageUrl(WallUrl);
+    GLFeatures()->TextureCompression = Reported;
+    EXPECT_EQ(Uncompressed, "tavrel-data:/textures/auto_generated/uncompressed/wall.png.png");
+    return;
+  }
   const tavrel::testing::TChildResult R = tavrel::testing::RunCurrentTestInChild(
       {{"MESA_EXTENSION_OVERRIDE",
         "-GL_EXT_texture_compression_s3tc -GL_EXT_texture_compression_dxt1 -GL_NV_texture_compression_s3tc "

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PlatformTestUtils.h"
 #include "scene/TavrelSceneTestUtils.h"
 
 namespace scenecoretest {
@@ -307,15 +308,15 @@ TEST_F(SceneTimeTest, TimeAtLoadIsUtcSecondsOrZeroByNavigationInfo) {
   // Far from UTC: local time would be 14 hours off.
   const char* OldTz = std::getenv("TZ");
   const std::string SavedTz = OldTz ? OldTz : "";
-  setenv("TZ", "XYZ-14", 1);
+  tavrel::testing::SetEnv("TZ", "XYZ-14");
   tzset();
   const auto Before = static_cast<double>(std::time(nullptr));
   Scene.Load(SceneDataUrl("animations.x3dv"));
   const auto After = static_cast<double>(std::time(nullptr));
   if (OldTz)
-    setenv("TZ", SavedTz.c_str(), 1);
+    tavrel::testing::SetEnv("TZ", SavedTz);
   else
-    unsetenv("TZ");
+    tavrel::testing::UnsetEnv("TZ");
   tzset();
   EXPECT_GE(Scene.TimeAtLoad(), Before);
   EXPECT_LE(Scene.TimeAtLoad(), After);

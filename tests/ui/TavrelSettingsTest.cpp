@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -180,7 +179,7 @@ TEST(SettingsNames, RegistryFirstNameWins) {
 TEST_F(Settings, ImageUiRelativeToTheSettingsFile) {
   TRGBImage Img(4, 4);
   SaveImage(Img, Dir / "pic.png");
-  ::mkdir((Dir / "sub").c_str(), 0700);
+  std::filesystem::create_directory(Dir / "sub");
   SaveImage(Img, Dir / "sub/only-here.png");
   const std::string Url = Write(
       "<tavrel_settings><warmup_cache><image_ui url=\"only-here.png\"/><image_ui url=\"../pic.png\"/>"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "files/TavrelUriUtils.h"
 #include "audio/AudioTestUtils.h"
 #include "audio/TavrelSoundEngine.h"
 #include "base/TavrelUtils.h"
@@ -232,7 +233,7 @@ class SoundSourceTest : public ::testing::Test {
     SoundEngine().ContextOpen();
     if (!SoundEngine().IsContextOpenSuccess()) GTEST_SKIP() << "no OpenAL device (null output)";
     Sound = new TTavrelSound(&Owner);
-    Sound->SetUrl("file://" + Dir / "tone.wav");
+    Sound->SetUrl(FilenameToFileUrl(Dir / "tone.wav"));
     ASSERT_NE(Sound->InternalBuffer(), nullptr);
     ASSERT_TRUE(Sound->InternalBuffer()->BackendIsOpen());
   }
@@ -389,8 +390,8 @@ TEST_F(SoundSourceTest, X3DSoundNodePlaysThroughTheFactory) {
   ASSERT_EQ(X3DSoundSourceFactory(), &BehaviorsSoundSourceFactory());
   TTavrelScene* Scene =
       MakeScene(&W.Owner, "#X3D V3.2 utf8\nPROFILE Interchange\nTransform { translation 2 0 0 children DEF S Sound { "
-                          "location 0 1 0 source AudioClip { loop TRUE url \"file://" +
-                              Dir / "tone.wav" + "\" } } }\n");
+                          "location 0 1 0 source AudioClip { loop TRUE url \"" +
+                              FilenameToFileUrl(Dir / "tone.wav") + "\" } } }\n");
   W.World->Add(Scene);
   TRemoveRequest RemoveMe = rtNone;
   for (int I = 0; I < 3; ++I) W.World->Update(0.1f, RemoveMe);

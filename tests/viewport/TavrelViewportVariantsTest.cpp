@@ -3,6 +3,7 @@
 // creation templates and the "scene" warm-up cache.
 #include <gtest/gtest.h>
 
+#include "files/TavrelUriUtils.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelTimeUtils.h"
@@ -700,7 +701,7 @@ class ViewportWarmup : public ::testing::Test {
 };
 
 TEST_F(ViewportWarmup, TwoEntriesOfOneUrlMakeTwoScenesOnlyTheFirstLoading) {
-  const std::string Url = "file://" + Dir / "box.x3dv";
+  const std::string Url = FilenameToFileUrl(Dir / "box.x3dv");
   EXPECT_FALSE(SharedNodesCache()->Contains(Url));
   Load("<scene url=\"box.x3dv\"/><scene url=\"box.x3dv\"/>");
   const std::vector<TSceneFromCache*> S = Scenes();

@@ -10,6 +10,7 @@
 
 #include "base/TavrelStreams.h"
 #include "base/TavrelUtils.h"
+#include "files/TavrelUriUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "glbase/TavrelGLUtils.h"
 #include "render/ScreenEffectsTestUtils.h"
@@ -79,8 +80,8 @@ inline TTavrelScene* MakeScene(TComponent* Owner, const std::string& Text) {
   RegisterScene();
   TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
   auto* Scene = new TTavrelScene(Owner);
-  Scene->LoadFromNode(ReadX3DClassicStream(S, std::string("file://") + TAVREL_TEST_DATA + "/viewport/scene.x3dv"),
-                      true);
+  const std::string BaseUrl = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/viewport/scene.x3dv");
+  Scene->LoadFromNode(ReadX3DClassicStream(S, BaseUrl), true);
   Scene->SetProcessEvents(true);
   Scene->SetSpatial(TSceneSpatialStructures{ssRendering, ssDynamicCollisions});
   return Scene;

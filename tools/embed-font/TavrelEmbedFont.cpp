@@ -9,6 +9,7 @@
 // On any failure it names the cause, writes nothing and exits with 1; an existing output stays.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,7 +33,10 @@ bool WriteReplacing(const std::string& Path, const std::string& Text) {
       return false;
     }
   }
-  if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
+  // (std::rename of the C runtime does not replace a file on Windows: a rebuild there would fail.)
+  std::error_code Error;
+  std::filesystem::rename(Temp, Path, Error);
+  if (Error) {
     std::remove(Temp.c_str());
     return false;
   }

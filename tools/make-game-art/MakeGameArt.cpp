@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,11 +64,22 @@ int WriteData(const std::string& Folder) {
   return 0;
 }
 
+// A new empty folder in the system's temporary folder.
+std::string NewTempFolder() {
+  std::random_device Random;
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    const std::filesystem::path Dir =
+        std::filesystem::temp_directory_path() / ("make-game-art-" + std::to_string(Random()));
+    std::error_code Error;
+    if (std::filesystem::create_directory(Dir, Error)) return Dir.generic_string();
+  }
+  throw std::runtime_error("Cannot create a temporary folder");
+}
+
 int CheckData(const std::string& Folder) {
   auto Font = ArtFont();
   // A JPEG is compared as its encoder writes it: the fresh picture goes through a file too.
-  char Temp[] = "/tmp/make-game-art-XXXXXX";
-  if (!::mkdtemp(Temp)) throw std::runtime_error("Cannot create a temporary folder");
+  const std::string Temp = NewTempFolder();
   int Differences = 0;
   for (const TArtPicture& P : ArtPictures(Folder, *Font)) {
     bool Same = false;

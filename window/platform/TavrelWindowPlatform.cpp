@@ -10,7 +10,11 @@
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 #include "window/platform/TavrelWindowPlatformHeadless.h"
+#if defined(_WIN32)
+#include "window/platform/TavrelWindowPlatformWin32.h"
+#else
 #include "window/platform/TavrelWindowPlatformSDL.h"
+#endif
 
 namespace tavrel {
 
@@ -24,10 +28,15 @@ std::unique_ptr<TWindowPlatform>& PlatformSlot() {
 TWindowPlatform& WindowPlatform() {
   auto& Slot = PlatformSlot();
   if (!Slot) {
+#if defined(_WIN32)
+    // A desktop is always there (under wine it needs an X display).
+    Slot = std::make_unique<TWindowPlatformWin32>();
+#else
     if (WindowDisplayAvailable())
       Slot = std::make_unique<TWindowPlatformSDL>();
     else
       Slot = std::make_unique<TWindowPlatformHeadless>();
+#endif
   }
   return *Slot;
 }

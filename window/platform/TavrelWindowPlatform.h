@@ -92,9 +92,9 @@ class TWindowPlatform {
   virtual bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) { return false; }
 };
 
-// The platform in use. Until one is set: SDL2 when a display is there (DISPLAY or WAYLAND_DISPLAY
-// set), otherwise the headless one (windows are offscreen EGL surfaces). Tests install the
-// recording platform (TWindowPlatformFake).
+// The platform in use. Until one is set: on Windows the Win32 one; elsewhere SDL2 when a display
+// is there (DISPLAY or WAYLAND_DISPLAY set), otherwise the headless one (windows are offscreen
+// surfaces of headless contexts). Tests install the recording platform (TWindowPlatformFake).
 TWindowPlatform& WindowPlatform();
 // Replaces the platform (null restores the default one); returns the previous one.
 std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value);

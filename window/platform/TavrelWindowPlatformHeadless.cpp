@@ -1,6 +1,5 @@
 #include "window/platform/TavrelWindowPlatformHeadless.h"
 
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -91,8 +90,7 @@ bool TWindowPlatformHeadless::SetSwapInterval(TPlatformWindowHandle Window, int3
   THeadlessWindow* N = F->Find(Window);
   if (!N) return false;
   N->Context->MakeCurrent();
-  const EGLDisplay Display = eglGetCurrentDisplay();
-  return Display != EGL_NO_DISPLAY && eglSwapInterval(Display, Interval) == EGL_TRUE;
+  return N->Context->SetSwapInterval(Interval);
 }
 
 void TWindowPlatformHeadless::SwapBuffers(TPlatformWindowHandle Window) {

@@ -7,10 +7,7 @@
 #include <new>
 #include <thread>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#define TAVREL_X3D_POOL_MMAP 1
-#endif
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel::internal {
 namespace {
@@ -57,29 +54,8 @@ struct TLockGuard {
 };
 
 // Memory aligned to ChunkSize from the system (nullptr when there is none).
-void* MapAligned(size_t Bytes) {
-#ifdef TAVREL_X3D_POOL_MMAP
-  const size_t Reserve = Bytes + ChunkSize;
-  void* P = mmap(nullptr, Reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (P == MAP_FAILED) return nullptr;
-  const uintptr_t Begin = reinterpret_cast<uintptr_t>(P);
-  const uintptr_t Aligned = (Begin + ChunkSize - 1) & ~(uintptr_t{ChunkSize} - 1);
-  if (Aligned > Begin) munmap(P, Aligned - Begin);
-  const uintptr_t End = Begin + Reserve;
-  if (End > Aligned + Bytes) munmap(reinterpret_cast<void*>(Aligned + Bytes), End - Aligned - Bytes);
-  return reinterpret_cast<void*>(Aligned);
-#else
-  return std::aligned_alloc(ChunkSize, Bytes);
-#endif
-}
-void Unmap(void* P, size_t Bytes) {
-#ifdef TAVREL_X3D_POOL_MMAP
-  munmap(P, Bytes);
-#else
-  (void)Bytes;
-  std::free(P);
-#endif
-}
+void* MapAligned(size_t Bytes) { return platform::MapAligned(Bytes, ChunkSize); }
+void Unmap(void* P, size_t Bytes) { platform::UnmapAligned(P, Bytes); }
 
 
 struct THeap;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -310,8 +311,7 @@ class TPortraitData {
   explicit TPortraitData(const std::vector<std::string>& Ids) : FOld(tavrel::ApplicationDataOverride) {
     GameDB();
     const std::string Portraits = FDir / "images";
-    ::mkdir(Portraits.c_str(), 0755);
-    ::mkdir((Portraits + "/portraits").c_str(), 0755);
+    std::filesystem::create_directories(Portraits + "/portraits");
     for (const std::string& Id : Ids) tavrel::testing::WriteFile(Portraits + "/portraits/" + Id + ".png", "");
     tavrel::testing::WriteFile(FDir / "objects.json",
                                tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR) + "/data/objects.json"));

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -399,8 +401,10 @@ TEST_F(GameSave, SeedsAtBothEndsRoundTrip) {
   }
 }
 
+#if !defined(_WIN32)
 // The file layer writes a temporary file and renames it: a write that fails on the way (here at
-// the size limit of the process) leaves the old saved game whole.
+// the size limit of the process) leaves the old saved game whole. (Windows has no file-size limit
+// of a process.)
 TEST_F(GameSave, AFailingWriteKeepsTheOldFile) {
   TAIBattleDriver B(SmallBattle());
   B.Fight();
@@ -422,6 +426,7 @@ TEST_F(GameSave, AFailingWriteKeepsTheOldFile) {
   EXPECT_TRUE(Failed);
   EXPECT_EQ(tavrel::testing::ReadFile(FDir / "save.json"), "old");
 }
+#endif
 
 // Truncated and bit-flipped saved games, and ones with a value of another type or size in a
 // random place, give a message or the JSON reader's error, never a fault (the sanitizers watch)

@@ -3,7 +3,7 @@
 // build tree, QUILLAN_GAME_MODELS); each test copies what it needs into a data folder of its own.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <cmath>
 #include <memory>
@@ -57,8 +57,10 @@ class UnitModels : public ::testing::Test {
   // Writes a file below the data folder, making its folders.
   void Put(const std::string& Path, const std::string& Contents = std::string()) { PutIn(Data.Path(), Path, Contents); }
   static void PutIn(const std::string& Folder, const std::string& Path, const std::string& Contents) {
-    for (size_t I = 0; (I = Path.find('/', I)) != std::string::npos; ++I)
-      ::mkdir((Folder + "/" + Path.substr(0, I)).c_str(), 0755);
+    for (size_t I = 0; (I = Path.find('/', I)) != std::string::npos; ++I) {
+      std::error_code Error;
+      std::filesystem::create_directory(Folder + "/" + Path.substr(0, I), Error);
+    }
     WriteFile(Folder + "/" + Path, Contents);
   }
   // A model of the tool, under its own name or another.
@@ -648,7 +650,10 @@ class UnitPicture : public tavrel::testing::HeadlessGLTest {
 TEST_F(UnitPicture, FigureAndModel) {
   TTempDir Data;
   const auto Copy = [&Data](const std::string& From, const std::string& To) {
-    for (size_t I = 0; (I = To.find('/', I)) != std::string::npos; ++I) ::mkdir((Data / To.substr(0, I)).c_str(), 0755);
+    for (size_t I = 0; (I = To.find('/', I)) != std::string::npos; ++I) {
+      std::error_code Error;
+      std::filesystem::create_directory(Data / To.substr(0, I), Error);
+    }
     WriteFile(Data / To, ReadFile(From));
   };
   Copy(std::string(TAVREL_SOURCE_DIR) + "/data/images/ui/team_ring.png", "images/ui/team_ring.png");

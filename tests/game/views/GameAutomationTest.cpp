@@ -582,7 +582,7 @@ TEST_F(GameAutomationView, RecordsThirtyFramesPerSecondIntoANewFolder) {
 
 TEST_F(GameAutomationView, RecordingSkipsTheStartAndOrbits) {
   const std::string Folder = Data.Path() + "/frames";
-  ::mkdir(Folder.c_str(), 0755);
+  tavrel::testing::MakeDir(Folder);
   TViewMain& V = StartBattle({"--record", Folder, "--record-seconds", "2", "--record-skip", "1", "--record-orbit", "30"});
   // One degree per frame.
   const float Yaw = V.Camera()->GoalYaw;

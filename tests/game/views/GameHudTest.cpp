@@ -909,7 +909,7 @@ TEST_F(HudTest, LongLogLineWithMarkupAndControlCharacters) {
 }
 
 TEST_F(HudTest, MissingLogFontWarnsOnceAndUsesTheDefault) {
-  ::unlink((Dir.Path() + "/fonts/DejaVuSans.ttf").c_str());
+  std::filesystem::remove(tavrel::testing::TestPath(Dir.Path() + "/fonts/DejaVuSans.ttf"));
   TWarningCapture Warnings;
   MakeHud();
   EXPECT_EQ(Warnings.Messages.size(), 1u);

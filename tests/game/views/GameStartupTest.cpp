@@ -180,11 +180,11 @@ TEST_F(GameStartup, TheBattleViewBindsItsDesign) {
 }
 
 TEST_F(GameStartup, TestVariablesFixTheSeedAndTheFrameStep) {
-  ::setenv("QUILLAN_RANDOM_SEED", "1234", 1);
-  ::setenv("QUILLAN_FRAME_STEP", "0.5", 1);
+  tavrel::testing::SetEnv("QUILLAN_RANDOM_SEED", "1234");
+  tavrel::testing::SetEnv("QUILLAN_FRAME_STEP", "0.5");
   ApplyTestEnvironment();
-  ::unsetenv("QUILLAN_RANDOM_SEED");
-  ::unsetenv("QUILLAN_FRAME_STEP");
+  tavrel::testing::UnsetEnv("QUILLAN_RANDOM_SEED");
+  tavrel::testing::UnsetEnv("QUILLAN_FRAME_STEP");
   const int32_t First = GameRandomBelow(1000000);
   SetGameRandomSeed(1234);
   EXPECT_EQ(GameRandomBelow(1000000), First);

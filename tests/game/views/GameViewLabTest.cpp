@@ -182,7 +182,7 @@ TEST_F(GameViewLab, TheSecondFaceWhenItsFileExists) {
       Pieces += dynamic_cast<TTavrelTransformReference*>(V.StageOwner->Components(I)) != nullptr;
     EXPECT_EQ(Pieces, 14 * 14 + 15);
     TearDown();
-    ::unlink((Data.Path() + "/models/units/soldier_moderna_army_m2.glb").c_str());
+    std::filesystem::remove(tavrel::testing::TestPath(Data.Path() + "/models/units/soldier_moderna_army_m2.glb"));
     SetUp();
   }
 }

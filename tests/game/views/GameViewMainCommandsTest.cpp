@@ -104,7 +104,8 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
   EXPECT_TRUE(SaveGameExists());
   // The player sees where the file is, not the program's own URL of it.
-  EXPECT_TRUE(LogHas("Hra uložena (" + Data.Path() + "/config/save.json)."));
+  const std::string SaveName = tavrel::testing::SystemFileName(Data.Path() + "/config/save.json");
+  EXPECT_TRUE(LogHas("Hra uložena (" + SaveName + ")."));
   EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
   EXPECT_GE(V.LoadingStep(), 0);
   FinishLoading();

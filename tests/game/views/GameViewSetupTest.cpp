@@ -802,7 +802,7 @@ TEST_F(GameViewSetup, ScreenshotOptionSavesTheFifthUpdateAndQuits) {
   auto* Font = new TTavrelFont(&FontOwner);
   Font->SetOptimalSize(24);
   Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–−×▼◄►");
-  Font->SetUrl(FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  Font->SetUrl(FilenameToFileUrl(QUILLAN_DEJAVU_SANS));
   Container().SetDefaultFont(Font);
   for (int32_t I = 0; I < 4; ++I) Frame();
   EXPECT_NE(::access(Shot.c_str(), F_OK), 0);

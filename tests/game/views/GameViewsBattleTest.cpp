@@ -38,7 +38,7 @@ using tavrel::TVector3;
 // The era folder and the pictures of the data directory, with the units' test model beside them.
 void CopyBattleData(const std::string& To) {
   const auto Copy = [&To](const std::string& From, const std::string& Name) {
-    for (size_t I = 0; (I = Name.find('/', I)) != std::string::npos; ++I) ::mkdir((To + "/" + Name.substr(0, I)).c_str(), 0755);
+    for (size_t I = 0; (I = Name.find('/', I)) != std::string::npos; ++I) tavrel::testing::MakeDir((To + "/" + Name.substr(0, I)));
     tavrel::testing::WriteFile(To + "/" + Name, tavrel::testing::ReadFile(From));
   };
   // The modern era's tiles with the pictures they show.

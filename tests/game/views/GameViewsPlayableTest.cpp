@@ -61,14 +61,14 @@ class GameShippedPlay : public test::TGameStartFixture {
     P->ScreenW = 640;
     P->ScreenH = 360;
     Game.emplace(std::move(P), Config.Path());
-    ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
+    tavrel::testing::SetEnv("QUILLAN_FRAME_STEP", "0.0333333333333333");
     ApplyTestEnvironment();
   }
   void TearDown() override {
     if (!Game) return;
     FinalizeGameUnits();
     Game.reset();
-    ::unsetenv("QUILLAN_FRAME_STEP");
+    tavrel::testing::UnsetEnv("QUILLAN_FRAME_STEP");
     SetTimerSource(nullptr);
     ApplyTestEnvironment();
     FreeTeam();

@@ -83,7 +83,7 @@ class GameWholeBattle : public test::TGameStartFixture {
   void TearDown() override {
     if (!Game) return;
     Close();
-    ::unsetenv("QUILLAN_FRAME_STEP");
+    tavrel::testing::UnsetEnv("QUILLAN_FRAME_STEP");
     SetTimerSource(nullptr);
     ApplyTestEnvironment();
   }
@@ -93,7 +93,7 @@ class GameWholeBattle : public test::TGameStartFixture {
     P->ScreenW = 640;
     P->ScreenH = 360;
     Game.emplace(std::move(P));
-    ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
+    tavrel::testing::SetEnv("QUILLAN_FRAME_STEP", "0.0333333333333333");
     ApplyTestEnvironment();
   }
   void Close() {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelParameters.h"
 #include "files/FilesTestUtils.h"
@@ -104,6 +107,23 @@ class TGameStartTest : public TGameStartFixture {
 // Runs Program with Arguments in a child process without a display (so it draws headless), the
 // environment changed as Env says, HOME and XDG_CONFIG_HOME in Home; its exit status (128 when it
 // did not exit normally, 124 when it ran out of Seconds and was killed).
+#if defined(_WIN32)
+// (On Windows through the platform's process call, CreateProcessW, which waits as long as the
+// child runs: the time limit is CTest's. The configuration folder is LOCALAPPDATA's.)
+inline int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+                      const std::vector<std::pair<std::string, std::string>>& Env, const std::string& Home,
+                      int32_t = 240) {
+  std::vector<std::pair<std::string, std::string>> All = {{"DISPLAY", ""},
+                                                          {"WAYLAND_DISPLAY", ""},
+                                                          {"SDL_VIDEODRIVER", ""},
+                                                          {"HOME", Home},
+                                                          {"LOCALAPPDATA", Home + "/config"},
+                                                          {"ALSOFT_DRIVERS", "null"}};
+  All.insert(All.end(), Env.begin(), Env.end());
+  const int Code = tavrel::platform::RunProgram(Program, Arguments, All);
+  return Code < 0 ? 128 : Code;
+}
+#else
 inline int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
                       const std::vector<std::pair<std::string, std::string>>& Env, const std::string& Home,
                       int32_t Seconds = 240) {
@@ -134,19 +154,21 @@ inline int RunProgram(const std::string& Program, const std::vector<std::string>
   }
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
 }
+#endif
 
 // The game program in a folder of its own (a hard link, else a copy) beside a data folder made
 // here, so that its pictures do not follow the game's art: the engine settings, the small rules
 // set of tests/data/views/rules/ and plain coloured tiles of the modern era.
 class TProgramFolder {
  public:
-  explicit TProgramFolder(const std::string& Program) : FProgram(FDir / "quillan") {
+  explicit TProgramFolder(const std::string& Program)
+      : FProgram(FDir / std::filesystem::path(Program).filename().string()) {
     std::error_code E;
     std::filesystem::create_hard_link(Program, FProgram, E);
     if (E) std::filesystem::copy_file(Program, FProgram, E);
     FReady = !E;
-    ::mkdir((FDir / "data").c_str(), 0755);
-    ::mkdir((FDir / "home").c_str(), 0755);
+    std::filesystem::create_directory(FDir / "data");
+    std::filesystem::create_directory(FDir / "home");
     Write("TavrelSettings.xml",
           "<?xml version=\"1.0\"?>\n<tavrel_settings>\n  <ui_scaling mode=\"EncloseReferenceSize\" "
           "reference_width=\"1600\" reference_height=\"900\"/>\n</tavrel_settings>\n");
@@ -191,7 +213,7 @@ class TProgramFolder {
  private:
   void Write(const std::string& Relative, const std::string& Contents) {
     for (size_t P = Relative.find('/'); P != std::string::npos; P = Relative.find('/', P + 1))
-      ::mkdir((FDir / ("data/" + Relative.substr(0, P))).c_str(), 0755);
+      tavrel::testing::MakeDir((FDir / ("data/" + Relative.substr(0, P))));
     tavrel::testing::WriteFile(FDir / ("data/" + Relative), Contents);
   }
 

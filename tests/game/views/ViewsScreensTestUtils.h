@@ -68,15 +68,22 @@ inline tavrel::TTavrelButton* FindButton(tavrel::TTavrelUserInterface* Control, 
 // The folders of RelativeName under Folder.
 inline void MakePictureFolders(const std::string& Folder, const std::string& RelativeName) {
   for (size_t Slash = RelativeName.find('/'); Slash != std::string::npos; Slash = RelativeName.find('/', Slash + 1))
-    ::mkdir((Folder + "/" + RelativeName.substr(0, Slash)).c_str(), 0755);
+    tavrel::testing::MakeDir((Folder + "/" + RelativeName.substr(0, Slash)));
 }
 
 // The HUD's log faces, DejaVu Sans and Sans Bold of the installed fonts, as Folder/fonts/ (links).
 inline void LinkDejaVuFonts(const std::string& Folder) {
-  ::mkdir((Folder + "/fonts").c_str(), 0755);
-  for (const char* Face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+  tavrel::testing::MakeDir((Folder + "/fonts"));
+  for (const char* Face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+#if defined(_WIN32)
+    // (Links are for the administrator on Windows: copies.)
+    tavrel::testing::WriteFile(Folder + "/fonts/" + Face,
+                               tavrel::testing::ReadFile(std::string("Z:/usr/share/fonts/truetype/dejavu/") + Face));
+#else
     (void)::symlink((std::string("/usr/share/fonts/truetype/dejavu/") + Face).c_str(),
                     (Folder + "/fonts/" + Face).c_str());
+#endif
+  }
 }
 
 // A W x H JPEG of one colour at Folder/RelativeName, its folders made on the way.
@@ -133,7 +140,7 @@ class TScreenDrawing {
     auto* Font = new tavrel::TTavrelFont(FOwner.get());
     Font->SetOptimalSize(24);
     Font->SetLoadCharacters(Characters);
-    Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    Font->SetUrl(tavrel::FilenameToFileUrl(QUILLAN_DEJAVU_SANS));
     FContainer.SetDefaultFont(Font);
   }
   ~TScreenDrawing() {

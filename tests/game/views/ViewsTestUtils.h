@@ -142,7 +142,7 @@ class TViewsDataFolder {
   TViewsDataFolder() : FScope(FDir.Path()) {}
   void Write(const std::string& RelativePath, const std::string& Contents) {
     for (size_t P = RelativePath.find('/'); P != std::string::npos; P = RelativePath.find('/', P + 1))
-      ::mkdir((FDir / RelativePath.substr(0, P)).c_str(), 0755);
+      tavrel::testing::MakeDir((FDir / RelativePath.substr(0, P)));
     tavrel::testing::WriteFile(FDir / RelativePath, Contents);
   }
   const std::string& Path() const { return FDir.Path(); }
@@ -210,9 +210,9 @@ inline void ExpectColour(const tavrel::TTavrelColor& Actual, const tavrel::TTavr
 class TFrameStepScope {
  public:
   explicit TFrameStepScope(const char* Seconds) {
-    ::setenv("QUILLAN_FRAME_STEP", Seconds, 1);
+    tavrel::testing::SetEnv("QUILLAN_FRAME_STEP", Seconds);
     ApplyTestEnvironment();
-    ::unsetenv("QUILLAN_FRAME_STEP");
+    tavrel::testing::UnsetEnv("QUILLAN_FRAME_STEP");
   }
   ~TFrameStepScope() {
     tavrel::SetTimerSource(nullptr);

@@ -1,8 +1,8 @@
 // The Tiled map components: the control's cell rectangles, loading and smoothing, and its
 // picture of the demo map drawn headless; the world transform's reloads, layers, filters, looping
 // animations, file monitor and design files, and its picture in a world.
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
 
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelFileMonitor.h"
@@ -264,8 +264,11 @@ TEST_F(TiledMapTransform, ChangedFileReloadsAndDesignsStoreSettings) {
   M->SetUrl(Url("demo.tmx"));
   EXPECT_EQ(FileMonitor().WatchedCount(), 1);
   WriteFile(Dir / "demo.tmx", CellsMap());
-  const timespec Times[2] = {{1000, 0}, {1000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (Dir / "demo.tmx").c_str(), Times, 0), 0);
+  std::error_code TimeError;
+  std::filesystem::last_write_time(tavrel::testing::TestPath(Dir / "demo.tmx"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 3650),
+                                   TimeError);
+  ASSERT_FALSE(TimeError) << TimeError.message();
   FileMonitor().CheckChanges();
   EXPECT_EQ(M->LoadCount(), 2);
   EXPECT_EQ(M->Map()->Width, 3u);

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "files/TavrelInternalFilesPlatform.h"
 #include "loaders/formats/FormatsTestUtils.h"
 #include "loaders/formats/X3DLoadInternalOBJ.h"
 
@@ -249,9 +250,11 @@ TEST_F(ObjTest, TexturesAreFoundBesideTheObjFile) {
   auto* M = dynamic_cast<TMaterialNode*>(AppearanceAt(Root.get())->FdMaterial->Value());
   auto* T = dynamic_cast<TImageTextureNode*>(M->FdDiffuseTexture->Value());
   ASSERT_NE(T, nullptr);
-  EXPECT_EQ(T->FdUrl->Items()[0], "textures/Wood.png");
+  // (Where names ignore case, Windows, the name as written is the file's.)
+  const std::string Found = tavrel::platform::FileNamesIgnoreCase ? "textures/wood.png" : "textures/Wood.png";
+  EXPECT_EQ(T->FdUrl->Items()[0], Found);
   EXPECT_EQ(T->BaseUrl(), Url("wood.obj"));
-  EXPECT_EQ(WarningsOf(W, "Texture", "Exact texture URL \"wood.png\" not found, using instead \"textures/Wood.png\""), 1);
+  EXPECT_EQ(WarningsOf(W, "Texture", "Exact texture URL \"wood.png\" not found, using instead \"" + Found + "\""), 1);
 }
 
 TEST_F(ObjTest, DamagedFilesFailCleanly) {

@@ -2,6 +2,7 @@
 // bones and slots, attachments and skins, the load entry with its atlas search, and bad input.
 #include <cstdlib>
 
+#include "files/TavrelInternalFilesPlatform.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelComponentSerialize.h"
 #include "loaders/formats/FormatsTestUtils.h"
@@ -451,7 +452,8 @@ TEST_F(SpineTest, AtlasSearch) {
   };
   WriteFile(Dir / "hero.atlas", AtlasText);
   EXPECT_EQ(PageOf("hero.json"), "Page_page.png");
-  EXPECT_EQ(PageOf("HERO-PRO.json"), "SimpleTexture_head");  // file names are exact
+  // File names are exact on Linux; on Windows they ignore case.
+  EXPECT_EQ(PageOf("HERO-PRO.json"), tavrel::platform::FileNamesIgnoreCase ? "Page_page.png" : "SimpleTexture_head");
   WriteFile(Dir / "HERO.atlas", AtlasText);
   EXPECT_EQ(PageOf("HERO-PRO.json"), "Page_page.png");
   EXPECT_EQ(PageOf("hero-Ess.json"), "Page_page.png");

@@ -1,8 +1,6 @@
 // Helpers of the font data tests: the DejaVu faces of fonts-dejavu-core, log capture.
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 
 #include "base/TavrelApplicationProperties.h"
@@ -12,11 +10,16 @@
 
 namespace tavrel::testing {
 
+#if defined(_WIN32)
+// (Under wine the Linux file system is drive Z:.)
+inline const std::string DejaVuDir = "Z:/usr/share/fonts/truetype/dejavu/";
+#else
 inline const std::string DejaVuDir = "/usr/share/fonts/truetype/dejavu/";
+#endif
 
 inline std::string DejaVuFile(const std::string& Name) { return DejaVuDir + Name; }
 
-inline bool DejaVuAvailable() { return ::access(DejaVuFile("DejaVuSans.ttf").c_str(), R_OK) == 0; }
+inline bool DejaVuAvailable() { return FileExists(DejaVuFile("DejaVuSans.ttf")); }
 
 #define TAVREL_REQUIRE_DEJAVU() \
   if (!::tavrel::testing::DejaVuAvailable()) GTEST_SKIP() << "fonts-dejavu-core is not installed"

@@ -5,6 +5,7 @@
 #include "base/TavrelDynLib.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelInternalFilesPlatform.h"
+#include "files/TavrelUriUtils.h"
 #include "ui/fontdata/FontDataTestUtils.h"
 
 using namespace tavrel;
@@ -65,7 +66,7 @@ TEST_F(FreeType, RequestFontOpensEachFileOnce) {
   const int32_t A = M->RequestFont(Sans);
   EXPECT_EQ(A, 0);
   EXPECT_EQ(M->RequestFont(Sans), A);
-  EXPECT_EQ(M->RequestFont("file://" + Sans), 1);  // another URL: another face
+  EXPECT_EQ(M->RequestFont(FilenameToFileUrl(Sans)), 1);  // another URL: another face
   EXPECT_EQ(M->FontsCount(), 2);
   // File names are case-sensitive on Linux: the same name in other case is another file (here
   // none). On Windows it is the same file under another URL: another face.

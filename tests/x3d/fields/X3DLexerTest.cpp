@@ -170,7 +170,9 @@ TEST(X3DLexer, Numbers) {
 TEST(X3DLexer, NumbersInAnyLocale) {
   const char* Old = std::setlocale(LC_ALL, nullptr);
   const std::string Saved = Old ? Old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  // (A decimal comma: Linux's name of the locale, then the Windows runtime's.)
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "German_Germany.1252"))
+    GTEST_SKIP() << "no German locale (de_DE.UTF-8, German_Germany.1252)";
   auto L = LexerFor("2.5 1e-2");
   const double A = L->TokenFloat;
   L->NextToken();

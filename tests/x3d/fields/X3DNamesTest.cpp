@@ -9,6 +9,7 @@
 
 #include "X3DFieldsTestUtils.h"
 #include "base/TavrelUnicode.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "files/TavrelUriUtils.h"
 #include "x3d/fields/X3DNames.h"
 
@@ -125,22 +126,25 @@ TEST(X3DNames, SearchTextureFile) {
   std::ofstream(Dir / "Maps" / "Stone.png") << "x";
   std::ofstream(Dir / "top.png") << "x";
   const std::string ModelUrl = FilenameToFileUrl((Dir / "model.3ds").string());
+  // Where names ignore case (Windows) a name in other case is the file itself: found as asked.
+  const bool IgnoreCase = tavrel::platform::FileNamesIgnoreCase;
   {
     TWarnings W;
-    EXPECT_EQ(SearchTextureFile(ModelUrl, "Maps\\Wood.JPG"), "textures/wood.jpg");
+    const std::string Wood = IgnoreCase ? "textures/Wood.JPG" : "textures/wood.jpg";
+    EXPECT_EQ(SearchTextureFile(ModelUrl, "Maps\\Wood.JPG"), Wood);
     ASSERT_EQ(W.Count(), 1u);
     EXPECT_EQ(W.Items[0].first, "Texture");
-    EXPECT_EQ(W.Items[0].second, "Exact texture URL \"Maps/Wood.JPG\" not found, using instead \"textures/wood.jpg\"");
+    EXPECT_EQ(W.Items[0].second, "Exact texture URL \"Maps/Wood.JPG\" not found, using instead \"" + Wood + "\"");
   }
   {
     TWarnings W;
     EXPECT_EQ(SearchTextureFile(ModelUrl, "Maps\\Stone.png"), "Maps/Stone.png");
     EXPECT_EQ(SearchTextureFile(ModelUrl, "top.png"), "top.png");
     EXPECT_EQ(W.Count(), 0u);
-    EXPECT_EQ(SearchTextureFile(ModelUrl, "TOP.PNG"), "top.png");
-    EXPECT_EQ(W.Count(), 1u);
+    EXPECT_EQ(SearchTextureFile(ModelUrl, "TOP.PNG"), IgnoreCase ? "TOP.PNG" : "top.png");
+    EXPECT_EQ(W.Count(), IgnoreCase ? 0u : 1u);
     EXPECT_EQ(SearchTextureFile(ModelUrl, "none\\missing.png"), "none/missing.png");
-    EXPECT_EQ(W.Count(), 1u);
+    EXPECT_EQ(W.Count(), IgnoreCase ? 0u : 1u);
   }
   fs::remove_all(Dir);
 }

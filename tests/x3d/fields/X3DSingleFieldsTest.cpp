@@ -80,7 +80,9 @@ TEST(X3DSingleFields, TextForms) {
 TEST(X3DSingleFields, NumbersInAnyLocale) {
   const char* Old = std::setlocale(LC_ALL, nullptr);
   const std::string Saved = Old ? Old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  // (A decimal comma: Linux's name of the locale, then the Windows runtime's.)
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "German_Germany.1252"))
+    GTEST_SKIP() << "no German locale (de_DE.UTF-8, German_Germany.1252)";
   const std::string Float = Reformat(TSFFloat::StaticClassInfo(), "2.5");
   const std::string Vector = Reformat(TSFVec3d::StaticClassInfo(), "0.25 1e-7 -3.5");
   std::setlocale(LC_ALL, Saved.c_str());

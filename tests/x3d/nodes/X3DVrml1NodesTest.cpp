@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "files/TavrelUriUtils.h"
 #include "X3DReaderTestUtils.h"
 #include "X3DTestFontData.h"
 #include "files/FilesTestUtils.h"
@@ -405,7 +406,7 @@ TEST(X3DVrml1Nodes, TextureInlineAndCamerasOfAFile) {
   TRGBImage Png(3, 2);
   SaveImage(Png, Dir / "tex.png");
   TWarnings W;
-  const std::string Base = "file://" + Dir.Path() + "/";
+  const std::string Base = FilenameToFileUrl(Dir.Path() + "/");
   std::unique_ptr<TX3DRootNode> Root(ReadText(Vrml1Head +
                                                   "Separator {\n"
                                                   "  DEF In WWWInline { name \"in.wrl\" separate FALSE }\n"
@@ -483,7 +484,7 @@ TEST(X3DVrml1Nodes, WWWInlineSeparatesItsStateOnlyWhenAsked) {
     std::unique_ptr<TX3DRootNode> Root(ReadText(Vrml1Head + "Separator { DEF M Material { } WWWInline { name \"material.wrl\" "
                                                                 "separate " + (Separate ? "TRUE" : "FALSE") +
                                                     " } Cube { } }\n",
-                                                "file://" + Dir.Path() + "/main.wrl"));
+                                                FilenameToFileUrl(Dir / "main.wrl")));
     ASSERT_EQ(Root->FdChildren->Count(), 1);
     TX3DNode* Own = Root->FdChildren->Items(0)->Vrml1Child(0);
     const std::vector<TVrml1Seen> Seen = Vrml1TraverseSeen(Root.get(), TCubeNode_1::StaticClassInfo());

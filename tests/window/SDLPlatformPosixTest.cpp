@@ -1,5 +1,7 @@
 // The SDL2 platform under a real X server (the tests' launcher starts Xvfb; without DISPLAY they
 // skip) and the headless EGL platform without any.
+// The SDL2 platform is Linux's; Windows has its own (WindowPlatformWin32Test.cpp).
+#if !defined(_WIN32)
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <fcntl.h>
@@ -778,3 +780,5 @@ TEST(HeadlessPlatform, GLSmokeWithoutXServer) {
   ApplicationFinalize();
   SetWindowPlatform(nullptr);
 }
+
+#endif  // !defined(_WIN32)
