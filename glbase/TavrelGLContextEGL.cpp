@@ -6,6 +6,16 @@
 
 namespace tavrel {
 
+void TGLContextEGL::AskedVersion(int32_t& Major, int32_t& Minor, bool& Core) const {
+  Core = Profile == cpCore || TGLFeatures::RequestCapabilities() == rcForceModern;
+  Major = MajorVersion;
+  Minor = MinorVersion;
+  if (Core && (Major < 3 || (Major == 3 && Minor < 3))) {
+    Major = 3;
+    Minor = 3;
+  }
+}
+
 void TGLContextEGL::Open(const TGLContextRequirements* Requirements) {
   if (FOpen) return;
   if (Requirements) {

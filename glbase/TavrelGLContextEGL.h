@@ -50,6 +50,9 @@ class TGLContextEGL : public TGLContext {
   bool SetSwapInterval(int32_t Interval);
 
  protected:
+  // The version the platform's context is asked for, and whether its profile is the core one
+  // (asked for, or modern GL forced).
+  void AskedVersion(int32_t& Major, int32_t& Minor, bool& Core) const;
   void InitializeCore(const TGLContextRequirements& Requirements) override;
   void FinalizeCore() override;
   void MakeCurrentCore() override;

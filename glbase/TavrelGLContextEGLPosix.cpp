@@ -166,12 +166,9 @@ void TGLContextEGL::InitializeCore(const TGLContextRequirements& Requirements) {
   P.Surface = eglCreatePbufferSurface(P.Display, P.Config, SurfaceAttributes);
   if (P.Surface == EGL_NO_SURFACE) throw EGLContextNotPossible(EGLErrorText("eglCreatePbufferSurface"));
 
-  const bool Core = Profile == cpCore || TGLFeatures::RequestCapabilities() == rcForceModern;
-  int32_t AskMajor = MajorVersion, AskMinor = MinorVersion;
-  if (Core && (AskMajor < 3 || (AskMajor == 3 && AskMinor < 3))) {
-    AskMajor = 3;
-    AskMinor = 3;
-  }
+  bool Core = false;
+  int32_t AskMajor = 0, AskMinor = 0;
+  AskedVersion(AskMajor, AskMinor, Core);
   std::vector<EGLint> ContextAttributes;
   if (AskMajor > 0) {
     ContextAttributes.insert(ContextAttributes.end(),

@@ -163,12 +163,9 @@ void TGLContextEGL::InitializeCore(const TGLContextRequirements& Requirements) {
   P.DC = E.GetPbufferDCARB(P.Pbuffer);
   wgl::WinApiCheck(P.DC != nullptr, "wglGetPbufferDCARB");
 
-  const bool Core = Profile == cpCore || TGLFeatures::RequestCapabilities() == rcForceModern;
-  int AskMajor = MajorVersion, AskMinor = MinorVersion;
-  if (Core && (AskMajor < 3 || (AskMajor == 3 && AskMinor < 3))) {
-    AskMajor = 3;
-    AskMinor = 3;
-  }
+  bool Core = false;
+  int32_t AskMajor = 0, AskMinor = 0;
+  AskedVersion(AskMajor, AskMinor, Core);
   std::vector<int> C;
   if (AskMajor > 0) C.insert(C.end(), {WGL_CONTEXT_MAJOR_VERSION_ARB, AskMajor, WGL_CONTEXT_MINOR_VERSION_ARB, AskMinor});
   C.insert(C.end(), {WGL_CONTEXT_PROFILE_MASK_ARB,

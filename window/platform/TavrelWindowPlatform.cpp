@@ -6,8 +6,10 @@
 #include <epoxy/gl.h>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "glbase/TavrelInternalContextBase.h"
+#include "window/TavrelWindow.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 #include "window/platform/TavrelWindowPlatformHeadless.h"
 #if defined(_WIN32)
@@ -41,6 +43,29 @@ TWindowPlatform& WindowPlatform() {
   return *Slot;
 }
 
+void ContextRequirementsOf(const TPlatformWindowRequest& Request, TGLContextRequirements& Requirements) {
+  Requirements.DoubleBuffer = Request.DoubleBuffer;
+  Requirements.RedBits = Request.RedBits;
+  Requirements.GreenBits = Request.GreenBits;
+  Requirements.BlueBits = Request.BlueBits;
+  Requirements.AlphaBits = Request.AlphaBits;
+  Requirements.DepthBits = Request.DepthBits;
+  Requirements.StencilBits = Request.StencilBits;
+  Requirements.MultiSampling = Request.MultiSampling;
+}
+
+void SynchronizePressedButtons(TTavrelWindow& Window, const TVector2& Position, const TTavrelMouseButtons& Buttons,
+                               const std::string& NotUpToDate, const std::string& StillNotUpToDate) {
+  TTavrelContainer& C = Window.Container();
+  if (Buttons == C.MousePressed()) return;
+  LogWriteNoCategory(NotUpToDate);
+  for (TTavrelMouseButton B : {buttonLeft, buttonMiddle, buttonRight, buttonExtra1, buttonExtra2}) {
+    if (C.MousePressed().Contains(B) && !Buttons.Contains(B)) Window.DoMouseUp(Position, B);
+    if (!C.MousePressed().Contains(B) && Buttons.Contains(B)) Window.DoMouseDown(Position, B);
+  }
+  if (Buttons != C.MousePressed()) LogWarningNoCategory(StillNotUpToDate);
+}
+
 std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value) {
   auto Old = std::move(PlatformSlot());
   PlatformSlot() = std::move(Value);
@@ -65,14 +90,7 @@ TPlatformWindowHandle TWindowPlatformFake::CreateNativeWindow(const TPlatformWin
     Context->Width = R.Width;
     Context->Height = R.Height;
     TGLContextRequirements Requirements(nullptr);
-    Requirements.DoubleBuffer = R.DoubleBuffer;
-    Requirements.RedBits = R.RedBits;
-    Requirements.GreenBits = R.GreenBits;
-    Requirements.BlueBits = R.BlueBits;
-    Requirements.AlphaBits = R.AlphaBits;
-    Requirements.DepthBits = R.DepthBits;
-    Requirements.StencilBits = R.StencilBits;
-    Requirements.MultiSampling = R.MultiSampling;
+    ContextRequirementsOf(R, Requirements);
     Context->Initialize(Requirements);
   }
   LastWindow = FNext++;

@@ -12,7 +12,9 @@
 
 namespace tavrel {
 
+class TGLContextRequirements;
 class TMenu;
+class TTavrelWindow;
 
 // A native window as the platform knows it; 0 is no window.
 using TPlatformWindowHandle = uint64_t;
@@ -91,6 +93,14 @@ class TWindowPlatform {
   // driver's interval stays.
   virtual bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) { return false; }
 };
+
+// The requirements of the context of a window made for Request.
+void ContextRequirementsOf(const TPlatformWindowRequest& Request, TGLContextRequirements& Requirements);
+
+// Brings the window's pressed buttons in line with those of a motion event (a dialog may have
+// taken presses or releases), logging NotUpToDate first and StillNotUpToDate if that fails.
+void SynchronizePressedButtons(TTavrelWindow& Window, const TVector2& Position, const TTavrelMouseButtons& Buttons,
+                               const std::string& NotUpToDate, const std::string& StillNotUpToDate);
 
 // The platform in use. Until one is set: on Windows the Win32 one; elsewhere SDL2 when a display
 // is there (DISPLAY or WAYLAND_DISPLAY set), otherwise the headless one (windows are offscreen

@@ -48,15 +48,9 @@ TPlatformWindowHandle TWindowPlatformHeadless::CreateNativeWindow(const TPlatfor
     N->Context->Width = std::max(1, Request.Width);
     N->Context->Height = std::max(1, Request.Height);
     TGLContextRequirements Requirements(nullptr);
+    ContextRequirementsOf(Request, Requirements);
     // A pbuffer has one buffer: a double-buffered request gets it, and its swap finishes the frame.
     Requirements.DoubleBuffer = false;
-    Requirements.RedBits = Request.RedBits;
-    Requirements.GreenBits = Request.GreenBits;
-    Requirements.BlueBits = Request.BlueBits;
-    Requirements.AlphaBits = Request.AlphaBits;
-    Requirements.DepthBits = Request.DepthBits;
-    Requirements.StencilBits = Request.StencilBits;
-    Requirements.MultiSampling = Request.MultiSampling;
     N->Context->Initialize(Requirements);
     N->Context->MakeCurrent();
   } catch (...) {

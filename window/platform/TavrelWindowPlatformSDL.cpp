@@ -477,14 +477,7 @@ TPlatformWindowHandle TWindowPlatformSDL::CreateNativeWindow(const TPlatformWind
   auto N = std::make_unique<TNativeWindow>();
   try {
     TGLContextRequirements Requirements(nullptr);
-    Requirements.DoubleBuffer = Request.DoubleBuffer;
-    Requirements.RedBits = Request.RedBits;
-    Requirements.GreenBits = Request.GreenBits;
-    Requirements.BlueBits = Request.BlueBits;
-    Requirements.AlphaBits = Request.AlphaBits;
-    Requirements.DepthBits = Request.DepthBits;
-    Requirements.StencilBits = Request.StencilBits;
-    Requirements.MultiSampling = Request.MultiSampling;
+    ContextRequirementsOf(Request, Requirements);
     N->Context = std::make_unique<TGLContextSDL>(Request);
     N->Context->Initialize(Requirements);
     SDL_Window* W = N->Window();
@@ -727,20 +720,13 @@ void TWindowPlatformSDL::DispatchEvent(const void* Queued) {
         const TVector2 Position =
             WindowPosition(*W, static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
         const TTavrelMouseButtons Buttons = ButtonsOfState(E.motion.state);
+        SynchronizePressedButtons(
+            *W, Position, Buttons,
+            "Container.MousePressed not up-to-date with SDL events when calling DoMotion. This may happen if you "
+            "press/release mouse buttons when a dialog is open. Synchronizing.",
+            "Container.MousePressed still not up-to-date with SDL events when calling DoMotion. This should "
+            "not happen.");
         TTavrelContainer& C = W->Container();
-        if (Buttons != C.MousePressed()) {
-          LogWriteNoCategory(
-              "Container.MousePressed not up-to-date with SDL events when calling DoMotion. This may happen if you "
-              "press/release mouse buttons when a dialog is open. Synchronizing.");
-          for (TTavrelMouseButton B : {buttonLeft, buttonMiddle, buttonRight, buttonExtra1, buttonExtra2}) {
-            if (C.MousePressed().Contains(B) && !Buttons.Contains(B)) W->DoMouseUp(Position, B);
-            if (!C.MousePressed().Contains(B) && Buttons.Contains(B)) W->DoMouseDown(Position, B);
-          }
-          if (Buttons != C.MousePressed())
-            LogWarningNoCategory(
-                "Container.MousePressed still not up-to-date with SDL events when calling DoMotion. This should "
-                "not happen.");
-        }
         W->DoMotion(InputMotion(C.MousePosition(), Position, C.MousePressed(), 0));
       }
       break;

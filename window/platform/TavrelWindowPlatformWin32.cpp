@@ -332,14 +332,7 @@ TPlatformWindowHandle TWindowPlatformWin32::CreateNativeWindow(const TPlatformWi
     N->DC = GetDC(Window);
     CheckCondition(N->DC != nullptr, "GetDC failed");
     TGLContextRequirements Requirements(nullptr);
-    Requirements.DoubleBuffer = Request.DoubleBuffer;
-    Requirements.RedBits = Request.RedBits;
-    Requirements.GreenBits = Request.GreenBits;
-    Requirements.BlueBits = Request.BlueBits;
-    Requirements.AlphaBits = Request.AlphaBits;
-    Requirements.DepthBits = Request.DepthBits;
-    Requirements.StencilBits = Request.StencilBits;
-    Requirements.MultiSampling = Request.MultiSampling;
+    ContextRequirementsOf(Request, Requirements);
     N->Context = std::make_unique<TGLContextWGL>();
     N->Context->WindowHandle = Window;
     N->Context->DeviceContext = N->DC;
@@ -721,20 +714,13 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
       if (WParam & MK_LBUTTON) Buttons.Include(buttonLeft);
       if (WParam & MK_MBUTTON) Buttons.Include(buttonMiddle);
       if (WParam & MK_RBUTTON) Buttons.Include(buttonRight);
+      SynchronizePressedButtons(
+          *W, Position, Buttons,
+          "Container.MousePressed not up-to-date with Windows messages when calling DoMotion. This may happen if "
+          "you press/release mouse buttons when a dialog (like FileDialog) is open. Synchronizing.",
+          "Container.MousePressed still not up-to-date with Windows messages when calling DoMotion. This "
+          "should not happen.");
       TTavrelContainer& C = W->Container();
-      if (Buttons != C.MousePressed()) {
-        LogWriteNoCategory(
-            "Container.MousePressed not up-to-date with Windows messages when calling DoMotion. This may happen if "
-            "you press/release mouse buttons when a dialog (like FileDialog) is open. Synchronizing.");
-        for (TTavrelMouseButton B : {buttonLeft, buttonMiddle, buttonRight, buttonExtra1, buttonExtra2}) {
-          if (C.MousePressed().Contains(B) && !Buttons.Contains(B)) W->DoMouseUp(Position, B);
-          if (!C.MousePressed().Contains(B) && Buttons.Contains(B)) W->DoMouseDown(Position, B);
-        }
-        if (Buttons != C.MousePressed())
-          LogWarningNoCategory(
-              "Container.MousePressed still not up-to-date with Windows messages when calling DoMotion. This "
-              "should not happen.");
-      }
       W->DoMotion(InputMotion(C.MousePosition(), Position, C.MousePressed(), 0));
       return 0;
     }
