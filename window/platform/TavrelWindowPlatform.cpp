@@ -43,6 +43,14 @@ TWindowPlatform& WindowPlatform() {
   return *Slot;
 }
 
+TTavrelWindow* WindowOfHandle(TPlatformWindowHandle Handle) {
+  if (Handle == 0) return nullptr;
+  TTavrelApplication& App = Application();
+  for (int32_t I = 0; I < App.OpenWindowsCount(); ++I)
+    if (App.OpenWindows(I)->NativeWindow() == Handle) return App.OpenWindows(I);
+  return nullptr;
+}
+
 void ContextRequirementsOf(const TPlatformWindowRequest& Request, TGLContextRequirements& Requirements) {
   Requirements.DoubleBuffer = Request.DoubleBuffer;
   Requirements.RedBits = Request.RedBits;

@@ -94,6 +94,9 @@ class TWindowPlatform {
   virtual bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) { return false; }
 };
 
+// The open window whose native window is Handle; null for none.
+TTavrelWindow* WindowOfHandle(TPlatformWindowHandle Handle);
+
 // The requirements of the context of a window made for Request.
 void ContextRequirementsOf(const TPlatformWindowRequest& Request, TGLContextRequirements& Requirements);
 

@@ -42,14 +42,6 @@ const TLearnedKey LearnedKeys[7] = {{keyLeftBracket, '['}, {keyRightBracket, ']'
                                     {keySemicolon, ';'},   {keySlash, '/'},        {keyBackQuote, '`'},
                                     {keyBackSlash, '\\'}};
 
-TTavrelWindow* WindowOfHandle(TPlatformWindowHandle Handle) {
-  if (Handle == 0) return nullptr;
-  TTavrelApplication& App = Application();
-  for (int32_t I = 0; I < App.OpenWindowsCount(); ++I)
-    if (App.OpenWindows(I)->NativeWindow() == Handle) return App.OpenWindows(I);
-  return nullptr;
-}
-
 // A native client point (Y down) as a window position (Y up).
 TVector2 WindowPosition(const TTavrelWindow& W, float X, float Y) {
   return {X, static_cast<float>(W.ClientHeight() - 1) - Y};

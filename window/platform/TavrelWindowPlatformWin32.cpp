@@ -59,14 +59,6 @@ LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPa
   return DefWindowProcW(Window, Message, WParam, LParam);
 }
 
-TTavrelWindow* WindowOfHandle(TPlatformWindowHandle Handle) {
-  if (Handle == 0) return nullptr;
-  TTavrelApplication& App = Application();
-  for (int32_t I = 0; I < App.OpenWindowsCount(); ++I)
-    if (App.OpenWindows(I)->NativeWindow() == Handle) return App.OpenWindows(I);
-  return nullptr;
-}
-
 const wchar_t* CursorResource(TMouseCursor C) {
   switch (C) {
     case mcWait: return IDC_WAIT;
