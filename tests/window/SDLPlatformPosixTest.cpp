@@ -355,7 +355,7 @@ TEST_F(SDLPlatform, XdotoolInputArrivesAsKeysCharactersAndWheel) {
   // remapping for one character, which may be undone before this process reads the press).
   const std::string Cmd = "id=" + Id + " && xmodmap -e 'keycode 250 = ccaron Ccaron' && "
       "xdotool windowfocus --sync $id && xdotool mousemove --window $id 20 30 && "
-      "xdotool key a shift+a Return Delete bracketleft ccaron && xdotool click 4 click 4 click 5 && "
+      "xdotool key a shift+a Return Delete bracketleft ccaron && xdotool click 4 click 4 click 5 click 6 click 7 && "
       "xmodmap -e 'keycode 250 ='";
   RunPumping(Cmd, Code);
   ASSERT_EQ(Code, 0) << Cmd;
@@ -364,7 +364,7 @@ TEST_F(SDLPlatform, XdotoolInputArrivesAsKeysCharactersAndWheel) {
     for (const auto& E : R->Presses) N += E.EventType == T;
     return N;
   };
-  ASSERT_TRUE(PumpUntil([&] { return Count(itMouseWheel) >= 3; })) << "presses: " << R->Presses.size();
+  ASSERT_TRUE(PumpUntil([&] { return Count(itMouseWheel) >= 5; })) << "presses: " << R->Presses.size();
 
   std::vector<std::pair<TKey, std::string>> Keys;
   for (const auto& E : R->Presses)
@@ -378,13 +378,12 @@ TEST_F(SDLPlatform, XdotoolInputArrivesAsKeysCharactersAndWheel) {
     EXPECT_EQ(Keys[I].first, Expected[I].first) << I;
     EXPECT_EQ(Keys[I].second, Expected[I].second) << I;
   }
-  std::vector<float> Wheel;
+  // Up, up, down, then the horizontal wheel left and right: up and left are positive.
+  std::vector<std::pair<float, bool>> Wheel;
   for (const auto& E : R->Presses)
-    if (E.EventType == itMouseWheel) {
-      EXPECT_TRUE(E.MouseWheelVertical);
-      Wheel.push_back(E.MouseWheelScroll);
-    }
-  EXPECT_EQ(Wheel, (std::vector<float>{1.0f, 1.0f, -1.0f}));
+    if (E.EventType == itMouseWheel) Wheel.emplace_back(E.MouseWheelScroll, E.MouseWheelVertical);
+  EXPECT_EQ(Wheel, (std::vector<std::pair<float, bool>>{
+                       {1.0f, true}, {1.0f, true}, {-1.0f, true}, {1.0f, false}, {-1.0f, false}}));
   // The pointer is at (20, 30) from the top-left: Y grows upwards in the window.
   EXPECT_FLOAT_EQ(W->Container().MousePosition().X, 20.0f);
   EXPECT_FLOAT_EQ(W->Container().MousePosition().Y, static_cast<float>(W->ClientHeight() - 1 - 30));

@@ -192,6 +192,7 @@ TEST_F(WindowPlatformWin32, MouseCaptureAndWheel) {
   PostMessageW(Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(50, 50));
   PostMessageW(Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), MAKELPARAM(50, 50));
   PostMessageW(Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 0), MAKELPARAM(50, 50));
+  PostMessageW(Hwnd(), WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(50, 50));  // tilted right
   Pump();
   EXPECT_NE(GetCapture(), Hwnd());
   std::vector<TPressLog::TItem> Mouse, Wheel;
@@ -204,10 +205,12 @@ TEST_F(WindowPlatformWin32, MouseCaptureAndWheel) {
   EXPECT_EQ(Mouse[0].Position.X, 10);
   EXPECT_EQ(Mouse[0].Position.Y, 240 - 1 - 20);  // Y grows upwards
   EXPECT_EQ(Mouse[1].Button, buttonRight);
-  ASSERT_EQ(Wheel.size(), 2u);  // a zero delta gives nothing
+  ASSERT_EQ(Wheel.size(), 3u);  // a zero delta gives nothing
   EXPECT_EQ(Wheel[0].Wheel, 1.0f);
   EXPECT_TRUE(Wheel[0].Vertical);
   EXPECT_EQ(Wheel[1].Wheel, -2.0f);
+  EXPECT_EQ(Wheel[2].Wheel, -1.0f);  // right is negative
+  EXPECT_FALSE(Wheel[2].Vertical);
 }
 
 TEST_F(WindowPlatformWin32, NativeMenuBarAndCommands) {
@@ -438,7 +441,7 @@ TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
   const std::string Script = "id=$(xdotool search --sync --name '^" + Title + "$' | head -n 1) && "
                              "xdotool windowfocus --sync $id && xdotool mousemove --window $id 20 30 && "
                              "xdotool key a shift+a Delete bracketleft && xdotool click 1 && "
-                             "xdotool click 4 click 5; echo $? > " + Marker;
+                             "xdotool click 4 click 5 click 6 click 7; echo $? > " + Marker;
   std::wstring Line = L"/bin/sh -c \"" + std::wstring(Script.begin(), Script.end()) + L"\"";
   STARTUPINFOW S{};
   S.cb = sizeof(S);
@@ -454,7 +457,7 @@ TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
     return N;
   };
   const ULONGLONG End = GetTickCount64() + 15000;
-  while (GetTickCount64() < End && (GetFileAttributesW(MarkerWindows.c_str()) == INVALID_FILE_ATTRIBUTES || Wheels() < 2)) {
+  while (GetTickCount64() < End && (GetFileAttributesW(MarkerWindows.c_str()) == INVALID_FILE_ATTRIBUTES || Wheels() < 4)) {
     Pump();
     ::Sleep(10);
   }
@@ -470,10 +473,10 @@ TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
       {keyA, "a"}, {keyA, "A"}, {keyDelete, "\x7F"}, {keyLeftBracket, "["}};
   ASSERT_EQ(Keys, Expected) << Seen;
   std::vector<TPressLog::TItem> Mouse;
-  std::vector<float> Wheel;
+  std::vector<std::pair<float, bool>> Wheel;
   for (const auto& I : Log.Items) {
     if (I.Press && I.Type == itMouseButton) Mouse.push_back(I);
-    if (I.Type == itMouseWheel) Wheel.push_back(I.Wheel);
+    if (I.Type == itMouseWheel) Wheel.emplace_back(I.Wheel, I.Vertical);
   }
   // xdotool's position is in the X window of the whole native window, frame and caption with it.
   RECT Outer{};
@@ -484,7 +487,9 @@ TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
   EXPECT_EQ(Mouse[0].Button, buttonLeft);
   EXPECT_EQ(Mouse[0].Position.X, 20 - (Client.x - Outer.left));
   EXPECT_EQ(Mouse[0].Position.Y, Window->ClientHeight() - 1 - (30 - (Client.y - Outer.top)));
-  EXPECT_EQ(Wheel, (std::vector<float>{1.0f, -1.0f}));
+  // Up, down, then the horizontal wheel left and right, as on the SDL platform: up and left are
+  // positive.
+  EXPECT_EQ(Wheel, (std::vector<std::pair<float, bool>>{{1.0f, true}, {-1.0f, true}, {1.0f, false}, {-1.0f, false}}));
 }
 
 // The IME shows its composition at the caret of the focused edit, else below the pointer.

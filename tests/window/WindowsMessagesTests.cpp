@@ -114,9 +114,12 @@ TEST(WindowsMessages, MouseUnitsAndCoordinates) {
   ClientToWindow(5, 0, 100, WX, WY);
   EXPECT_EQ(WX, 5);
   EXPECT_EQ(WY, 99);
-  EXPECT_EQ(WheelNotches(120), 1.0f);
-  EXPECT_EQ(WheelNotches(-240), -2.0f);
-  EXPECT_EQ(WheelNotches(60), 0.5f);
+  // Up and left are positive: the horizontal wheel's message counts a tilt right as positive.
+  EXPECT_EQ(WheelNotches(120, true), 1.0f);
+  EXPECT_EQ(WheelNotches(-240, true), -2.0f);
+  EXPECT_EQ(WheelNotches(60, true), 0.5f);
+  EXPECT_EQ(WheelNotches(120, false), -1.0f);
+  EXPECT_EQ(WheelNotches(-240, false), 2.0f);
 }
 
 TEST(WindowsMessages, SizingLimits) {

@@ -741,7 +741,8 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL: {
       const auto Delta = static_cast<int16_t>(HIWORD(WParam));
-      if (Delta != 0) W->DoMouseWheel(winmsg::WheelNotches(Delta), Message == WM_MOUSEWHEEL);
+      const bool Vertical = Message == WM_MOUSEWHEEL;
+      if (Delta != 0) W->DoMouseWheel(winmsg::WheelNotches(Delta, Vertical), Vertical);
       return 0;
     }
     case WM_SIZING: {

@@ -95,7 +95,10 @@ std::string TCharPairing::Feed(uint16_t Unit) {
   return CodePointToUtf8(Unit);
 }
 
-float WheelNotches(int16_t Delta) { return static_cast<float>(Delta) / 120.0f; }
+float WheelNotches(int16_t Delta, bool Vertical) {
+  const float Notches = static_cast<float>(Delta) / 120.0f;
+  return Vertical ? Notches : -Notches;
+}
 
 void WindowToClient(float X, float Y, int32_t ClientHeight, int32_t& ClientX, int32_t& ClientY) {
   ClientX = static_cast<int32_t>(std::floor(X));

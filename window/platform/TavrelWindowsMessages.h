@@ -72,9 +72,10 @@ class TCharPairing {
   uint16_t FHigh = 0;
 };
 
-// The wheel's movement of a WM_MOUSEWHEEL or WM_MOUSEHWHEEL: the signed high word of wParam in
-// notches (120 each).
-float WheelNotches(int16_t Delta);
+// The wheel's movement of a WM_MOUSEWHEEL or WM_MOUSEHWHEEL (the signed high word of wParam) as the
+// input event's scroll: notches of 120, positive up for the vertical wheel and left for the
+// horizontal one (whose message counts a tilt to the right as positive), as the SDL platform gives.
+float WheelNotches(int16_t Delta, bool Vertical);
 
 // A window position (Y growing upwards) as a point of the client area (Y growing downwards), and
 // back: a client area ClientHeight high.
