@@ -60,6 +60,16 @@ function(tavrel_test_sockets)
   endif()
 endfunction()
 
+# What the Windows tests need of wine (tests/WineTestUtils.h), compiled once for every Windows test
+# executable.
+function(tavrel_test_wine)
+  if(NOT TARGET tavrel_test_wine)
+    add_library(tavrel_test_wine OBJECT ${Tavrel_SOURCE_DIR}/tests/WineTestUtilsWin32.cpp)
+    target_include_directories(tavrel_test_wine PUBLIC ${Tavrel_SOURCE_DIR}/tests)
+    target_link_libraries(tavrel_test_wine PRIVATE tavrel_base)
+  endif()
+endfunction()
+
 # tavrel_drop_nested_libraries(<list variable> <folder> <library folder>): removes from the list the
 # files under each subfolder of <folder> whose twin under <library folder> is a library of its own
 # (has a CMakeLists.txt): RECURSE never takes in another library's sources or tests.
@@ -186,6 +196,10 @@ function(tavrel_library target)
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       tavrel_test_sockets()
       target_link_libraries(${target}_tests PRIVATE tavrel_test_sockets)
+      if(WIN32)
+        tavrel_test_wine()
+        target_link_libraries(${target}_tests PRIVATE tavrel_test_wine)
+      endif()
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
       target_compile_options(${target}_tests PRIVATE ${TAVREL_TEST_FLAGS})
       tavrel_checkout_paths(${target}_tests TAVREL_TEST_DATA=${TAVREL_TEST_DATA_DIR}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "glbase/TavrelGLContextEGL.h"
+#include "WineTestUtils.h"
 
 namespace tavrel::testing {
 
@@ -102,15 +104,15 @@ inline std::string EnvironmentValue(const char* Name) {
 }
 
 // Whether a child process started by RunCurrentTestInChild sees Mesa's variables
-// (MESA_GL_VERSION_OVERRIDE). Under wine it does not: Mesa runs on wine's Unix side, whose
-// environment is the one wine was started with, whatever the Windows environment of the child.
+// (MESA_GL_VERSION_OVERRIDE): on Linux, and under wine, where the child is a new wine started
+// with them. On Windows itself the driver is not Mesa.
 inline bool ChildSeesDriverVariables(std::string* Reason) {
 #if defined(_WIN32)
-  if (Reason)
-    *Reason = "Mesa under wine reads MESA_GL_VERSION_OVERRIDE from the environment wine was started with, "
-              "not from a child process's";
+  if (RunningUnderWine()) return true;
+  if (Reason) *Reason = "not under wine: the Windows GL driver is not Mesa, which reads MESA_GL_VERSION_OVERRIDE";
   return false;
 #else
+  (void)Reason;
   return true;
 #endif
 }
@@ -120,20 +122,46 @@ struct TChildResult {
   std::string Output;
 };
 
+// How long a child under wine may run (no handle tells when it hangs).
+inline constexpr uint32_t WineChildTimeoutMs = 300000;
+
 // Runs this test executable again with only the current test, the given variables added to the
-// environment, and its output collected.
+// environment (an empty value removes the variable), and its output collected. Under wine the
+// child is a new wine that a Unix shell starts through tools/wine-run (the same wine prefix), so
+// that the variables reach wine's Unix side too: Mesa reads its variables there.
 inline TChildResult RunCurrentTestInChild(const std::vector<std::pair<std::string, std::string>>& Variables) {
   const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string Filter = std::string("--gtest_filter=") + Info->test_suite_name() + "." + Info->name();
   TChildResult R;
   const std::string Dir = MakeTempDir("tavrel-gl-child-");
   const std::string OutputName = Dir + "/output.txt";
-  R.ExitCode = platform::RunProgram(platform::ExecutableFileName(), {Filter}, Variables, OutputName);
+#if defined(_WIN32)
+  if (RunningUnderWine()) {
+    std::string Unset, Set;
+    for (const auto& [Name, Value] : Variables) {
+      if (Value.empty())
+        Unset += "unset " + Name + "; ";
+      else
+        Set += Name + "=" + ShellQuoted(Value) + " ";
+    }
+    std::string Command = Unset + Set;
+    Command += "bash " + ShellQuoted(UnixFileName(std::string(TAVREL_SOURCE_DIR) + "/tools/wine-run")) + " " +
+               ShellQuoted(UnixFileName(platform::ExecutableFileName())) + " " + ShellQuoted(Filter) + " > " +
+               ShellQuoted(UnixFileName(OutputName)) + " 2>&1";
+    TUnixShellCommand Child(Command);
+    R.ExitCode = Child.Wait(WineChildTimeoutMs);
+    if (!Child.Started())
+      R.Output = "The Unix shell did not start.\n";
+    else if (!Child.Ended())
+      R.Output = "The child did not end in " + std::to_string(WineChildTimeoutMs / 1000) + " s.\n";
+  } else
+#endif
+    R.ExitCode = platform::RunProgram(platform::ExecutableFileName(), {Filter}, Variables, OutputName);
   {
     std::ifstream In(OutputName, std::ios::binary);
     std::stringstream SS;
     SS << In.rdbuf();
-    R.Output = SS.str();
+    R.Output += SS.str();
   }
   std::error_code Error;
   std::filesystem::remove_all(Dir, Error);

@@ -193,7 +193,7 @@ TEST(GLBlendFunctionOld, ColourFactorsReplaced) {
     if (!testing::ChildSeesDriverVariables(&Reason)) GTEST_SKIP() << Reason;
     const testing::TChildResult R = testing::RunCurrentTestInChild({{"MESA_GL_VERSION_OVERRIDE", "1.3"}, {Marker, "1"}});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;
-    EXPECT_NE(R.Output.find("blend function checked"), std::string::npos) << R.Output;
+    EXPECT_NE(R.Output.find("blend function checked: GL 1.3"), std::string::npos) << R.Output;
     return;
   }
   TGLContextEGL Context;
@@ -207,8 +207,9 @@ TEST(GLBlendFunctionOld, ColourFactorsReplaced) {
   EXPECT_EQ(W.Items[0].Category, "Blending");
   EXPECT_EQ(W.Items[0].Message, "Blending factor \"SRC_COLOR\" as \"source\" requires OpenGL 1.4");
   EXPECT_EQ(W.Items[1].Message, "Blending factor \"DST_COLOR\" as \"destination\" requires OpenGL 1.4");
+  const std::string Version = GLVersion()->VersionString;
   Context.Close();
-  if (!::testing::Test::HasFailure()) std::printf("blend function checked\n");
+  if (!::testing::Test::HasFailure()) std::printf("blend function checked: GL %s\n", Version.c_str());
 }
 
 }  // namespace

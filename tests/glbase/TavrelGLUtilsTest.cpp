@@ -296,7 +296,8 @@ TEST_P(GLForcedVersion, PipelineChoice) {
     const testing::TChildResult R =
         testing::RunCurrentTestInChild({{"MESA_GL_VERSION_OVERRIDE", C.Override}, {ChildMarker, "1"}});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;
-    EXPECT_NE(R.Output.find("forced version checked"), std::string::npos) << R.Output;
+    EXPECT_NE(R.Output.find("forced version checked: GL " + std::string(C.Override, 3)), std::string::npos)
+        << R.Output;
     return;
   }
 
@@ -361,9 +362,10 @@ TEST_P(GLForcedVersion, PipelineChoice) {
     EXPECT_NE(Report.find("  Context requested: force-fixed-function\r\n"), std::string::npos);
     EXPECT_NE(Report.find("  2.0: False\r\n"), std::string::npos);
   }
+  const std::string Version = V.VersionString;
   Context.Close();
   TGLFeatures::SetRequestCapabilities(rcAutomatic);
-  if (!HasFailure()) std::printf("forced version checked\n");
+  if (!HasFailure()) std::printf("forced version checked: GL %s\n", Version.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, GLForcedVersion,
@@ -389,7 +391,8 @@ TEST(GLForcedOldVersion, ForceModernRaises) {
     const testing::TChildResult R =
         testing::RunCurrentTestInChild({{"MESA_GL_VERSION_OVERRIDE", C.Override}, {ChildMarker, "1"}});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;
-    EXPECT_NE(R.Output.find("forced version checked"), std::string::npos) << R.Output;
+    EXPECT_NE(R.Output.find("forced version checked: GL " + std::string(C.Override, 3)), std::string::npos)
+        << R.Output;
     return;
   }
   // A compatibility context at 1.4 with the modern pipeline asked for by the program's setting.
@@ -408,8 +411,9 @@ TEST(GLForcedOldVersion, ForceModernRaises) {
   }
   EXPECT_EQ(GLFeatures(), nullptr);
   TGLFeatures::SetRequestCapabilities(rcAutomatic);
+  const std::string Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   Context.Finalize();
-  if (!HasFailure()) std::printf("forced version checked\n");
+  if (!HasFailure()) std::printf("forced version checked: GL %s\n", Version.c_str());
 }
 
 }  // namespace

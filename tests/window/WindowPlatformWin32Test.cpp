@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "WineTestUtils.h"
 #include "base/LogTestUtils.h"
 #include "ui/TavrelGameControllers.h"
 #include "ui/TavrelFonts.h"
@@ -429,39 +430,30 @@ TEST_F(WindowPlatformWin32, ModalMoveLoopKeepsDrawing) {
 // with their characters. (A key map changed while wine runs does not reach it: the Czech letters
 // of a spare key are not tested here.)
 TEST_F(WindowPlatformWin32, XdotoolInputThroughWine) {
-  if (GetFileAttributesW(L"Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES)
+  if (!tavrel::testing::RunningUnderWine() || GetFileAttributesW(L"Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "not under wine with xdotool installed";
   OpenWindow();
   const std::string Title = "tavrel-wine-" + std::to_string(GetCurrentProcessId());
   Window->SetCaption(Title);
   Pump();
-  const std::string Marker = "/tmp/" + Title + ".done";
-  const std::wstring MarkerWindows = L"Z:\\tmp\\" + std::wstring(Title.begin(), Title.end()) + L".done";
-  DeleteFileW(MarkerWindows.c_str());
-  const std::string Script = "id=$(xdotool search --sync --name '^" + Title + "$' | head -n 1) && "
-                             "xdotool windowfocus --sync $id && xdotool mousemove --window $id 20 30 && "
-                             "xdotool key a shift+a Delete bracketleft && xdotool click 1 && "
-                             "xdotool click 4 click 5 click 6 click 7; echo $? > " + Marker;
-  std::wstring Line = L"/bin/sh -c \"" + std::wstring(Script.begin(), Script.end()) + L"\"";
-  STARTUPINFOW S{};
-  S.cb = sizeof(S);
-  PROCESS_INFORMATION P{};
-  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &S, &P));
-  CloseHandle(P.hThread);
-  CloseHandle(P.hProcess);
-  // The window takes the input while the script runs (wine gives no waitable handle of a Unix
-  // process: the script leaves a file when done).
+  tavrel::testing::TUnixShellCommand Script(
+      "id=$(xdotool search --sync --name '^" + Title + "$' | head -n 1) && "
+      "xdotool windowfocus --sync $id && xdotool mousemove --window $id 20 30 && "
+      "xdotool key a shift+a Delete bracketleft && xdotool click 1 && "
+      "xdotool click 4 click 5 click 6 click 7");
+  ASSERT_TRUE(Script.Started());
+  // The window takes the input while the script runs.
   auto Wheels = [&] {
     int N = 0;
     for (const auto& I : Log.Items) N += I.Type == itMouseWheel;
     return N;
   };
   const ULONGLONG End = GetTickCount64() + 15000;
-  while (GetTickCount64() < End && (GetFileAttributesW(MarkerWindows.c_str()) == INVALID_FILE_ATTRIBUTES || Wheels() < 4)) {
+  while (GetTickCount64() < End && (!Script.Ended() || Wheels() < 4)) {
     Pump();
     ::Sleep(10);
   }
-  DeleteFileW(MarkerWindows.c_str());
+  EXPECT_EQ(Script.ExitCode(), 0);
   std::vector<std::pair<TKey, std::string>> Keys;
   std::string Seen;
   for (const auto& I : Log.Items)
