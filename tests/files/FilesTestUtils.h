@@ -39,6 +39,26 @@ inline bool MakeDir(const std::string& Name) {
   return std::filesystem::create_directory(TestPath(Name), Error);
 }
 
+// Makes the folder and every missing parent: whether it exists afterwards.
+inline bool MakeDirs(const std::string& Name) {
+  std::error_code Error;
+  std::filesystem::create_directories(TestPath(Name), Error);
+  return std::filesystem::is_directory(TestPath(Name), Error);
+}
+
+// The number of entries of a folder (besides "." and ".."), -1 when it cannot be listed.
+inline int EntriesIn(const std::string& Dir) {
+  std::error_code Error;
+  int N = 0;
+  for (std::filesystem::directory_iterator I(TestPath(Dir), Error), End; !Error && I != End; I.increment(Error)) ++N;
+  return Error ? -1 : N;
+}
+
+inline bool RemoveFile(const std::string& Name) {
+  std::error_code Error;
+  return std::filesystem::remove(TestPath(Name), Error);
+}
+
 // (A link is removed, not what it points to.)
 inline void RemoveTree(const std::string& Path) {
   std::error_code Error;
