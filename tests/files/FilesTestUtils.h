@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/PlatformTestUtils.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 
@@ -57,6 +58,19 @@ inline int EntriesIn(const std::string& Dir) {
 inline bool RemoveFile(const std::string& Name) {
   std::error_code Error;
   return std::filesystem::remove(TestPath(Name), Error);
+}
+
+// Places this test program at Name: a hard link (or a copy across file systems). On Windows a
+// copy, which can be removed while this program runs.
+inline void PlaceTestProgram(const std::string& Name) {
+  const std::filesystem::path Self = TestPath(platform::ExecutableFileName());
+  std::error_code Error;
+#if defined(_WIN32)
+  Error = std::make_error_code(std::errc::not_supported);
+#else
+  std::filesystem::create_hard_link(Self, TestPath(Name), Error);
+#endif
+  if (Error) std::filesystem::copy_file(Self, TestPath(Name));
 }
 
 // (A link is removed, not what it points to.)

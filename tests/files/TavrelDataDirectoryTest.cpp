@@ -25,12 +25,9 @@ const std::string ProgramSuffix = ".exe";
 const std::string ProgramSuffix;
 #endif
 
-// Places this test program at Name (a hard link, or a copy across file systems).
 void PlaceProgram(const std::string& Name) {
   MakeDirs(Name.substr(0, Name.rfind('/')));
-  std::error_code Error;
-  std::filesystem::create_hard_link(tavrel::testing::TestPath(ExeName()), tavrel::testing::TestPath(Name), Error);
-  if (Error) std::filesystem::copy_file(tavrel::testing::TestPath(ExeName()), tavrel::testing::TestPath(Name));
+  tavrel::testing::PlaceTestProgram(Name);
 }
 
 int RunChild(const std::string& Program, const std::string& ConfigHome, const std::string& Expect) {

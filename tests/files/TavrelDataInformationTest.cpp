@@ -196,9 +196,7 @@ TEST(PackedData, ServesTheDataDirectory) {
 #else
   const std::string Program = T / "game/mygame";
 #endif
-  std::error_code Error;
-  std::filesystem::create_hard_link(tavrel::testing::TestPath(ExeName()), tavrel::testing::TestPath(Program), Error);
-  if (Error) std::filesystem::copy_file(tavrel::testing::TestPath(ExeName()), tavrel::testing::TestPath(Program));
+  tavrel::testing::PlaceTestProgram(Program);
   EXPECT_EQ(platform::RunProgram(Program,
                                  {"--gtest_filter=PackedDataChild.DISABLED_Run", "--gtest_also_run_disabled_tests",
                                   "--gtest_brief=1"},

@@ -193,8 +193,10 @@ TEST(FilesUtils, TemporaryFiles) {
   EXPECT_EQ(St.st_mode & 0777, 0700u);
 #endif
   EXPECT_EQ(P.substr(P.rfind(TestPathDelimiter) + 1), "tavrel_files_tests_");
-  EXPECT_NE(TempFilePrefix(), P);
+  const std::string Second = TempFilePrefix();
+  EXPECT_NE(Second, P);
   tavrel::testing::RemoveTree(Dir);
+  tavrel::testing::RemoveTree(Second.substr(0, Second.rfind(TestPathDelimiter)));
 }
 
 TEST(FilesUtils, DeleteFileChecked) {
