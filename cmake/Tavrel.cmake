@@ -114,15 +114,6 @@ else()
   set(TAVREL_TEST_SOURCE_DIR "${Tavrel_SOURCE_DIR}")
 endif()
 
-# The test folders whose portable tests do not run on Windows yet: the Windows build takes only
-# their ...Win32Test.cpp sources.
-set(TAVREL_WINDOWS_PENDING_TESTS files CACHE STRING "Test folders built for Windows with their Windows tests only")
-# The portable test sources of those folders (below tests/) that already run on Windows (a list of
-# the sources, not an option).
-set(TAVREL_WINDOWS_PORTED_TESTS files/TavrelSafeFileTest.cpp files/TavrelBlowFishTest.cpp files/TavrelDataUriTest.cpp
-  files/TavrelFileFiltersTest.cpp files/TavrelFileMonitorTest.cpp files/TavrelStreamValuesTest.cpp
-  files/TavrelXmlConfigTest.cpp files/TavrelXmlUtilsTest.cpp)
-
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
 #                [SERIAL_TESTS] [TEST_PCH <headers...>] [LAUNCHER <command...>] [TEST_PARTS <n>]
@@ -177,16 +168,6 @@ function(tavrel_library target)
     endif()
     list(REMOVE_ITEM tests ${root}/tests/game/rules/AllocationCounter.cpp)
     tavrel_platform_sources(tests)
-    if(WIN32 AND A_DIR IN_LIST TAVREL_WINDOWS_PENDING_TESTS)
-      set(kept ${tests})
-      list(FILTER kept INCLUDE REGEX "Win32Test\\.cpp$")
-      foreach(ported IN LISTS TAVREL_WINDOWS_PORTED_TESTS)
-        if(${root}/tests/${ported} IN_LIST tests)
-          list(APPEND kept ${root}/tests/${ported})
-        endif()
-      endforeach()
-      set(tests ${kept})
-    endif()
     if(tests)
       add_executable(${target}_tests ${tests} ${root}/tests/SanitizerOptions.cpp)
       if(A_COUNTS_ALLOCATIONS)

@@ -116,7 +116,8 @@ uint32_t FindLocal(const std::string& Path, const std::string& Mask, bool FindDi
   for (const TLocalEntry& E : ListLocal(Dir)) {
     if (StopSearch) break;
     if (E.IsDirectory && !FindDirectories) continue;
-    if (!FindFilesMaskMatches(E.Name, Mask)) continue;
+    // Local names ignore letter case where the system's file names do.
+    if (!WildcardMatches(E.Name, Mask, platform::FileNamesIgnoreCase)) continue;
     ++Count;
     TFileInfo Info;
     Info.Name = E.Name;
@@ -296,7 +297,7 @@ void TFileInfoList::SortUrls() {
 }
 
 bool FindFilesMaskMatches(const std::string& Name, const std::string& Mask) {
-  return WildcardMatches(Name, Mask, platform::FileNamesIgnoreCase);
+  return WildcardMatches(Name, Mask, false);
 }
 
 uint32_t FindFiles(const std::string& Path, const std::string& Mask, bool FindDirectories, TFoundFileProc FileProc,

@@ -72,7 +72,8 @@ std::unique_ptr<TFileInfoList> FindFilesList(const std::string& Path, const std:
 bool SearchFileIgnoringCase(const std::string& DirPath, const std::string& Name, std::string& FoundName);
 
 // Wildcard rule of the search: "*" any run (also none), "?" one character; an empty mask
-// matches nothing.
+// matches nothing. Letter case counts: so the index and archives match on every platform (a
+// local search ignores it where the system's file names do).
 bool FindFilesMaskMatches(const std::string& Name, const std::string& Mask);
 
 }  // namespace tavrel

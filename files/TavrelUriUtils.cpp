@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -762,17 +763,18 @@ bool DirectoryExists(const std::string& Name) {
   return platform::PathStatus(Name, St) && St.Directory;
 }
 
+// (A directory of the system, with its delimiters: on Windows "\\" and "/".)
 std::string LastComponent(const std::string& DirWithSlash) {
   std::string D = DirWithSlash;
-  if (!D.empty() && D.back() == '/') D.pop_back();
-  const size_t Slash = D.rfind('/');
+  if (!D.empty() && std::strchr(platform::PathDelimiters, D.back())) D.pop_back();
+  const size_t Slash = D.find_last_of(platform::PathDelimiters);
   return Slash == std::string::npos ? D : D.substr(Slash + 1);
 }
 
 std::string ParentDirectory(const std::string& DirWithSlash) {
   std::string D = DirWithSlash;
-  if (!D.empty() && D.back() == '/') D.pop_back();
-  const size_t Slash = D.rfind('/');
+  if (!D.empty() && std::strchr(platform::PathDelimiters, D.back())) D.pop_back();
+  const size_t Slash = D.find_last_of(platform::PathDelimiters);
   return Slash == std::string::npos ? std::string() : D.substr(0, Slash + 1);
 }
 
@@ -894,7 +896,8 @@ std::string RelativePathOf(const std::string& Url) {
 std::string ResolveTavrelDataUrl(const std::string& Url) {
   if (GetUrlProtocol(Url) != "tavrel-data") return Url;
   std::string Rel = RelativePathOf(Url);
-  if (TavrelDataIgnoreCase) Rel = FixDataPathCase(Rel);  // file names are case-sensitive here
+  // (Only where file names are case-sensitive: Windows finds them without letter case itself.)
+  if (TavrelDataIgnoreCase && !platform::FileNamesIgnoreCase) Rel = FixDataPathCase(Rel);
   return ApplicationDataCore(Rel);
 }
 
@@ -931,7 +934,10 @@ std::string ResolveTavrelConfigUrl(const std::string& Url, bool PreferExisting) 
 
 std::string TavrelConfigRelativeUrl(const std::string& Url) {
   const std::string P = ResolveTavrelConfigUrl("tavrel-config:/", false);
-  if (Url.size() >= P.size() && Url.compare(0, P.size(), P) == 0) return "tavrel-config:/" + Url.substr(P.size());
+  // (Without letter case where the system's file names have none.)
+  const std::string Start = Url.substr(0, P.size());
+  if (Start.size() == P.size() && (platform::FileNamesIgnoreCase ? SameText(Start, P) : Start == P))
+    return "tavrel-config:/" + Url.substr(P.size());
   return Url;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/PlatformTestUtils.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 
@@ -37,6 +38,39 @@ inline std::filesystem::path TestPath(const std::string& Name) {
 inline bool MakeDir(const std::string& Name) {
   std::error_code Error;
   return std::filesystem::create_directory(TestPath(Name), Error);
+}
+
+// Makes the folder and every missing parent: whether it exists afterwards.
+inline bool MakeDirs(const std::string& Name) {
+  std::error_code Error;
+  std::filesystem::create_directories(TestPath(Name), Error);
+  return std::filesystem::is_directory(TestPath(Name), Error);
+}
+
+// The number of entries of a folder (besides "." and ".."), -1 when it cannot be listed.
+inline int EntriesIn(const std::string& Dir) {
+  std::error_code Error;
+  int N = 0;
+  for (std::filesystem::directory_iterator I(TestPath(Dir), Error), End; !Error && I != End; I.increment(Error)) ++N;
+  return Error ? -1 : N;
+}
+
+inline bool RemoveFile(const std::string& Name) {
+  std::error_code Error;
+  return std::filesystem::remove(TestPath(Name), Error);
+}
+
+// Places this test program at Name: a hard link (or a copy across file systems). On Windows a
+// copy, which can be removed while this program runs.
+inline void PlaceTestProgram(const std::string& Name) {
+  const std::filesystem::path Self = TestPath(platform::ExecutableFileName());
+  std::error_code Error;
+#if defined(_WIN32)
+  Error = std::make_error_code(std::errc::not_supported);
+#else
+  std::filesystem::create_hard_link(Self, TestPath(Name), Error);
+#endif
+  if (Error) std::filesystem::copy_file(Self, TestPath(Name));
 }
 
 // (A link is removed, not what it points to.)

@@ -1,7 +1,8 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -24,17 +25,6 @@ using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-// The number of entries of a directory (besides "." and "..").
-int EntriesIn(const std::string& Dir) {
-  DIR* D = ::opendir(Dir.c_str());
-  if (!D) return -1;
-  int N = 0;
-  while (const dirent* E = ::readdir(D))
-    if (std::string(E->d_name) != "." && std::string(E->d_name) != "..") ++N;
-  ::closedir(D);
-  return N;
-}
 
 class TTavrelTiledMapControl : public TTavrelComponent {
   TAVREL_COMPONENT(TTavrelTiledMapControl, TTavrelComponent)
@@ -566,6 +556,8 @@ TEST_F(DesignFiles, SaveDesignToUrlOpensTheUrlOnce) {
   EXPECT_EQ(*Sink.Written[0], TreeText);
 }
 
+// (Symbolic links are the POSIX file systems': Windows resolves its links itself.)
+#if !defined(_WIN32)
 TEST_F(DesignFiles, SavingThroughASymbolicLinkWritesItsTarget) {
   TTempDir T;
   ASSERT_EQ(::mkdir((T / "real").c_str(), 0755), 0);
@@ -591,6 +583,7 @@ TEST_F(DesignFiles, SavingThroughASymbolicLinkWritesItsTarget) {
   EXPECT_THROW(SaveDesignToUrl(Root, FilenameToFileUrl(T / "links/d.json")), EConvertError);
   EXPECT_EQ(ReadFile(T / "real/d.json"), TreeText);
 }
+#endif
 
 TEST_F(DesignFiles, UniqueComponentName) {
   TComponent Owner(nullptr);
@@ -632,7 +625,7 @@ TEST_F(DesignFiles, FactoryBuildsIndependentTrees) {
 
 TEST_F(DesignFiles, FactoryUrlAndLoadingFromTavrelData) {
   TTempDir Dir;
-  ::mkdir((Dir / "designs").c_str(), 0755);
+  MakeDir(Dir / "designs");
   WriteFile(Dir / "designs/main.tavrel-user-interface", TreeText);
   const std::string OldData = ApplicationDataOverride;
   ApplicationDataOverride = FilenameToFileUrl(Dir.Path()) + "/";
@@ -645,7 +638,7 @@ TEST_F(DesignFiles, FactoryUrlAndLoadingFromTavrelData) {
   TTavrelComponentFactory Factory(nullptr);
   Factory.SetUrl("tavrel-data:/designs/main.tavrel-user-interface");
   EXPECT_TRUE(Factory.HasTemplate());
-  ::unlink((Dir / "designs/main.tavrel-user-interface").c_str());
+  RemoveFile(Dir / "designs/main.tavrel-user-interface");
   // The same value again does not read the URL again.
   EXPECT_NO_THROW(Factory.SetUrl("tavrel-data:/designs/main.tavrel-user-interface"));
   EXPECT_TRUE(Factory.HasTemplate());

@@ -1,51 +1,46 @@
 // The data directory is found next to the executable: the test copies its own program into
 // temporary layouts and runs the copy, which reads tavrel-data and writes tavrel-config URLs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
 
 using namespace tavrel;
+using tavrel::testing::MakeDirs;
 using tavrel::testing::ReadFile;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
 
 namespace {
 
-void MakeDirs(const std::string& Dir) {
-  std::string P;
-  for (size_t I = 1; I <= Dir.size(); ++I)
-    if (I == Dir.size() || Dir[I] == '/') ::mkdir(Dir.substr(0, I).c_str(), 0777);
-}
+// The program's own name on this platform.
+#if defined(_WIN32)
+const std::string ProgramSuffix = ".exe";
+#else
+const std::string ProgramSuffix;
+#endif
 
-// Places this test program at Name (a hard link, or a copy across file systems).
 void PlaceProgram(const std::string& Name) {
   MakeDirs(Name.substr(0, Name.rfind('/')));
-  const std::string Self = ExeName();
-  if (::link(Self.c_str(), Name.c_str()) != 0) {
-    WriteFile(Name, ReadFile(Self));
-    ::chmod(Name.c_str(), 0755);
-  }
+  tavrel::testing::PlaceTestProgram(Name);
 }
 
 int RunChild(const std::string& Program, const std::string& ConfigHome, const std::string& Expect) {
-  const std::string Cmd = "XDG_CONFIG_HOME='" + ConfigHome + "' TAVREL_FILES_CHILD_EXPECT='" + Expect + "' '" +
-                          Program +
-                          "' --gtest_filter=DataDirectoryChild.DISABLED_Run --gtest_also_run_disabled_tests "
-                          "--gtest_brief=1 >'" + ConfigHome + "/child.log' 2>&1";
-  return std::system(Cmd.c_str());
+  return platform::RunProgram(Program, {"--gtest_filter=DataDirectoryChild.DISABLED_Run", "--gtest_also_run_disabled_tests", "--gtest_brief=1"},
+                              {{tavrel::testing::ConfigHomeVariable, ConfigHome}, {"TAVREL_FILES_CHILD_EXPECT", Expect}},
+                              ConfigHome + "/child.log");
 }
 
 }  // namespace
 
 // Runs only inside the copies that the test below starts.
 TEST(DataDirectoryChild, DISABLED_Run) {
-  const char* Expect = ::getenv("TAVREL_FILES_CHILD_EXPECT");
+  const char* Expect = std::getenv("TAVREL_FILES_CHILD_EXPECT");
   ASSERT_NE(Expect, nullptr);
   tavrel::testing::TLogCapture Log;
   EXPECT_EQ(ReadUrlToString("tavrel-data:/a.txt"), Expect);
@@ -62,9 +57,9 @@ TEST(DataDirectory, FoundNextToTheExecutable) {
     std::string Program, DataFile, Contents;
   };
   const TLayout Layouts[] = {
-      {T / "game/mygame", T / "game/data/a.txt", "beside"},
-      {T / "win/win64/Release/mygame", T / "win/data/a.txt", "two levels up"},
-      {T / "plain/bin/mygame", T / "plain/bin/a.txt", "own directory"},
+      {T / "game/mygame" + ProgramSuffix, T / "game/data/a.txt", "beside"},
+      {T / "win/win64/Release/mygame" + ProgramSuffix, T / "win/data/a.txt", "two levels up"},
+      {T / "plain/bin/mygame" + ProgramSuffix, T / "plain/bin/a.txt", "own directory"},
   };
   for (const TLayout& L : Layouts) {
     PlaceProgram(L.Program);

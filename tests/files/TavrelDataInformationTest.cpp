@@ -1,11 +1,12 @@
 // The data-directory index, and the packed data directory that is listed through it: the test
 // places copies of its own program next to a data archive and runs them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "base/TavrelInternalPlatform.h"
+#include "files/FilesTestShell.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDataInformation.h"
 #include "files/TavrelDownload.h"
@@ -117,7 +118,7 @@ TEST(DataInformation, MalformedIndexesLeaveNothing) {
 // caller and the next use tries again; without the file there is no index.
 TEST(DataInformation, GlobalIndexOfALocalDataDirectory) {
   TTempDir T;
-  ::mkdir((T / "auto_generated").c_str(), 0777);
+  tavrel::testing::MakeDir(T / "auto_generated");
   ApplicationDataOverride = FilenameToFileUrl(T.Path()) + "/";
   ResetDataInformation();
   EXPECT_EQ(DataInformation(), nullptr);
@@ -178,26 +179,28 @@ TEST(PackedDataChild, DISABLED_Run) {
 }
 
 TEST(PackedData, ServesTheDataDirectory) {
-  if (FindExecutable("zip").empty()) GTEST_SKIP() << "the zip program is not installed";
+  using tavrel::testing::ShellPath;
+  if (!tavrel::testing::HaveShellTool("zip")) GTEST_SKIP() << "the zip program is not installed";
   TTempDir T;
-  ::mkdir((T / "src").c_str(), 0777);
-  ::mkdir((T / "src/models").c_str(), 0777);
-  ::mkdir((T / "src/same").c_str(), 0777);
-  ::mkdir((T / "src/auto_generated").c_str(), 0777);
+  for (const char* Dir : {"src/models", "src/same", "src/auto_generated", "game"}) tavrel::testing::MakeDirs(T / Dir);
   WriteFile(T / "src/models/a.glb", "GLB");
   WriteFile(T / "src/models/b c.png", "PNG");
   WriteFile(T / "src/same/x", "X");
   WriteFile(T / "src/top.txt", "TOP");
   WriteFile(T / "src/auto_generated/TavrelDataInformation.xml", IndexText);
-  ::mkdir((T / "game").c_str(), 0777);
-  ASSERT_EQ(std::system(("cd '" + (T / "src") + "' && zip -q -r '" + (T / "game/mygame_data.zip") + "' .").c_str()), 0);
+  ASSERT_EQ(tavrel::testing::RunShell("cd '" + ShellPath(T / "src") + "' && zip -q -r '" +
+                                      ShellPath(T / "game") + "/mygame_data.zip' ."),
+            0);
+#if defined(_WIN32)
+  const std::string Program = T / "game/mygame.exe";
+#else
   const std::string Program = T / "game/mygame";
-  if (::link(ExeName().c_str(), Program.c_str()) != 0) {
-    WriteFile(Program, ReadFile(ExeName()));
-    ::chmod(Program.c_str(), 0755);
-  }
-  const std::string Cmd = "XDG_CONFIG_HOME='" + T.Path() + "' '" + Program +
-                          "' --gtest_filter=PackedDataChild.DISABLED_Run --gtest_also_run_disabled_tests "
-                          "--gtest_brief=1 >'" + (T / "child.log") + "' 2>&1";
-  EXPECT_EQ(std::system(Cmd.c_str()), 0) << ReadFile(T / "child.log");
+#endif
+  tavrel::testing::PlaceTestProgram(Program);
+  EXPECT_EQ(platform::RunProgram(Program,
+                                 {"--gtest_filter=PackedDataChild.DISABLED_Run", "--gtest_also_run_disabled_tests",
+                                  "--gtest_brief=1"},
+                                 {{tavrel::testing::ConfigHomeVariable, T.Path()}}, T / "child.log"),
+            0)
+      << ReadFile(T / "child.log");
 }

@@ -1,9 +1,10 @@
 #include "files/TavrelDownload.h"
 
 #include <gtest/gtest.h>
-#include <dirent.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -65,7 +66,13 @@ TEST(Download, ReadingBuiltInProtocols) {
   EXPECT_EQ(ReadAll(*DownloadUrlWithMime(T / "a b.txt", {}, Mime)), "file contents");
   EXPECT_EQ(Mime, "text/plain");
   EXPECT_EQ(ReadAll(*DownloadUrl(FilenameToFileUrl(T / "a b.txt"))), "file contents");
-  EXPECT_EQ(ReadAll(*DownloadUrl("FILE://" + UrlEncodePath(T / "a b.txt"))), "file contents");
+  // (A Windows name takes a third slash before its drive letter.)
+#if defined(_WIN32)
+  const std::string Slashes = "FILE:///";
+#else
+  const std::string Slashes = "FILE://";
+#endif
+  EXPECT_EQ(ReadAll(*DownloadUrl(Slashes + UrlEncodePath(T / "a b.txt"))), "file contents");
 
   // Script protocols deliver the text after the colon, unchanged.
   std::unique_ptr<TStream> S = DownloadUrlWithMime("ecmascript:function f() { }", {}, Mime);
@@ -248,7 +255,9 @@ TEST(Download, WritingLocalFilesReplacesThemSafely) {
     EXPECT_FALSE(tavrel::testing::FileExists(T / "a/b c/x.txt"));  // complete only when freed
   }
   EXPECT_EQ(ReadFile(T / "a/b c/x.txt"), "new");
+#if !defined(_WIN32)
   ::chmod((T / "a/b c/x.txt").c_str(), 0640);
+#endif
 
   // A write that fails half-way leaves the old file whole, with no temporary left behind.
   try {
@@ -264,15 +273,12 @@ TEST(Download, WritingLocalFilesReplacesThemSafely) {
   FinishUrlWriting(*S);
   S.reset();
   EXPECT_EQ(ReadAll(*DownloadUrl(Url, {uroGunzip})), "zipped");
+#if !defined(_WIN32)
   struct stat St;
   ASSERT_EQ(::stat((T / "a/b c/x.txt").c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
-  int Files = 0;
-  if (DIR* D = ::opendir((T / "a/b c").c_str())) {
-    while (dirent* E = ::readdir(D)) Files += E->d_name[0] != '.';
-    ::closedir(D);
-  }
-  EXPECT_EQ(Files, 1);
+#endif
+  EXPECT_EQ(tavrel::testing::EntriesIn(T / "a/b c"), 1);
 
   WriteFile(T / "plainfile", "x");
   EXPECT_EQ(MessageOf<Exception>([&] { OpenUrlForWriting(T / "plainfile/sub/y.txt"); }),
@@ -282,6 +288,8 @@ TEST(Download, WritingLocalFilesReplacesThemSafely) {
             "Cannot convert URL to a filename: \"file://c:/x\"");
 }
 
+// (Symbolic links and file modes are the POSIX file systems'.)
+#if !defined(_WIN32)
 TEST(Download, WritingThroughSymbolicLinksReplacesTheTarget) {
   TTempDir T;
   ASSERT_EQ(::mkdir((T / "data").c_str(), 0755), 0);
@@ -291,14 +299,7 @@ TEST(Download, WritingThroughSymbolicLinksReplacesTheTarget) {
   ASSERT_EQ(::symlink((T / "data/x.txt").c_str(), (T / "other/abs.txt").c_str()), 0);
   ASSERT_EQ(::symlink("../data/x.txt", (T / "other/rel.txt").c_str()), 0);
   ASSERT_EQ(::symlink("../data/new.txt", (T / "other/dangling.txt").c_str()), 0);
-  const auto Entries = [](const std::string& Dir) {
-    int N = 0;
-    if (DIR* D = ::opendir(Dir.c_str())) {
-      while (dirent* E = ::readdir(D)) N += E->d_name[0] != '.';
-      ::closedir(D);
-    }
-    return N;
-  };
+  const auto Entries = [](const std::string& Dir) { return tavrel::testing::EntriesIn(Dir); };
   for (const char* Link : {"other/abs.txt", "other/rel.txt"}) {
     SCOPED_TRACE(Link);
     TMemoryStream M;
@@ -319,6 +320,7 @@ TEST(Download, WritingThroughSymbolicLinksReplacesTheTarget) {
   EXPECT_EQ(Entries(T / "data"), 2);  // no temporary files left behind
   EXPECT_EQ(Entries(T / "other"), 3);
 }
+#endif
 
 TEST(Download, StreamSaveToUrl) {
   TTempDir T;
@@ -349,7 +351,8 @@ TEST(Download, StreamSaveToUrl) {
   StreamSaveToUrl(M, "capture:/x.bin");
   EXPECT_EQ(Saved, "memory");
   UnregisterUrlProtocol("capture");
-  // A device that refuses the data: the failure is an ESaveError.
+  // A device that refuses the data: the failure is an ESaveError. (Windows has no such device.)
+#if !defined(_WIN32)
   struct stat St;
   if (::stat("/dev/full", &St) == 0 && S_ISCHR(St.st_mode)) {
     TMemoryStream Big;
@@ -357,6 +360,7 @@ TEST(Download, StreamSaveToUrl) {
     EXPECT_EQ(MessageOf<ESaveError>([&] { StreamSaveToUrl(Big, "/dev/full"); }),
               "Error when saving \"/dev/full\": Stream write error");
   }
+#endif
 }
 
 TEST(TextReader, Lines) {

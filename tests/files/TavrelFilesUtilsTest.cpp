@@ -1,8 +1,11 @@
 #include "files/TavrelFilesUtils.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
+
+#include <filesystem>
 
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
@@ -19,14 +22,14 @@ namespace {
 class TEnvVar {
  public:
   TEnvVar(const char* Name, const std::string& Value) : FName(Name) {
-    const char* Old = ::getenv(Name);
+    const char* Old = std::getenv(Name);
     FHad = Old != nullptr;
     if (Old) FOld = Old;
-    ::setenv(Name, Value.c_str(), 1);
+    tavrel::testing::SetEnv(Name, Value);
   }
   ~TEnvVar() {
-    if (FHad) ::setenv(FName, FOld.c_str(), 1);
-    else ::unsetenv(FName);
+    if (FHad) tavrel::testing::SetEnv(FName, FOld);
+    else tavrel::testing::UnsetEnv(FName);
   }
 
  private:
@@ -38,36 +41,51 @@ class TEnvVar {
 // Changes the current directory for the life of the object.
 class TChangeDir {
  public:
-  explicit TChangeDir(const std::string& Dir) {
-    char B[4096];
-    FOld = ::getcwd(B, sizeof(B));
-    EXPECT_EQ(::chdir(Dir.c_str()), 0);
+  explicit TChangeDir(const std::string& Dir) : FOld(std::filesystem::current_path()) {
+    std::error_code Error;
+    std::filesystem::current_path(tavrel::testing::TestPath(Dir), Error);
+    EXPECT_FALSE(Error) << Dir;
   }
-  ~TChangeDir() { (void)::chdir(FOld.c_str()); }
+  ~TChangeDir() {
+    std::error_code Error;
+    std::filesystem::current_path(FOld, Error);
+  }
 
  private:
-  std::string FOld;
+  std::filesystem::path FOld;
 };
 
+#if !defined(_WIN32)
 void MakeExecutable(const std::string& Name) {
   WriteFile(Name, "#!/bin/sh\n");
   ::chmod(Name.c_str(), 0755);
 }
+#endif
 
 }  // namespace
 
 TEST(FilesUtils, ExeNameAndRegularFiles) {
   const std::string Exe = ExeName();
+  EXPECT_TRUE(tavrel::testing::IsAbsoluteTestPath(Exe)) << Exe;
+#if defined(_WIN32)
+  EXPECT_EQ(Exe.substr(Exe.rfind('\\') + 1), "tavrel_files_tests.exe");
+#else
   EXPECT_EQ(Exe.substr(Exe.rfind('/') + 1), "tavrel_files_tests");
+#endif
   EXPECT_TRUE(RegularFileExists(Exe));
 
   TTempDir T;
+#if defined(_WIN32)
+  // Here the reserved names are the system's devices: no file of such a name can be made.
+  WriteFile(T / "normal.txt", "x");
+#else
   for (const char* N : {"nul.txt", "com1.dat", "CON", "aux.txt", "com5.txt", "normal.txt"}) WriteFile(T / N, "x");
+  EXPECT_TRUE(RegularFileExists(T / "aux.txt"));
+  EXPECT_TRUE(RegularFileExists(T / "com5.txt"));
+#endif
   EXPECT_FALSE(RegularFileExists(T / "nul.txt"));
   EXPECT_FALSE(RegularFileExists(T / "com1.dat"));
   EXPECT_FALSE(RegularFileExists(T / "CON"));
-  EXPECT_TRUE(RegularFileExists(T / "aux.txt"));
-  EXPECT_TRUE(RegularFileExists(T / "com5.txt"));
   EXPECT_TRUE(RegularFileExists(T / "normal.txt"));
   EXPECT_FALSE(RegularFileExists(T.Path()));
   EXPECT_FALSE(RegularFileExists(T / "missing"));
@@ -96,6 +114,32 @@ TEST(FilesUtils, CombinePaths) {
   for (const auto& C : Cases) EXPECT_EQ(CombinePaths(C.Base, C.Rel), C.Result) << C.Base << " + " << C.Rel;
 }
 
+#if defined(_WIN32)
+// Windows: ";" between the entries, programs by their extensions, the current folder searched too.
+TEST(FilesUtils, SearchPathAndFindExecutable) {
+  using tavrel::testing::SystemFileName;
+  TTempDir T;
+  for (const char* D : {"bin one", "bin2", "cwd"}) tavrel::testing::MakeDir(T / D);
+  WriteFile(T / "bin2/tool.bat", "@echo off\r\n");
+  WriteFile(T / "bin one/data.txt", "d");
+  WriteFile(T / "bin one/tool", "not a program");
+  WriteFile(T / "cwd/tool", "not a program");
+  WriteFile(T / "cwd/onlyhere.cmd", "@echo off\r\n");
+  TChangeDir Cd(T / "cwd");
+  TEnvVar Path("PATH", ";;\"" + SystemFileName(T / "bin one") + "\";" + T / "bin2" + ";relative");
+
+  EXPECT_EQ(SearchPathForFile("data.txt", false), SystemFileName(T / "bin one/data.txt"));
+  EXPECT_EQ(SearchPathForFile("tool", true), "tool");  // the current folder first, when asked
+  EXPECT_EQ(SearchPathForFile("tool", false), SystemFileName(T / "bin one/tool"));
+  EXPECT_EQ(SearchPathForFile("nothing", true), "");
+  EXPECT_EQ(SearchPathForFile("", true), "");
+
+  EXPECT_EQ(FindExecutable("tool"), SystemFileName(T / "bin2/tool.bat"));
+  EXPECT_EQ(FindExecutable("onlyhere"), SystemFileName(T / "cwd/onlyhere.cmd"));  // made absolute
+  EXPECT_EQ(FindExecutable("..\\cwd\\onlyhere"), "");
+  EXPECT_EQ(FindExecutable(""), "");
+}
+#else
 TEST(FilesUtils, SearchPathAndFindExecutable) {
   TTempDir T;
   ::mkdir((T / "bin one").c_str(), 0777);
@@ -121,28 +165,38 @@ TEST(FilesUtils, SearchPathAndFindExecutable) {
   EXPECT_EQ(FindExecutable("../cwd/tool"), "");
   EXPECT_EQ(FindExecutable(""), "");
 }
+#endif
 
 TEST(FilesUtils, TemporaryFiles) {
+  using tavrel::testing::TestPath;
+  using tavrel::testing::TestPathDelimiter;
   const std::string A = UniqueTempFileName(), B = UniqueTempFileName();
   EXPECT_NE(A, B);
+  // Created, exclusively, for this process only.
+  EXPECT_TRUE(std::filesystem::is_regular_file(TestPath(A)));
+  EXPECT_EQ(std::filesystem::file_size(TestPath(A)), 0u);
+#if !defined(_WIN32)
   struct stat St;
-  ASSERT_EQ(::stat(A.c_str(), &St), 0);  // created, exclusively, for this process only
-  EXPECT_TRUE(S_ISREG(St.st_mode));
+  ASSERT_EQ(::stat(A.c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 0777, 0600u);
-  EXPECT_EQ(St.st_size, 0);
-  EXPECT_NE(A.find("/tavrel_files_tests"), std::string::npos);
+#endif
+  EXPECT_NE(A.find(TestPathDelimiter + std::string("tavrel_files_tests")), std::string::npos);
   EXPECT_EQ(A.substr(A.size() - 4), ".tmp");
-  ::unlink(A.c_str());
-  ::unlink(B.c_str());
+  tavrel::testing::RemoveFile(A);
+  tavrel::testing::RemoveFile(B);
 
   const std::string P = TempFilePrefix();
-  const std::string Dir = P.substr(0, P.rfind('/'));
+  const std::string Dir = P.substr(0, P.rfind(TestPathDelimiter));
+  EXPECT_TRUE(std::filesystem::is_directory(TestPath(Dir)));
+#if !defined(_WIN32)
   ASSERT_EQ(::stat(Dir.c_str(), &St), 0);
-  EXPECT_TRUE(S_ISDIR(St.st_mode));
   EXPECT_EQ(St.st_mode & 0777, 0700u);
-  EXPECT_EQ(P.substr(P.rfind('/') + 1), "tavrel_files_tests_");
-  EXPECT_NE(TempFilePrefix(), P);
+#endif
+  EXPECT_EQ(P.substr(P.rfind(TestPathDelimiter) + 1), "tavrel_files_tests_");
+  const std::string Second = TempFilePrefix();
+  EXPECT_NE(Second, P);
   tavrel::testing::RemoveTree(Dir);
+  tavrel::testing::RemoveTree(Second.substr(0, Second.rfind(TestPathDelimiter)));
 }
 
 TEST(FilesUtils, DeleteFileChecked) {

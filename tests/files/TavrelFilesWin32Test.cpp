@@ -1,15 +1,18 @@
 // The file layer's Windows forms: drive letters and UNC names in file URLs, names with Czech
 // letters through the wide calls, masks without letter case, the configuration folder in the local
-// application-data folder, and programs found with their extensions on a ";" PATH.
+// application-data folder, programs found with their extensions on a ";" PATH, and a locked file
+// deleted once it is free.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelWin32.h"
+#include "files/FilesTestUtils.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelFindFiles.h"
 #include "files/TavrelOpenDocument.h"
@@ -119,4 +122,34 @@ TEST(FilesWin32, DeviceNamesAreNoRegularFiles) {
   WriteStringToUrl(FilenameToFileUrl(Folder.Path() + "\\plain.txt"), "x");
   EXPECT_TRUE(RegularFileExists(Folder.Path() + "\\plain.txt"));
   EXPECT_FALSE(OpenDocument(""));
+}
+
+// A file another handle holds without delete sharing cannot be deleted: with RetryWhenLocked the
+// deletion waits for it (at most some 1.6 s), and tells how many retries it took.
+TEST(FilesWin32, DeleteFileCheckedRetriesWhileTheFileIsLocked) {
+  TCzechFolder Folder;
+  const std::string Name = Folder.Path() + "\\zamčený.txt";
+  WriteStringToUrl(FilenameToFileUrl(Name), "x");
+  const HANDLE Held = CreateFileW(Utf8ToWide(Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+  {
+    tavrel::testing::TLogCapture Log;
+    DeleteFileChecked(Name, true, true);  // held throughout: a warning after the last retry
+    EXPECT_EQ(Log.Lines(), std::vector<std::string>{"Warning: File: Cannot delete file \"" + Name + "\""});
+    EXPECT_TRUE(RegularFileExists(Name));
+  }
+  // Released after some 60 ms: the third retry (after 10, 20 and 50 ms) or a later one deletes it.
+  std::thread Release([Held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    CloseHandle(Held);
+  });
+  tavrel::testing::TLogCapture Log;
+  DeleteFileChecked(Name, false, true);
+  Release.join();
+  EXPECT_FALSE(RegularFileExists(Name));
+  ASSERT_EQ(Log.Lines().size(), 1u);
+  EXPECT_EQ(Log.Lines()[0].rfind("File: Deleted file \"" + Name + "\" only after ", 0), 0u) << Log.Lines()[0];
+  EXPECT_NE(Log.Lines()[0].find(" retries (it was temporarily locked, e.g. by anti-virus or OS finishing process teardown)"),
+            std::string::npos);
 }

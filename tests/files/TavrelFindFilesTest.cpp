@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -29,9 +30,7 @@ void Collect(const TFileInfo& Info, void* Data, bool& StopSearch) {
 
 // dir/: f1, f2.txt, sub/ (g.txt, deeper/ (h.txt))
 void MakeTree(const TTempDir& T) {
-  ::mkdir((T / "dir").c_str(), 0777);
-  ::mkdir((T / "dir/sub").c_str(), 0777);
-  ::mkdir((T / "dir/sub/deeper").c_str(), 0777);
+  tavrel::testing::MakeDirs(T / "dir/sub/deeper");
   WriteFile(T / "dir/f1", "1");
   WriteFile(T / "dir/f2.txt", "22");
   WriteFile(T / "dir/sub/g.txt", "333");
@@ -57,7 +56,12 @@ TEST(FindFiles, LocalOrderOptionsAndStop) {
       {"*.txt", false, {ffRecursive, ffSubdirsFirst}, {"h.txt", "g.txt", "f2.txt"}},
       {"*", true, {ffRecursive}, {"f1", "f2.txt", "sub", "deeper", "g.txt", "h.txt"}},
       {"?1", false, {}, {"f1"}},
+#if defined(_WIN32)
+      {"F1", false, {}, {"f1"}},  // Windows' file names ignore letter case, and so do masks
+      {"*.TXT", false, {}, {"f2.txt"}},
+#else
       {"F1", false, {}, {}},  // letter case is significant on Linux
+#endif
       {"", false, {}, {}},
   };
   for (const TCase& C : Cases) {
@@ -79,21 +83,29 @@ TEST(FindFiles, LocalOrderOptionsAndStop) {
 TEST(FindFiles, EntryDetailsAndConvenienceForms) {
   TTempDir T;
   MakeTree(T);
+#if defined(_WIN32)
+  const int Entries = 3;  // (symbolic links are the POSIX file systems')
+#else
   ::symlink((T / "dir/f2.txt").c_str(), (T / "dir/link.txt").c_str());
   ::symlink((T / "dir").c_str(), (T / "dir/sub/loop").c_str());  // back to an ancestor
+  const int Entries = 4;
+#endif
   auto L = FindFilesList(T / "dir/", "*", true, {});
-  ASSERT_EQ(L->Count(), 4);
+  ASSERT_EQ(L->Count(), Entries);
   const TFileInfo& F = L->Items(1);
   EXPECT_EQ(F.Name, "f2.txt");
   EXPECT_EQ(F.LocalFileName, T / "dir/f2.txt");
   EXPECT_EQ(F.Url, FilenameToFileUrl(T / "dir/f2.txt"));
   EXPECT_EQ(F.Size, 2u);
   EXPECT_FALSE(F.IsDirectory);
+#if !defined(_WIN32)
   EXPECT_TRUE(L->Items(2).IsSymlink);
   EXPECT_EQ(L->Items(2).Size, 2u);
-  EXPECT_TRUE(L->Items(3).IsDirectory);
-  EXPECT_EQ(L->Items(3).Size, 0u);
-  // The link back to an ancestor is reported but not followed.
+#endif
+  EXPECT_FALSE(F.IsSymlink);
+  EXPECT_TRUE(L->Items(Entries - 1).IsDirectory);
+  EXPECT_EQ(L->Items(Entries - 1).Size, 0u);
+  // (A link back to an ancestor is reported but not followed.)
   EXPECT_EQ(FindFilesList(T / "dir", "h.txt", false, {ffRecursive})->Count(), 1);
 
   TFileInfo First;
@@ -115,7 +127,11 @@ TEST(FindFiles, EntryDetailsAndConvenienceForms) {
 
   std::string Found;
   EXPECT_TRUE(SearchFileIgnoringCase(T / "dir/", "F2.TXT", Found));
+#if defined(_WIN32)
+  EXPECT_EQ(Found, "F2.TXT");  // the system finds the name as given: no search
+#else
   EXPECT_EQ(Found, "f2.txt");
+#endif
   EXPECT_TRUE(SearchFileIgnoringCase(FilenameToFileUrl(T / "dir") + "/", "f1", Found));
   EXPECT_EQ(Found, "f1");
   EXPECT_FALSE(SearchFileIgnoringCase(T / "dir/", "nothing", Found));

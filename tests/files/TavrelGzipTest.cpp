@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "files/FilesTestShell.h"
 #include "files/FilesTestUtils.h"
 
 using namespace tavrel;
@@ -48,7 +49,7 @@ std::unique_ptr<TGZFileStream> Reader(const std::string& Compressed) {
   return std::make_unique<TGZFileStream>(std::move(M), false);
 }
 
-bool HaveGzip() { return std::system("gzip --version >/dev/null 2>&1") == 0; }
+bool HaveGzip() { return tavrel::testing::HaveShellTool("gzip"); }
 
 }  // namespace
 
@@ -72,13 +73,14 @@ TEST(Gzip, SystemGzipAcceptsOurOutputAndWeReadItsOutput) {
     EXPECT_EQ(G.Position(), static_cast<int64_t>(Data.size()));
   }
   WriteFile(T / "empty.gz", Compress(""));
-  EXPECT_EQ(std::system(("gzip -t " + T / "ours.gz" + " " + T / "empty.gz").c_str()), 0);
-  EXPECT_EQ(std::system(("gzip -dc " + T / "ours.gz" + " > " + T / "ours.out").c_str()), 0);
+  const std::string Dir = "'" + tavrel::testing::ShellPath(T.Path()) + "'";
+  EXPECT_EQ(tavrel::testing::RunShell("cd " + Dir + " && gzip -t ours.gz empty.gz"), 0);
+  EXPECT_EQ(tavrel::testing::RunShell("cd " + Dir + " && gzip -dc ours.gz > ours.out"), 0);
   EXPECT_EQ(ReadFile(T / "ours.out"), Data);
 
   // The system's gzip stores the file name (a header field we skip).
   WriteFile(T / "plain.txt", Data);
-  ASSERT_EQ(std::system(("gzip -k -9 " + T / "plain.txt").c_str()), 0);
+  ASSERT_EQ(tavrel::testing::RunShell("cd " + Dir + " && gzip -k -9 plain.txt"), 0);
   TGZFileStream R(std::make_unique<TFileStream>(T / "plain.txt.gz", fmOpenRead), false);
   EXPECT_EQ(ReadAll(R, 777), Data);
   EXPECT_EQ(R.Read(nullptr, 0), 0);

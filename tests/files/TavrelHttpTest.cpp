@@ -1,12 +1,5 @@
 // HTTP downloads against a small server that the test runs on 127.0.0.1 (bounded in time).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "TestSockets.h"
+#include "files/FilesTestShell.h"
 #include "files/FilesTestUtils.h"
 #include "files/HttpTestServer.h"
 #include "files/TavrelDownload.h"
@@ -34,8 +29,8 @@ class Http : public ::testing::Test {
   static void SetUpTestSuite() {
     // Requests go to this machine's loopback only, never through a proxy.
     for (const char* V : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      ::unsetenv(V);
-    ::setenv("no_proxy", "*", 1);
+      tavrel::testing::UnsetEnv(V);
+    tavrel::testing::SetEnv("no_proxy", "*");
   }
   void TearDown() override {
     EnableBlockingDownloads = false;
@@ -254,48 +249,36 @@ TEST_F(Http, CredentialsStayOutOfMessages) {
 
 // Certificates are verified: a server with a self-signed certificate is refused.
 TEST_F(Http, HttpsVerifiesCertificates) {
-  if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "the openssl program is not installed";
+  using tavrel::testing::RunShell;
+  if (!tavrel::testing::HaveShellTool("openssl") || !tavrel::testing::HaveShellTool("timeout"))
+    GTEST_SKIP() << "the openssl program is not installed";
+  // (Wine's TLS layer finishes the handshake with any certificate: the client trusts what the
+  // system's validation says, which wine does not do.)
+  if (tavrel::testing::UnderWine()) GTEST_SKIP() << "wine's schannel does not validate server certificates";
   tavrel::testing::TTempDir T;
-  const std::string Key = T / "key.pem", Cert = T / "cert.pem";
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + Key +
-                         " -out " + Cert + " >/dev/null 2>&1")
-                            .c_str()),
-            0);
   // A free port for the TLS server.
-  const int S = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(S, reinterpret_cast<sockaddr*>(&A), sizeof(A));
-  socklen_t L = sizeof(A);
-  ::getsockname(S, reinterpret_cast<sockaddr*>(&A), &L);
-  const int Port = ntohs(A.sin_port);
-  ::close(S);
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    ::execlp("timeout", "timeout", "20", "openssl", "s_server", "-quiet", "-www", "-accept",
-             ("127.0.0.1:" + std::to_string(Port)).c_str(), "-key", Key.c_str(), "-cert", Cert.c_str(),
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // Wait until it listens.
-  for (int I = 0; I < 200; ++I) {
-    const int C = ::socket(AF_INET, SOCK_STREAM, 0);
-    const bool Ok = ::connect(C, reinterpret_cast<sockaddr*>(&A), sizeof(A)) == 0;
-    ::close(C);
-    if (Ok) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  int Port = 0;
+  const tavrel::testing::sockets::TSocket S = tavrel::testing::sockets::ListenLoopback(Port);
+  ASSERT_NE(S, tavrel::testing::sockets::NoSocket);
+  tavrel::testing::sockets::Close(S);
+  // openssl makes the certificate, then runs the server (at most 20 s) in the background and
+  // writes "ACCEPT" once it listens.
+  const std::string Dir = "cd '" + tavrel::testing::ShellPath(T.Path()) + "' && ";
+  ASSERT_EQ(RunShell(Dir + "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout key.pem "
+                           "-out cert.pem >/dev/null 2>&1 && { timeout 20 openssl s_server -www -accept 127.0.0.1:" +
+                     std::to_string(Port) +
+                     " -key key.pem -cert cert.pem >server.log 2>&1 </dev/null & echo $! >server.pid; } && "
+                     "for i in $(seq 200); do grep -q ACCEPT server.log && exit 0; sleep 0.05; done; exit 1"),
+            0);
   EnableBlockingDownloads = true;
   try {
     DownloadUrl("https://127.0.0.1:" + std::to_string(Port) + "/x.txt");
     ADD_FAILURE() << "a self-signed certificate was accepted";
   } catch (const EDownloadError& E) {
-    EXPECT_NE(std::string(E.what()).find("certificate"), std::string::npos) << E.what();
+    EXPECT_NE(std::string(E.what()).find("certificate"), std::string::npos)
+        << E.what() << "\nThe server's output:\n" << tavrel::testing::ReadFile(T / "server.log");
   }
-  ::kill(Pid, SIGTERM);
-  int Status;
-  ::waitpid(Pid, &Status, 0);
+  RunShell(Dir + "kill $(cat server.pid); while kill -0 $(cat server.pid) 2>/dev/null; do sleep 0.05; done");
 }
 
 // Limits of misbehaving servers -------------------------------------------------------------------

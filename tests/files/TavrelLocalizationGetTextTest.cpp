@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/FilesTestShell.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
@@ -20,7 +21,9 @@ namespace {
 std::string Compile(const TTempDir& T, const std::string& Name, const std::string& Po) {
   WriteFile(T / (Name + ".po"), Po);
   const std::string Mo = T / (Name + ".mo");
-  if (std::system(("msgfmt -o '" + Mo + "' '" + (T / (Name + ".po")) + "'").c_str()) != 0) return "";
+  if (tavrel::testing::RunShell("msgfmt -o '" + tavrel::testing::ShellPath(Mo) + "' '" +
+                                tavrel::testing::ShellPath(T / (Name + ".po")) + "'") != 0)
+    return "";
   return Mo;
 }
 
@@ -59,7 +62,7 @@ TEST(MessageCatalogues, FromABase64DataUri) {
 }
 
 TEST(MessageCatalogues, TranslatedCharactersInFirstOccurrenceOrder) {
-  if (FindExecutable("msgfmt").empty()) GTEST_SKIP() << "msgfmt (gettext) is not installed";
+  if (!tavrel::testing::HaveShellTool("msgfmt")) GTEST_SKIP() << "msgfmt (gettext) is not installed";
   TTempDir T;
   const std::string Mo = Compile(T, "cs",
                                  "msgid \"Yes\"\nmsgstr \"Ano\"\n\n"
@@ -90,7 +93,7 @@ TEST(MessageCatalogues, TranslatedCharactersInFirstOccurrenceOrder) {
 }
 
 TEST(MessageCatalogues, MalformedCataloguesAddNothing) {
-  if (FindExecutable("msgfmt").empty()) GTEST_SKIP() << "msgfmt (gettext) is not installed";
+  if (!tavrel::testing::HaveShellTool("msgfmt")) GTEST_SKIP() << "msgfmt (gettext) is not installed";
   TTempDir T;
   const std::string Mo = Compile(T, "x", "msgid \"a\"\nmsgstr \"b\"\n\nmsgid \"c\"\nmsgstr \"d\"\n");
   ASSERT_FALSE(Mo.empty());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,29 @@ using tavrel::testing::FileExists;
 using tavrel::testing::ReadFile;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
+
+#if defined(_WIN32)
+
+// The shell's "open" verb runs a batch file: the name with Czech letters reaches it intact.
+TEST(OpenDocument, TheShellOpensADocumentWithCzechLetters) {
+  TTempDir T;
+  ASSERT_TRUE(tavrel::testing::MakeDir(T / "run"));
+  const std::string Batch = tavrel::testing::SystemFileName(T / "run/spus\xC5\xA5 m\xC4\x9B.bat");
+  const std::string Marker = T / "ran.txt";
+  WriteFile(Batch, "@echo off\r\necho ok> \"" + tavrel::testing::SystemFileName(Marker) + "\"\r\n");
+  EXPECT_TRUE(OpenDocument(Batch));
+  for (int I = 0; I < 400 && !FileExists(Marker); ++I) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(FileExists(Marker));
+  // The batch file is free once its command processor has ended.
+  for (int I = 0; I < 200 && FileExists(T / "run"); ++I) {
+    tavrel::testing::RemoveTree(T / "run");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(OpenDocument(tavrel::testing::SystemFileName(T / "missing.txt")));
+  EXPECT_FALSE(OpenDocument(""));
+}
+
+#else
 
 namespace {
 
@@ -72,3 +97,5 @@ TEST(OpenDocument, FailureOfTheOpener) {
   EXPECT_FALSE(OpenDocument("http://example.com/"));
   EXPECT_EQ(Fake.Args(), "http://example.com/|");
 }
+
+#endif

@@ -1,9 +1,8 @@
 #include "files/TavrelUriUtils.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
+#include <filesystem>
 
 #include "base/TavrelExceptions.h"
 #include "files/FilesTestUtils.h"
@@ -16,9 +15,14 @@ using tavrel::testing::TTempDir;
 
 namespace {
 
-std::string Cwd() {
-  char B[PATH_MAX];
-  return ::getcwd(B, sizeof(B)) ? B : "";
+// The URL of the current folder, without a final slash.
+std::string CwdUrl() {
+  const std::u8string Cwd = std::filesystem::current_path().generic_u8string();
+#if defined(_WIN32)
+  return "file:///" + UrlEncodePath(std::string(Cwd.begin(), Cwd.end()));
+#else
+  return "file://" + UrlEncodePath(std::string(Cwd.begin(), Cwd.end()));
+#endif
 }
 
 // Sets ApplicationDataOverride for the life of the object.
@@ -121,7 +125,11 @@ TEST(UriUtils, ResolveRelative) {
       {"file:///home/u/a.x3d", "../x#frag", "file:///home/x#frag"},
       {"tavrel-data:/a/b.x3d", "c.png", "tavrel-data:/a/c.png"},
       {"tavrel-data:/a/b.x3d", "sub/c.png?x=1", "tavrel-data:/a/sub/c.png?x=1"},
+#if defined(_WIN32)
+      {"C:\\home\\u\\a.x3d", "b.png", "file:///C:/home/u/b.png"},
+#else
       {"/home/u/a.x3d", "b.png", "file:///home/u/b.png"},
+#endif
       // A protocol starts with a letter; a colon after digits is part of a relative name.
       {"file:///home/u/scene.x3d", "12:30.png", "file:///home/u/12:30.png"},
       {"file:///home/u/scene.x3d", "1abc:x", "file:///home/u/1abc:x"},
@@ -131,7 +139,7 @@ TEST(UriUtils, ResolveRelative) {
       {"tavrel-data:/a/b.x3d", "+1:x", "tavrel-data:/a/+1:x"},
   };
   for (const auto& C : Cases) EXPECT_EQ(ResolveRelativeUrl(C.Base, C.Relative), C.Result) << C.Base << " + " << C.Relative;
-  EXPECT_EQ(ResolveRelativeUrl("", "x.png"), "file://" + UrlEncodePath(Cwd()) + "/x.png");
+  EXPECT_EQ(ResolveRelativeUrl("", "x.png"), CwdUrl() + "/x.png");
 
   // The parent step of a data URL reaches the real directory above the data root.
   TDataOverride O("file:///games/q/data/");
@@ -160,12 +168,28 @@ TEST(UriUtils, WindowsFileUrlRules) {
 }
 
 TEST(UriUtils, LocalFileNames) {
-  TDataOverride O("file:///tmp/d/");
   TLogCapture Log;
   const struct {
     const char* Url;
     const char* Name;
   } Cases[] = {
+#if defined(_WIN32)
+      {"file:///C:/home/a%20b/c.txt", "C:\\home\\a b\\c.txt"},
+      {"file:///c:/home/a%20b/c.txt", "c:\\home\\a b\\c.txt"},
+      {"file://host/x/y.txt", "\\x\\y.txt"},
+      {"file:////srv/share/x%20y", "\\\\srv\\share\\x y"},
+      {"C:\\plain\\x y", "C:\\plain\\x y"},
+      {"http://x/y", ""},
+      {"ftp://x/y", ""},
+      {"data:,A", ""},
+      {"file:///C:/a%zzb", "C:\\a%zzb"},
+      {"file:///C:/a%00b", ""},  // a NUL would name another file at the system boundary
+      {"file:///C:/x.txt#anchor", "C:\\x.txt"},
+      {"tavrel-data:/x%20y.txt", "C:\\tmp\\d\\x y.txt"},
+      {"tavrel-data:/dir/z.png?p=1#a", "C:\\tmp\\d\\dir\\z.png"},
+  };
+  TDataOverride O("file:///C:/tmp/d/");
+#else
       {"file:///home/a%20b/c.txt", "/home/a b/c.txt"},
       {"file://host/x/y.txt", "/x/y.txt"},
       {"/plain/x y", "/plain/x y"},
@@ -178,6 +202,8 @@ TEST(UriUtils, LocalFileNames) {
       {"tavrel-data:/x%20y.txt", "/tmp/d/x y.txt"},
       {"tavrel-data:/dir/z.png?p=1#a", "/tmp/d/dir/z.png"},
   };
+  TDataOverride O("file:///tmp/d/");
+#endif
   for (const auto& C : Cases) EXPECT_EQ(UrlToLocalFilename(C.Url), C.Name) << C.Url;
   EXPECT_EQ(Log.CountContaining("escaped NUL"), 1);
 
@@ -201,17 +227,27 @@ TEST(UriUtils, LocalFileNames) {
 }
 
 TEST(UriUtils, FileUrls) {
+#if defined(_WIN32)
+  EXPECT_EQ(FilenameToFileUrl("C:\\home\\a b.png"), "file:///C:/home/a%20b.png");
+  EXPECT_EQ(FilenameToFileUrl("C:\\a\\.\\b\\..\\c"), "file:///C:/a/c");
+  EXPECT_EQ(FilenameToFileUrl("C:/a/b/"), "file:///C:/a/b/");
+  EXPECT_EQ(FilenameToFileUrl("C:\\x#1.txt"), "file:///C:/x%231.txt");
+  // Round trip through the local name, with characters that need escaping.
+  const std::string Name = "C:\\tmp\\a b\\#c%d \xC5\xBC.txt";
+  EXPECT_EQ(MakeAbsoluteUrl("C:\\a\\b"), "file:///C:/a/b");
+#else
   EXPECT_EQ(FilenameToFileUrl("/home/a b.png"), "file:///home/a%20b.png");
   EXPECT_EQ(FilenameToFileUrl("/a/./b/../c"), "file:///a/c");
   EXPECT_EQ(FilenameToFileUrl("/a//b/"), "file:///a/b/");
   EXPECT_EQ(FilenameToFileUrl("/x#1?.txt"), "file:///x%231%3F.txt");
-  EXPECT_EQ(FilenameToFileUrl(""), "file://" + UrlEncodePath(Cwd()) + "/");
-  EXPECT_EQ(FilenameToFileUrl("rel.png"), "file://" + UrlEncodePath(Cwd()) + "/rel.png");
   // Round trip through the local name, with characters that need escaping.
   const std::string Name = "/tmp/a b/#c%d?\xC5\xBC.txt";
+  EXPECT_EQ(MakeAbsoluteUrl("/a/b"), "file:///a/b");
+#endif
+  EXPECT_EQ(FilenameToFileUrl(""), CwdUrl() + "/");
+  EXPECT_EQ(FilenameToFileUrl("rel.png"), CwdUrl() + "/rel.png");
   EXPECT_EQ(UrlToLocalFilename(FilenameToFileUrl(Name)), Name);
   EXPECT_EQ(MakeAbsoluteUrl("http://x/y"), "http://x/y");
-  EXPECT_EQ(MakeAbsoluteUrl("/a/b"), "file:///a/b");
   EXPECT_TRUE(IsAbsoluteLocalPath("/x"));
   EXPECT_TRUE(IsAbsoluteLocalPath("c:x"));
   EXPECT_TRUE(IsAbsoluteLocalPath("\\x"));
@@ -346,7 +382,7 @@ TEST(UriUtils, Existence) {
 
 TEST(UriUtils, DataAndConfigDirectories) {
   TTempDir T;
-  ::mkdir((T / "Models").c_str(), 0777);
+  tavrel::testing::MakeDir(T / "Models");
   tavrel::testing::WriteFile(T / "Models/Knight.GLB", "k");
   const std::string Root = FilenameToFileUrl(T.Path() + "/");
   {
@@ -360,6 +396,13 @@ TEST(UriUtils, DataAndConfigDirectories) {
     EXPECT_EQ(Log.Lines().size(), 0u);  // the override skips the warning
 
     TavrelDataIgnoreCase = true;
+#if defined(_WIN32)
+    // The system's file names ignore letter case already: no correction.
+    EXPECT_EQ(ResolveTavrelDataUrl("tavrel-data:/models/knight.glb"), Root + "models/knight.glb");
+    EXPECT_EQ(UriExists("tavrel-data:/models/knight.glb"), uxFile);
+    EXPECT_EQ(ResolveTavrelDataUrl("tavrel-data:/models/queen.glb"), Root + "models/queen.glb");
+    TavrelDataIgnoreCase = false;
+#else
     EXPECT_EQ(ResolveTavrelDataUrl("tavrel-data:/models/knight.glb"), Root + "Models/Knight.GLB");
     try {
       ResolveTavrelDataUrl("tavrel-data:/models/queen.glb");
@@ -372,6 +415,7 @@ TEST(UriUtils, DataAndConfigDirectories) {
     tavrel::testing::WriteFile(T / "Models/knight.glb", "k2");
     EXPECT_THROW(ResolveTavrelDataUrl("tavrel-data:/models/KNIGHT.glb"), Exception);
     TavrelDataIgnoreCase = false;
+#endif
   }
 
   const std::string OldConfig = ApplicationConfigOverride;
@@ -379,21 +423,28 @@ TEST(UriUtils, DataAndConfigDirectories) {
   EXPECT_EQ(ResolveTavrelConfigUrl("tavrel-config:/x/y z.txt", false), "file:///cfg/x/y%20z.txt");
   EXPECT_EQ(TavrelConfigRelativeUrl("file:///cfg/a/b.xml"), "tavrel-config:/a/b.xml");
   EXPECT_EQ(TavrelConfigRelativeUrl("file:///other/b.xml"), "file:///other/b.xml");
+#if defined(_WIN32)
+  EXPECT_EQ(TavrelConfigRelativeUrl("file:///CFG/a/b.xml"), "tavrel-config:/a/b.xml");  // without letter case
+#else
+  EXPECT_EQ(TavrelConfigRelativeUrl("file:///CFG/a/b.xml"), "file:///CFG/a/b.xml");
+#endif
   ApplicationConfigOverride = OldConfig;
 
-  // Without an override: $XDG_CONFIG_HOME/<application name>/, with a fallback for reading.
-  const char* OldXdg = ::getenv("XDG_CONFIG_HOME");
+  // Without an override: $XDG_CONFIG_HOME/<application name>/ (Windows: %LOCALAPPDATA%), with a
+  // fallback for reading.
+  const char* OldXdg = std::getenv(tavrel::testing::ConfigHomeVariable);
   const std::string SavedXdg = OldXdg ? OldXdg : "";
-  ::setenv("XDG_CONFIG_HOME", T.Path().c_str(), 1);
+  const bool HadXdg = OldXdg != nullptr;
+  tavrel::testing::SetEnv(tavrel::testing::ConfigHomeVariable, T.Path());
   const std::string Cfg = FilenameToFileUrl(T.Path() + "/tavrel_files_tests/");
   EXPECT_EQ(ApplicationConfig("s.xml"), Cfg + "s.xml");
-  ::mkdir((T / "fallback").c_str(), 0777);
+  tavrel::testing::MakeDir(T / "fallback");
   tavrel::testing::WriteFile(T / "fallback/only.txt", "f");
   ApplicationConfigFallback = FilenameToFileUrl(T.Path() + "/fallback/");
   EXPECT_EQ(ResolveTavrelConfigUrl("tavrel-config:/only.txt", true), ApplicationConfigFallback + "only.txt");
   EXPECT_EQ(ResolveTavrelConfigUrl("tavrel-config:/only.txt", false), Cfg + "only.txt");
   EXPECT_EQ(ResolveTavrelConfigUrl("tavrel-config:/none.txt", true), Cfg + "none.txt");
   ApplicationConfigFallback.clear();
-  if (OldXdg) ::setenv("XDG_CONFIG_HOME", SavedXdg.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  if (HadXdg) tavrel::testing::SetEnv(tavrel::testing::ConfigHomeVariable, SavedXdg);
+  else tavrel::testing::UnsetEnv(tavrel::testing::ConfigHomeVariable);
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "files/FilesTestShell.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
@@ -23,18 +23,19 @@ namespace {
 // Makes Zip from the files (relative name, contents) with the zip program, run inside Dir.
 bool MakeZip(const std::string& Dir, const std::string& Zip,
              const std::vector<std::pair<std::string, std::string>>& Files) {
-  std::system(("mkdir -p '" + Dir + "'").c_str());
+  tavrel::testing::MakeDirs(Dir);
   std::string Names;
   for (const auto& [Name, Contents] : Files) {
     const size_t Slash = Name.rfind('/');
-    if (Slash != std::string::npos) std::system(("mkdir -p '" + Dir + "/" + Name.substr(0, Slash) + "'").c_str());
+    if (Slash != std::string::npos) tavrel::testing::MakeDirs(Dir + "/" + Name.substr(0, Slash));
     WriteFile(Dir + "/" + Name, Contents);
     Names += " '" + Name + "'";
   }
-  return std::system(("cd '" + Dir + "' && zip -q -X '" + Zip + "'" + Names).c_str()) == 0;
+  return tavrel::testing::RunShell("cd '" + tavrel::testing::ShellPath(Dir) + "' && zip -q -X '" +
+                                   tavrel::testing::ShellPath(Zip) + "'" + Names) == 0;
 }
 
-bool HaveZip() { return !FindExecutable("zip").empty(); }
+bool HaveZip() { return tavrel::testing::HaveShellTool("zip"); }
 
 std::string StreamText(TStream& S) {
   std::string R(static_cast<size_t>(S.Size() - S.Position()), '\0');
@@ -109,11 +110,13 @@ TEST(Zip, ArchivesAfterOtherData) {
   // from the archive's own start; with and without the zip64 records.
   for (const bool Zip64 : {false, true}) {
     const std::string Name = Zip64 ? "z64.zip" : "plain.zip";
-    std::system(("rm -rf '" + (T / "src") + "'").c_str());
+    tavrel::testing::RemoveTree(T / "src");
     ASSERT_TRUE(MakeZip(T / "src", T / Name, {{"d/t.txt", Text}, {"e", "E"}}));
     if (Zip64) {
-      ASSERT_EQ(std::system(("cd '" + (T / "src") + "' && zip -q -X -fz '" + (T / "f.zip") + "' d/t.txt e").c_str()), 0);
-      std::rename((T / "f.zip").c_str(), (T / Name).c_str());
+      ASSERT_EQ(tavrel::testing::RunShell("cd '" + tavrel::testing::ShellPath(T / "src") + "' && zip -q -X -fz '" +
+                                          tavrel::testing::ShellPath(T / "f.zip") + "' d/t.txt e"),
+                0);
+      std::filesystem::rename(tavrel::testing::TestPath(T / "f.zip"), tavrel::testing::TestPath(T / Name));
     }
     const std::string Bytes = ReadFile(T / Name);
     for (const std::string& Prefix : {std::string("#!/bin/sh\nexit 0\n"), std::string(70000, '\x90')}) {
