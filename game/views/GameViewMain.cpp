@@ -295,7 +295,10 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
 }
 
 bool TViewMain::Motion(const TInputMotion& Event) {
+  // A demo's own motions alone count while it plays; the desktop's pointer never reaches the
+  // pictures that the view makes by itself.
   if (FDemoDirector && !FDemoDirector->Injecting()) return true;
+  if (!FDemoDirector && MakesPicturesByItself()) return true;
   if (FLoadingStep >= 0) return true;
   if (FHud) FHud->UpdateHoverHint(Event.Position, GetContainer() ? GetContainer()->UIScale() : 1.0f);
   if (TTavrelView::Motion(Event)) return true;

@@ -116,6 +116,12 @@ class TViewMain : public tavrel::TTavrelView {
   void UpdateCutaway();
   void UpdateCurrentMarker();
   void UpdateHover();
+  // Where the pointer counts for the battle (the demo's cursor while a demo plays); false while
+  // the view makes its pictures by itself (a screenshot, a recording, the benchmark), where the
+  // desktop's pointer, lying over the window or not, must not change the picture.
+  bool PointerPosition(tavrel::TVector2& Position) const;
+  // Whether the view makes its pictures by itself: a screenshot, a recording, the benchmark.
+  bool MakesPicturesByItself() const;
   // Whether the pointer at Position lies over a panel (the loot panel, the inventory, the HUD's
   // panels, the minimap), which hides the map there.
   bool PointerOverPanel(const tavrel::TVector2& Position) const;

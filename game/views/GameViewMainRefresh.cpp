@@ -10,6 +10,8 @@
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/views/GameBench.h"
+#include "game/views/GameDemo.h"
 #include "game/views/GameFogView.h"
 #include "game/views/GameHud.h"
 #include "game/views/GameInventory.h"
@@ -169,12 +171,27 @@ void TViewMain::UpdateHover() {
   if (!FBattleRef) return;
   TBattle& B = *FBattleRef;
   int32_t X = -1, Y = -1, F = -1;
-  if (!B.AnyUnitBusy()) {
-    const TTavrelContainer* C = GetContainer();
-    if (C && (PointerOverPanel(C->MousePosition()) || !PickCell(C->MousePosition(), X, Y, F))) X = Y = F = -1;
-  }
+  TVector2 Pointer;
+  if (!B.AnyUnitBusy() && PointerPosition(Pointer) && (PointerOverPanel(Pointer) || !PickCell(Pointer, X, Y, F)))
+    X = Y = F = -1;
   if (X == FHoverCell[0] && Y == FHoverCell[1] && F == FHoverCell[2]) return;
   SetHoverCell(X, Y, F);
+}
+
+bool TViewMain::PointerPosition(TVector2& Position) const {
+  if (FDemoDirector) {
+    Position = FDemoDirector->Cursor();
+    return true;
+  }
+  const TTavrelContainer* C = GetContainer();
+  if (!C || MakesPicturesByItself()) return false;
+  Position = C->MousePosition();
+  return true;
+}
+
+bool TViewMain::MakesPicturesByItself() const {
+  return !FScreenshotFile.empty() || !FRecordDir.empty() || !FScreenshotLoading.empty() || !FScreenshotResult.empty() ||
+         BenchEnabled();
 }
 
 bool TViewMain::PointerOverPanel(const TVector2& Position) const {

@@ -1,9 +1,14 @@
-// The game program run as a child without a display, on the headless EGL platform, each run with
+// The game program run as a child without a display, on the headless EGL platform (the saved
+// game's screenshot also in a window under xvfb-run), each run with
 // an option that ends it: the frame benchmark, a recording, a screenshot of a saved game, a
 // dumped first state loaded and saved again, the README's example demo, and a demo that plays a
 // battle of computer teams to its winner. Seeds come from the options and
 // QUILLAN_RANDOM_SEED, the frame step from QUILLAN_FRAME_STEP (a recording fixes its own).
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -87,23 +92,33 @@ TEST_F(QuillanProgram, RecordWritesThirtyFramesPerSecondAndExits) {
   EXPECT_EQ(Frame->Height(), 180u);
 }
 
+// The same picture without a display and in a real window (Windows: always; Linux: the SDL
+// window under xvfb-run when it is there). The window opens in the middle of the display, where
+// the display's pointer rests: the desktop's pointer must not reach a picture the game takes by
+// itself (it once refreshed the AI banner a step early through the hovered cell).
 TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
-#if defined(_WIN32)
-  // The Win32 window's fifth frame shows the computer's turn a step further than the Linux one
-  // (the beast already moving where Linux still plans): its first frames are not yet those of
-  // the SDL window.
-  GTEST_SKIP() << "the Win32 window's first frames are not yet those of the Linux program";
-#endif
   const std::string Save = std::string(TAVREL_TEST_DATA) + "/views/program/battle-save.json";
-  const TProgramRun R = RunQuillan(
-      Dir.Path(), {"--load", Save, "--time", "noon", "--screenshot", "s.png", "--geometry", "480x270"},
-      {{"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", "0.0333"}}, 600);
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("Screenshot: Uložen do s.png"), std::string::npos);
-  const std::unique_ptr<TTavrelImage> Shot =
-      LoadImage(FilenameToFileUrl(Dir / "s.png"), TImageClasses{&TRGBImage::StaticClass()});
-  ASSERT_NE(Shot, nullptr);
-  tavrel::testing::ExpectMatchesReference(dynamic_cast<const TRGBImage&>(*Shot), "program-load-noon", "views");
+  std::vector<std::vector<std::string>> Launchers = {{}};
+#if !defined(_WIN32)
+  if (::access("/usr/bin/xvfb-run", X_OK) == 0)
+    Launchers.push_back({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"});
+#endif
+  for (const std::vector<std::string>& Launcher : Launchers) {
+    SCOPED_TRACE(Launcher.empty() ? "without a display" : "under xvfb-run");
+    const std::string Folder = Dir / (Launcher.empty() ? "plain" : "xvfb");
+    std::filesystem::create_directory(Folder);
+    const TProgramRun R = RunQuillan(
+        Folder, {"--load", Save, "--time", "noon", "--screenshot", "s.png", "--geometry", "480x270"},
+        {{"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", "0.0333"},
+         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillan-test-bus"}},
+        600, Launcher);
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_NE(R.Output.find("Screenshot: Uložen do s.png"), std::string::npos);
+    const std::unique_ptr<TTavrelImage> Shot =
+        LoadImage(FilenameToFileUrl(Folder + "/s.png"), TImageClasses{&TRGBImage::StaticClass()});
+    ASSERT_NE(Shot, nullptr);
+    tavrel::testing::ExpectMatchesReference(dynamic_cast<const TRGBImage&>(*Shot), "program-load-noon", "views");
+  }
 }
 
 // The first state that "--dump-save" writes, loaded as a saved game, is a battle under way as the

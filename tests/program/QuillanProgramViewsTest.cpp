@@ -2,7 +2,9 @@
 // children side by side without a display, once per screen with the option that saves it and
 // quits: the menu, the team set-up, the hand-made map, a generated battle of each era, the
 // character lab, the loading and the result screen. Each run ends by itself, saves its picture
-// and logs nothing about a file that is missing or cannot be read.
+// and logs nothing about a file that is missing or cannot be read. The menu, the set-up and a
+// generated battle at noon match their reviewed pictures, the same files for the Linux program
+// (without a display) and the Windows one (a real window, under wine on Xvfb).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
 #include "program/QuillanProgramTestUtils.h"
+#include "render/RenderTestUtils.h"
 
 namespace {
 
@@ -70,6 +73,7 @@ struct TScreenRun {
   std::vector<std::string> Arguments;  // without the picture's file name and the window size
   std::string Era;  // a battle's era as its first message names it; empty: no battle
   std::string TerrainFolder;  // the battle's terrain models
+  std::string Reference = {};  // the reviewed picture in the views' test data; empty: none
 };
 
 TEST(QuillanProgramViews, EveryScreenOnTheShippedDataSavesItsPictureWithoutAMissingFile) {
@@ -78,11 +82,13 @@ TEST(QuillanProgramViews, EveryScreenOnTheShippedDataSavesItsPictureWithoutAMiss
   const std::vector<std::string> Generated = {"--gen", "--gen-seed", "5", "--gen-size", "16x12"};
   const std::string Map02 = "tavrel-data:/maps/map02.txt";
   std::vector<TScreenRun> Runs = {
-      {"menu", {"--screenshot-menu"}, "", ""},
-      {"setup", {"--screenshot-setup"}, "", ""},
+      {"menu", {"--screenshot-menu"}, "", "", "program-menu"},
+      {"setup", {"--screenshot-setup"}, "", "", "program-setup"},
       {"lab", {"--screenshot-lab"}, "", ""},
       {"map02", {"--map", Map02, "--screenshot"}, "Fantasy", "fantasy"},
       {"loading", {"--map", Map02, "--screenshot-loading"}, "Fantasy", "fantasy"},
+      {"gen-noon", {"--gen", "--gen-seed", "7", "--time", "noon", "--screenshot"}, "Fantasy", "fantasy",
+       "program-gen-noon"},
   };
   // Sci-fi has no tiles of its own: it builds with the modern era's.
   const std::array<std::string, EraCount> Terrain = {"fantasy", "stredovek", "moderna", "moderna"};
@@ -129,6 +135,8 @@ TEST(QuillanProgramViews, EveryScreenOnTheShippedDataSavesItsPictureWithoutAMiss
     EXPECT_EQ(Shot->Height(), 270u);
     // A drawn screen, not a cleared window.
     EXPECT_GE(ColourCount(dynamic_cast<const TRGBImage&>(*Shot), 64), 64u);
+    if (!Run.Reference.empty())
+      tavrel::testing::ExpectMatchesReference(dynamic_cast<const TRGBImage&>(*Shot), Run.Reference, "views");
   }
 }
 
