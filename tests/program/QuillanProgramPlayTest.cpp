@@ -224,13 +224,15 @@ class TRunningGame {
 
   // The step's input into the focused window (Xvfb has no window manager to focus it).
   bool Send(const std::vector<TInput>& Input, std::string& Why) {
-    std::string Script = "xdotool windowfocus --sync " + WindowId;
+    // (No xdotool call waits for ever on a window that has gone.)
+    const std::string X = "timeout 30 xdotool ";
+    std::string Script = X + "windowfocus --sync " + WindowId;
     for (const TInput& I : Input) {
       if (I.X >= 0)
-        Script += " && xdotool mousemove --window " + WindowId + " " + std::to_string(I.X + OffsetX) + " " +
-                  std::to_string(I.Y + OffsetY) + " && sleep 0.1 && xdotool click 1 && sleep 0.2";
+        Script += " && " + X + "mousemove --window " + WindowId + " " + std::to_string(I.X + OffsetX) + " " +
+                  std::to_string(I.Y + OffsetY) + " && sleep 0.1 && " + X + "click 1 && sleep 0.2";
       else if (!I.Keys.empty())
-        Script += " && xdotool key --delay 80 " + I.Keys + " && sleep 0.2";
+        Script += " && " + X + "key --delay 80 " + I.Keys + " && sleep 0.2";
       else
         Script += " && sleep " + std::to_string(I.Pause);
     }
