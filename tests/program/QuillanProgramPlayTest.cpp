@@ -299,8 +299,10 @@ void PlayAndQuit(const TPlayFolder& Folder, const std::vector<TStep>& Steps) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_NE(Game.Output().find("Dorvek: Načteno "), std::string::npos) << Tail(Game.Output());
   for (const TStep& S : Steps) ASSERT_TRUE(Game.Play(S, Why)) << S.What << ": " << Why << "\n" << Tail(Game.Output());
-  ASSERT_TRUE(Game.Send({Keys("ctrl+q")}, Why)) << Why;
-  EXPECT_EQ(Game.Finish(60), 0) << Tail(Game.Output());
+  // (The game may end, and with it on Linux its display, before xdotool has released the keys.)
+  Why.clear();
+  Game.Send({Keys("ctrl+q")}, Why);
+  EXPECT_EQ(Game.Finish(60), 0) << Why << "\n" << Tail(Game.Output());
 }
 
 // From the main menu through the team set-up into a battle on a generated map; a walk, the combat
