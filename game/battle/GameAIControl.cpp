@@ -128,7 +128,7 @@ TAIAgent* TAIController::AgentOfUnit(const TTacticalUnit* Unit) const {
 TTacticalUnit* TAIController::ActiveUnit() const { return Active ? UnitOfAgent(CurrentAgent) : nullptr; }
 
 void TAIController::Log(const std::string& Text) {
-  LogWrite("AI", Text);
+  if (!QuietLog) LogWrite("AI", Text);
   if (OnMessage) OnMessage(Text);
 }
 

@@ -82,8 +82,10 @@ class TAIController : public tavrel::TObject {
   TTacticalUnit* ActiveUnit() const;
   tavrel::TAIAgent* AgentOfUnit(const TTacticalUnit* Unit) const;
   TTacticalUnit* UnitOfAgent(const tavrel::TAIAgent* Agent) const;
-  // The log under "AI", then OnMessage.
+  // The log under "AI" (unless QuietLog), then OnMessage.
   void Log(const std::string& Text);
+  // A controller made only to be checked (the trial restore before a load) tells the log nothing.
+  bool QuietLog = false;
   void NotifyChanged();
 
   // -- the steps (public for the view's panel and the tests)

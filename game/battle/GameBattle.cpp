@@ -96,7 +96,7 @@ TBattle::~TBattle() {
 // Services
 
 void TBattle::Log(const std::string& Text) {
-  LogWrite("Battle", Text);
+  if (!QuietLog) LogWrite("Battle", Text);
   if (OnMessage) OnMessage(Text);
 }
 

@@ -143,8 +143,10 @@ class TBattle : public tavrel::TObject {
 
   // -- services (GameBattle.cpp)
 
-  // A battle line: the program log under "Battle", then OnMessage.
+  // A battle line: the program log under "Battle" (unless QuietLog), then OnMessage.
   void Log(const std::string& Text);
+  // A battle made only to be checked (the trial restore before a load) tells the log nothing.
+  bool QuietLog = false;
   // A rules breakdown: LastRulesText, OnRulesText, every non-empty line under "Dorvek".
   void LogRoll(const std::string& Text);
   // What an action spent, for the end of its message: " (−2 ABP)", with Left " (−2 ABP, zbývá 4)";

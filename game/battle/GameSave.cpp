@@ -201,6 +201,7 @@ void CheckSavedGame(const std::string& Url) {
   try {
     TRestoreOptions Options;
     Options.AISeed = 1;  // no draw from the game's random generator
+    Options.Quiet = true;
     RestoreSavedBattle(Document, Options);
   } catch (const ESavedGameError&) {
     throw;
@@ -247,6 +248,7 @@ TRestoredBattle RestoreSavedBattle(const TDorvekJson& Document, const TRestoreOp
 
   R.Battle = std::make_unique<TBattle>(R.Map.get());
   R.Battle->Era = R.Era;
+  R.Battle->QuietLog = Options.Quiet;
   TComponent* Owner = nullptr;
   TTavrelTransform* Parent = nullptr;
   if (Options.OnBattleMade) Options.OnBattleMade(R, Owner, Parent);
@@ -255,6 +257,7 @@ TRestoredBattle RestoreSavedBattle(const TDorvekJson& Document, const TRestoreOp
   if (Seed == 0 && !JsonUInt32Exact(Document, "aiSeed", Seed))
     Seed = static_cast<uint32_t>(GameRandomBelow(2147483647)) + 1;
   R.AI = std::make_unique<TAIController>(R.Battle.get(), Options.BehaviorsUrl, Seed);
+  R.AI->QuietLog = Options.Quiet;
 
   const TDorvekJson* Units = JsonArray(Document, "units");
   R.Battle->UnitsFromJson(Units ? *Units : Empty, Owner, Parent);

@@ -97,6 +97,9 @@ struct TRestoreOptions {
       OnBattleMade;
   // The units are made (before the agents and the battle state).
   std::function<void(TRestoredBattle& Restored)> OnUnitsMade;
+  // A trial (the check before a load): the battle and its AI write nothing into the log, which
+  // would tell of a load that has not happened.
+  bool Quiet = false;
 };
 
 // Map, battle, units, agents, battle state, AI state, difficulty, view, in this order. A failure

@@ -370,7 +370,14 @@ TEST_F(GameSave, TheCheckBeforeALoadRestoresOnTheSide) {
   B.Fight();
   ASSERT_EQ(ActiveGridMap, &B.D.Map);
   SaveGameToFile(SaveFileUrl(), B.D.Map, *B.D.Battle, B.AI.get(), 0, nullptr);
-  EXPECT_NO_THROW(CheckSavedGame(SaveFileUrl()));
+  SaveGameToFile(Url("check.json"), B.D.Map, *B.D.Battle, B.AI.get(), 0, nullptr);
+  {
+    // The trial battle and its AI tell the log nothing (no "Hra načtena" of a load not made).
+    tavrel::testing::TLogCapture Log;
+    EXPECT_NO_THROW(CheckSavedGame(SaveFileUrl()));
+    EXPECT_EQ(Log.CountContaining("Battle: "), 0);
+    EXPECT_EQ(Log.CountContaining("AI: "), 0);
+  }
   EXPECT_EQ(ActiveGridMap, &B.D.Map);
 
   TDorvekJson D = LoadSaveFile(SaveFileUrl());
@@ -384,6 +391,11 @@ TEST_F(GameSave, TheCheckBeforeALoadRestoresOnTheSide) {
         << E.what();
   }
   EXPECT_EQ(ActiveGridMap, &B.D.Map);
+  // A real restore does tell it (its map becomes the active one).
+  tavrel::testing::TLogCapture Log;
+  const TRestoredBattle R = RestoreSavedBattle(LoadSaveFile(Url("check.json")), {});
+  EXPECT_EQ(Log.CountContaining("Battle: Hra načtena: kolo "), 1);
+  EXPECT_GE(Log.CountContaining("AI: "), 1);
 }
 
 TEST_F(GameSave, SeedsAtBothEndsRoundTrip) {
