@@ -25,6 +25,7 @@
 #include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestUtils.h"
 #include "program/QuillanProgramTestUtils.h"
+#include "WineTestUtils.h"
 
 namespace {
 
@@ -171,16 +172,9 @@ class TRunningGame {
     WriteFile(Folder.Path + Name, Script + "\necho $? > " + Folder.UnixPath + "/step-done.txt\n");
 #if defined(_WIN32)
     // Wine gives no waitable handle of a Unix process: the script leaves a file when done.
-    std::wstring Line = L"/bin/sh -c \"sh " + std::wstring(Folder.UnixPath.begin(), Folder.UnixPath.end()) +
-                        L"/step.sh > " + std::wstring(Folder.UnixPath.begin(), Folder.UnixPath.end()) +
-                        L"/step-output.txt 2>&1\"";
-    STARTUPINFOW S{};
-    S.cb = sizeof(S);
-    PROCESS_INFORMATION P{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &S, &P))
-      return {-1, "/bin/sh cannot be started"};
-    CloseHandle(P.hThread);
-    CloseHandle(P.hProcess);
+    TUnixShellCommand Command("sh " + ShellQuoted(Folder.UnixPath + Name) + " > " +
+                              ShellQuoted(Folder.UnixPath + "/step-output.txt") + " 2>&1");
+    if (!Command.Started()) return {-1, "/bin/sh cannot be started"};
     const auto Deadline = Clock::now() + std::chrono::seconds(TimeLimitSeconds);
     while (!FileExists(Done) && Clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 #else
