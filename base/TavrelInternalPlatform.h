@@ -91,6 +91,9 @@ double ReadDoubleC(const std::string& Text);
 float ReadFloatC(const std::string& Text);
 // Whether the process has a console (standard output for the user) rather than only windows.
 bool ConsoleProcess();
+// Whether what the process writes to its standard output (1) or error (2) is read: in a console
+// process, and in a windowed one whose stream goes to a file, a pipe or a terminal.
+bool StandardStreamRead(int StreamNumber);
 // A message box without an owner window, modal for the whole task (Warning: the warning icon,
 // otherwise the information one).
 void ShowMessageBox(const std::string& Caption, const std::string& Text, bool Warning);

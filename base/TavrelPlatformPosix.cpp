@@ -295,6 +295,8 @@ float ReadFloatC(const std::string& Text) { return strtof_l(Text.c_str(), nullpt
 // Linux programs are started from a terminal or a desktop alike: standard output is the console.
 bool ConsoleProcess() { return true; }
 
+bool StandardStreamRead(int) { return true; }
+
 // Linux shows messages through the window layer's hook only.
 void ShowMessageBox(const std::string&, const std::string&, bool) {}
 

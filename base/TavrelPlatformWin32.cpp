@@ -396,6 +396,14 @@ bool ConsoleProcess() {
   return Nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
 }
 
+bool StandardStreamRead(int StreamNumber) {
+  if (ConsoleProcess()) return true;
+  const HANDLE Stream = GetStdHandle(StreamNumber == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (!Stream || Stream == INVALID_HANDLE_VALUE) return false;
+  const DWORD Type = GetFileType(Stream);
+  return Type == FILE_TYPE_DISK || Type == FILE_TYPE_PIPE || Type == FILE_TYPE_CHAR;
+}
+
 void ShowMessageBox(const std::string& Caption, const std::string& Text, bool Warning) {
   MessageBoxW(nullptr, Utf8ToWide(Text).c_str(), Utf8ToWide(Caption).c_str(),
               MB_OK | MB_TASKMODAL | (Warning ? MB_ICONWARNING : MB_ICONINFORMATION));

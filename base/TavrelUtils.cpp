@@ -578,16 +578,31 @@ void SetShowMessageHook(TShowMessageHook Hook) { GShowMessageHook = Hook; }
 
 TShowMessageHook ShowMessageHook() { return GShowMessageHook; }
 
+namespace {
+
+// The stream when someone reads it (a console, or a windowed program's output sent to a file or a
+// pipe, where a box would wait for a click nobody gives), else the system's message box; the hook,
+// when set, shows it instead of that box.
+void ShowMessage(TShowMessageKind Kind, const char* Caption, int StreamNumber, FILE* Stream,
+                 const std::string& Message) {
+  const bool Streamed = platform::StandardStreamRead(StreamNumber);
+  if (Streamed) WriteLineTo(Stream, Message);
+  if (GShowMessageHook)
+    GShowMessageHook(Kind, Caption, Message);
+  else if (!Streamed)
+    platform::ShowMessageBox(Caption, Message, Kind == smWarning);
+}
+
+}  // namespace
+
 void ShowInformation(const std::string& Message) {
   LogWrite("Information", Message);
-  WriteLineTo(stdout, Message);
-  if (GShowMessageHook) GShowMessageHook(smInformation, "Information", Message);
+  ShowMessage(smInformation, "Information", 1, stdout, Message);
 }
 
 void ShowWarning(const std::string& Message) {
   LogWarningNoCategory(Message);
-  WriteLineTo(stderr, Message);
-  if (GShowMessageHook) GShowMessageHook(smWarning, "Warning", Message);
+  ShowMessage(smWarning, "Warning", 2, stderr, Message);
 }
 
 }  // namespace tavrel

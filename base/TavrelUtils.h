@@ -238,7 +238,10 @@ using TShowMessageHook = void (*)(TShowMessageKind Kind, const std::string& Capt
 void SetShowMessageHook(TShowMessageHook Hook);
 TShowMessageHook ShowMessageHook();
 // Writes the message to the log, then with a line end to standard output (ShowInformation) or
-// standard error (ShowWarning); a hook, when set, also shows it (as a message box).
+// standard error (ShowWarning) when that stream is read: always in a console process, in a
+// windowed one (Windows) when the stream goes to a file or a pipe. A hook, when set, also shows it
+// (as a message box); without a hook a windowed program whose stream goes nowhere shows the
+// system's message box, captioned "Information" or "Warning".
 void ShowInformation(const std::string& Message);
 void ShowWarning(const std::string& Message);
 

@@ -6,6 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "base/TavrelWin32.h"
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -59,6 +65,67 @@ TEST(QuillanProgramCommandLine, HelpAndVersionEndWithExitCodeZeroWithAndWithoutA
     }
   if (!HaveXvfb) GTEST_SKIP() << NoXvfb << ": the runs with a display were left out";
 }
+
+#if defined(_WIN32)
+// Started as from the desktop (no standard handles: its output goes nowhere), the windowed
+// program shows its help in a message box captioned "Information"; its OK ends the program with
+// exit code 0. (With its output sent to a file or a pipe it writes the help there, as the test
+// above shows.)
+TEST(QuillanProgramCommandLine, TheWindowedProgramWithoutOutputShowsItsHelpInAMessageBox) {
+  TTempDir Dir;
+  std::wstring Line = L"\"" + Utf8ToWide(QUILLAN_PROGRAM) + L"\" --help";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof(Startup);
+  Startup.dwFlags = STARTF_USESTDHANDLES;  // all three none
+  PROCESS_INFORMATION Process{};
+  // Its log into the test's folder, not the user's.
+  const std::wstring Folder = Utf8ToWide(Dir.Path());
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", Folder.c_str()));
+  const BOOL Started = CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
+                                      &Startup, &Process);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+  ASSERT_TRUE(Started) << GetLastError();
+  CloseHandle(Process.hThread);
+  struct TFind {
+    DWORD Pid;
+    HWND Box = nullptr;
+  } Find{Process.dwProcessId};
+  for (const ULONGLONG End = GetTickCount64() + 60000; !Find.Box && GetTickCount64() < End; Sleep(50)) {
+    if (WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0) break;
+    EnumWindows(
+        [](HWND W, LPARAM Data) -> BOOL {
+          auto& F = *reinterpret_cast<TFind*>(Data);
+          DWORD Pid = 0;
+          GetWindowThreadProcessId(W, &Pid);
+          wchar_t Class[16] = {}, Caption[32] = {};
+          GetClassNameW(W, Class, 16);
+          GetWindowTextW(W, Caption, 32);
+          if (Pid == F.Pid && std::wstring(Class) == L"#32770" && std::wstring(Caption) == L"Information") {
+            F.Box = W;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Find));
+  }
+  std::string Text;
+  if (Find.Box) {
+    wchar_t Buffer[4096] = {};
+    GetDlgItemTextW(Find.Box, 0xFFFF, Buffer, 4096);  // the message box's text
+    Text = WideToUtf8(Buffer);
+    PostMessageW(Find.Box, WM_COMMAND, IDOK, 0);
+  }
+  const bool Ended = WaitForSingleObject(Process.hProcess, 30000) == WAIT_OBJECT_0;
+  if (!Ended) TerminateProcess(Process.hProcess, 1);
+  DWORD Code = 1;
+  GetExitCodeProcess(Process.hProcess, &Code);
+  CloseHandle(Process.hProcess);
+  ASSERT_NE(Find.Box, nullptr) << "no message box \"Information\"";
+  EXPECT_EQ(Text.rfind("quillan\r\n\r\nAvailable command-line options:\r\n", 0), 0u) << Text;
+  EXPECT_TRUE(Ended);
+  EXPECT_EQ(Code, 0u);
+}
+#endif
 
 TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithACzechMessage) {
   const std::string Hint = " nelze načíst: soubor neexistuje (--map čeká cestu k souboru mapy, třeba "
