@@ -6,13 +6,17 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -133,13 +137,28 @@ inline void RunInMultisampleChild() {
 // glslangValidator
 
 #if defined(_WIN32)
-// (No glslangValidator is built for Windows: the shader parts are checked by the Linux build.)
-inline bool GlslangAvailable() { return false; }
+// No glslangValidator is built for Windows: under wine the Linux one runs on wine's Unix side.
+inline constexpr const wchar_t* WineGlslangName = L"Z:\\usr\\bin\\glslangValidator";
+// How long glslangValidator may run under wine (no handle tells when it hangs).
+inline constexpr uint32_t WineGlslangTimeoutMs = 60000;
+
+inline bool GlslangAvailable() {
+  static const bool Available = [] {
+    std::error_code Error;
+    return RunningUnderWine() && std::filesystem::is_regular_file(std::filesystem::path(WineGlslangName), Error);
+  }();
+  return Available;
+}
+
+// The name glslangValidator knows a file of ours by.
+inline std::string GlslangFileName(const std::string& Name) { return UnixFileName(Name); }
 #else
 inline bool GlslangAvailable() {
   static const int Available = std::system("glslangValidator --version >/dev/null 2>&1") == 0 ? 1 : 0;
   return Available == 1;
 }
+
+inline std::string GlslangFileName(const std::string& Name) { return Name; }
 #endif
 
 struct TGlslangResult {
@@ -147,13 +166,23 @@ struct TGlslangResult {
   std::string Output;
 };
 
-#if !defined(_WIN32)
-// Runs glslangValidator with Arguments (argv[1..]) and collects its output.
+// Runs glslangValidator with Arguments (argv[1..]; file names as GlslangFileName gives them) and
+// collects its output.
 inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
-  char OutputName[] = "/tmp/tavrel-glslang-out-XXXXXX";
-  const int Fd = mkstemp(OutputName);
   TGlslangResult R;
-  if (Fd < 0) return R;
+  const std::string Dir = MakeTempDir("tavrel-glslang-out-");
+  const std::string OutputName = Dir + "/output.txt";
+#if defined(_WIN32)
+  std::string Command = "/usr/bin/glslangValidator";
+  for (const std::string& A : Arguments) Command += " " + ShellQuoted(A);
+  Command += " > " + ShellQuoted(UnixFileName(OutputName)) + " 2>&1";
+  TUnixShellCommand Run(Command);
+  R.Ok = Run.Wait(WineGlslangTimeoutMs) == 0;
+  if (!Run.Started())
+    R.Output = "The Unix shell did not start.\n";
+  else if (!Run.Ended())
+    R.Output = "glslangValidator did not end in " + std::to_string(WineGlslangTimeoutMs / 1000) + " s.\n";
+#else
   std::vector<std::string> Args = {"glslangValidator"};
   Args.insert(Args.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Argv;
@@ -161,22 +190,26 @@ inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
   Argv.push_back(nullptr);
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Fd, 1);
-  posix_spawn_file_actions_adddup2(&Actions, Fd, 2);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&Actions, 1, 2);
   pid_t Pid = 0;
   const int Spawned = posix_spawnp(&Pid, "glslangValidator", &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
-  close(Fd);
   if (Spawned == 0) {
     int Status = 0;
-    waitpid(Pid, &Status, 0);
+    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    }
     R.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
   }
-  std::ifstream In(OutputName, std::ios::binary);
-  std::stringstream SS;
-  SS << In.rdbuf();
-  R.Output = SS.str();
-  unlink(OutputName);
+#endif
+  {
+    std::ifstream In(OutputName, std::ios::binary);
+    std::stringstream SS;
+    SS << In.rdbuf();
+    R.Output += SS.str();
+  }
+  std::error_code Error;
+  std::filesystem::remove_all(Dir, Error);
   return R;
 }
 
@@ -186,15 +219,14 @@ inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
 inline TGlslangResult GlslangCheck(const TShaderSource& Source, bool Preprocess = false,
                                    std::initializer_list<TShaderType> Types = {stVertex, stGeometry, stFragment}) {
   static const char* const Extensions[] = {".vert", ".geom", ".frag"};
-  char Dir[] = "/tmp/tavrel-glslang-XXXXXX";
+  const std::string Dir = MakeTempDir("tavrel-glslang-");
   TGlslangResult R;
-  if (!mkdtemp(Dir)) return R;
   std::vector<std::string> Files;
   for (TShaderType Type : Types)
     for (int32_t I = 0; I < Source[Type].Count(); ++I) {
-      const std::string File = std::string(Dir) + "/part" + std::to_string(Files.size()) + Extensions[Type];
+      const std::string File = Dir + "/part" + std::to_string(Files.size()) + Extensions[Type];
       std::ofstream(File, std::ios::binary) << GLSLCompiledSource(Type, Source[Type][I].Text());
-      Files.push_back(File);
+      Files.push_back(GlslangFileName(File));
     }
   if (Preprocess) {
     R.Ok = true;
@@ -208,16 +240,10 @@ inline TGlslangResult GlslangCheck(const TShaderSource& Source, bool Preprocess 
     Args.insert(Args.end(), Files.begin(), Files.end());
     R = RunGlslang(Args);
   }
-  for (const std::string& F : Files) unlink(F.c_str());
-  rmdir(Dir);
+  std::error_code Error;
+  std::filesystem::remove_all(Dir, Error);
   return R;
 }
-#else
-inline TGlslangResult GlslangCheck(const TShaderSource&, bool = false,
-                                   std::initializer_list<TShaderType> = {stVertex, stGeometry, stFragment}) {
-  return {false, "glslangValidator is not built for Windows"};
-}
-#endif
 
 // ---------------------------------------------------------------------------------------------
 // Drawing with a shape program
