@@ -117,6 +117,21 @@ inline bool ChildSeesDriverVariables(std::string* Reason) {
 #endif
 }
 
+// What a child process wrote into OutputName, read once the child has ended; Dir, the temporary
+// folder of that file, is removed.
+inline std::string TakeChildOutput(const std::string& OutputName, const std::string& Dir) {
+  std::string Output;
+  {
+    std::ifstream In(OutputName, std::ios::binary);
+    std::stringstream SS;
+    SS << In.rdbuf();
+    Output = SS.str();
+  }
+  std::error_code Error;
+  std::filesystem::remove_all(Dir, Error);
+  return Output;
+}
+
 struct TChildResult {
   int ExitCode = -1;
   std::string Output;
@@ -157,14 +172,7 @@ inline TChildResult RunCurrentTestInChild(const std::vector<std::pair<std::strin
   } else
 #endif
     R.ExitCode = platform::RunProgram(platform::ExecutableFileName(), {Filter}, Variables, OutputName);
-  {
-    std::ifstream In(OutputName, std::ios::binary);
-    std::stringstream SS;
-    SS << In.rdbuf();
-    R.Output += SS.str();
-  }
-  std::error_code Error;
-  std::filesystem::remove_all(Dir, Error);
+  R.Output += TakeChildOutput(OutputName, Dir);
   return R;
 }
 

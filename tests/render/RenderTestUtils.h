@@ -202,14 +202,7 @@ inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
     R.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
   }
 #endif
-  {
-    std::ifstream In(OutputName, std::ios::binary);
-    std::stringstream SS;
-    SS << In.rdbuf();
-    R.Output += SS.str();
-  }
-  std::error_code Error;
-  std::filesystem::remove_all(Dir, Error);
+  R.Output += TakeChildOutput(OutputName, Dir);
   return R;
 }
 
