@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
+#include "base/ProcessTestUtils.h"
 #include "base/TavrelUtils.h"
 #include "base/TavrelWin32.h"
 
@@ -35,8 +38,41 @@ TEST(UtilsWin32, CheckOSResultReadsTheSystemsLastError) {
   }
 }
 
+// In a console (the tests' own output goes to a pipe: the test runs again in a console of its
+// own), the program reads and writes UTF-8; a program that shares the console gives it back its
+// code pages when it ends.
 TEST(UtilsWin32, ConsoleTakesUtf8) {
-  if (GetConsoleOutputCP() == 0) GTEST_SKIP() << "the test runs without a console";
+  const char* Stage = std::getenv("TAVREL_CONSOLE_STAGE");
+  if (!Stage) {
+    wchar_t Exe[MAX_PATH + 1] = {};
+    ASSERT_NE(GetModuleFileNameW(nullptr, Exe, MAX_PATH), 0u);
+    std::wstring Line = L"\"" + std::wstring(Exe) + L"\" --gtest_filter=UtilsWin32.ConsoleTakesUtf8";
+    _putenv_s("TAVREL_CONSOLE_STAGE", "console");
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof(Startup);
+    PROCESS_INFORMATION Process{};
+    const bool Started = CreateProcessW(Exe, Line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                        nullptr, &Startup, &Process);
+    _putenv_s("TAVREL_CONSOLE_STAGE", "");
+    ASSERT_TRUE(Started);
+    const DWORD Waited = WaitForSingleObject(Process.hProcess, 120000);
+    DWORD Code = 1;
+    if (Waited == WAIT_OBJECT_0) GetExitCodeProcess(Process.hProcess, &Code);
+    else TerminateProcess(Process.hProcess, 1);
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    EXPECT_EQ(Waited, WAIT_OBJECT_0) << "the run in a console did not end";
+    EXPECT_EQ(Code, 0u) << "the run in a console failed";
+    return;
+  }
+  ASSERT_NE(GetConsoleOutputCP(), 0u) << "no console";
   EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
   EXPECT_EQ(GetConsoleCP(), static_cast<UINT>(CP_UTF8));
+  if (std::string(Stage) == "console") {
+    SetConsoleOutputCP(852);
+    SetConsoleCP(852);
+    EXPECT_EQ(tavrel::testing::RunSelf("UtilsWin32.ConsoleTakesUtf8", {{"TAVREL_CONSOLE_STAGE", "shared"}}), 0);
+    EXPECT_EQ(GetConsoleOutputCP(), 852u);
+    EXPECT_EQ(GetConsoleCP(), 852u);
+  }
 }
