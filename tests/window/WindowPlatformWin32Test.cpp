@@ -77,10 +77,12 @@ class WindowPlatformWin32 : public ::testing::Test {
     ApplicationFinalize();
     SetWindowPlatform(nullptr);
   }
-  void OpenWindow(TMenu* Menu = nullptr) {
+  void OpenWindow(TMenu* Menu = nullptr, int32_t Left = WindowDefaultPosition, int32_t Top = WindowDefaultPosition) {
     Window = std::make_unique<TTavrelWindow>();
     Window->SetWidth(320);
     Window->SetHeight(240);
+    Window->SetLeft(Left);
+    Window->SetTop(Top);
     Window->SetCaption("Zkouška okna");
     if (Menu) {
       Window->OwnsMainMenu = false;
@@ -581,13 +583,7 @@ POINT ClientCorner(HWND Window) {
 // Left and Top are the client area's corner, as the window opens with them: moved by the system,
 // and full screen and back, it opens again where it was.
 TEST_F(WindowPlatformWin32, LeftAndTopAreTheClientAreasCorner) {
-  Window = std::make_unique<TTavrelWindow>();
-  Window->SetWidth(320);
-  Window->SetHeight(240);
-  Window->SetLeft(100);
-  Window->SetTop(80);
-  Window->Open();
-  Pump();
+  OpenWindow(nullptr, 100, 80);
   EXPECT_EQ(ClientCorner(Hwnd()).x, 100);
   EXPECT_EQ(ClientCorner(Hwnd()).y, 80);
   SetWindowPos(Hwnd(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -640,12 +636,7 @@ TEST_F(WindowPlatformWin32, PointerPositionAtOpen) {
   ASSERT_TRUE(SetCursorPos(150, 130));
   TVector2 Seen(-1, -1);
   Application().OnInitialize = [&] { Seen = Application().OpenWindows(0)->Container().MousePosition(); };
-  Window = std::make_unique<TTavrelWindow>();
-  Window->SetWidth(320);
-  Window->SetHeight(240);
-  Window->SetLeft(100);
-  Window->SetTop(80);
-  Window->Open();
+  OpenWindow(nullptr, 100, 80);
   const POINT Corner = ClientCorner(Hwnd());
   RECT Client{};
   GetClientRect(Hwnd(), &Client);
