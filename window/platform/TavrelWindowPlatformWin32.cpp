@@ -204,10 +204,12 @@ void TWinApiClipboard::SetAsText(const std::string& Value) {
 // ---------------------------------------------------------------------------------------------
 // The platform
 
+namespace {
 // The window class is registered while a platform lives (tests make one after another, and a new
 // one before the old one goes): by the first, unregistered by the last.
 int GWindowClassUsers = 0;
 bool GWindowClassRegistered = false;
+}  // namespace
 
 struct TWindowPlatformWin32::TState {
   std::vector<std::unique_ptr<TNativeWindow>> Windows;
