@@ -33,13 +33,21 @@ namespace {
   X(png_get_valid) X(png_set_palette_to_rgb) X(png_set_rgb_to_gray_fixed) X(png_set_gray_to_rgb)                \
   X(png_get_bKGD) X(png_set_background) X(png_set_strip_alpha) X(png_set_tRNS_to_alpha) X(png_set_filler)      \
   X(png_read_update_info) X(png_get_rowbytes) X(png_read_image) X(png_read_end) X(png_destroy_read_struct)      \
-  X(png_set_longjmp_fn) X(png_longjmp) X(png_error) X(png_set_IHDR) X(png_write_info) X(png_write_image) X(png_write_end)      \
-  X(png_destroy_write_struct)
+  X(png_error) X(png_set_IHDR) X(png_write_info) X(png_write_image) X(png_write_end) X(png_destroy_write_struct)
+// The jump out of libpng's frames on an error, which libpng has since 1.5: without it an older
+// library cannot be used (as one of another version).
+#define TAVREL_PNG_JUMP_FUNCTIONS(X) X(png_set_longjmp_fn) X(png_longjmp)
+
+void WarnIncompatibleLibPng(uint32_t Version) {
+  LogWriteFormatNoCategory("LibPng dynamic library exists, but has incompatible version: %d.%d.%d", Version / 10000,
+                           (Version % 10000) / 100, Version % 100);
+}
 
 struct TLibPng {
   std::unique_ptr<TDynLib> Lib;
 #define TAVREL_PNG_FIELD(Name) decltype(&::Name) Name = nullptr;
   TAVREL_PNG_FUNCTIONS(TAVREL_PNG_FIELD)
+  TAVREL_PNG_JUMP_FUNCTIONS(TAVREL_PNG_FIELD)
 #undef TAVREL_PNG_FIELD
   // Optional: old builds may lack it.
   decltype(&::png_set_expand_gray_1_2_4_to_8) png_set_expand_gray_1_2_4_to_8 = nullptr;
@@ -67,17 +75,25 @@ struct TLibPng {
       Library->SetSymbolError(SymbolErrorRaise);
 #define TAVREL_PNG_LOAD(Name) Name = Library->SymbolAs<decltype(&::Name)>(#Name);
       TAVREL_PNG_FUNCTIONS(TAVREL_PNG_LOAD)
-#undef TAVREL_PNG_LOAD
       Library->SetSymbolError(SymbolErrorNil);
+      TAVREL_PNG_JUMP_FUNCTIONS(TAVREL_PNG_LOAD)
       png_set_expand_gray_1_2_4_to_8 =
           Library->SymbolAs<decltype(&::png_set_expand_gray_1_2_4_to_8)>("png_set_expand_gray_1_2_4_to_8");
+#undef TAVREL_PNG_LOAD
     } catch (...) {
       Reset();
       BindError = std::current_exception();
       throw;
     }
-    // Only libpng 1.x: another major version is unloaded again (with the library, at the end).
-    if (!LibPngVersionSupported(png_access_version_number())) {
+    // Only libpng 1.x, and one with the jump: another is unloaded again (with the library, at the
+    // end), and PNG goes through the fallback reader.
+    const uint32_t V = png_access_version_number();
+    bool Usable = LibPngVersionSupported(V);
+    if (Usable && (!png_set_longjmp_fn || !png_longjmp)) {
+      WarnIncompatibleLibPng(V);
+      Usable = false;
+    }
+    if (!Usable) {
       Reset();
       return;
     }
@@ -88,6 +104,7 @@ struct TLibPng {
     Lib.reset();
 #define TAVREL_PNG_CLEAR(Name) Name = nullptr;
     TAVREL_PNG_FUNCTIONS(TAVREL_PNG_CLEAR)
+    TAVREL_PNG_JUMP_FUNCTIONS(TAVREL_PNG_CLEAR)
 #undef TAVREL_PNG_CLEAR
     png_set_expand_gray_1_2_4_to_8 = nullptr;
     Version.clear();
@@ -399,8 +416,7 @@ void BindLibPng(std::initializer_list<const char*> Names) { Png().Bind(Names); }
 
 bool LibPngVersionSupported(uint32_t Version) {
   if (Version / 10000 == 1) return true;
-  LogWriteFormatNoCategory("LibPng dynamic library exists, but has incompatible version: %d.%d.%d", Version / 10000,
-                           (Version % 10000) / 100, Version % 100);
+  WarnIncompatibleLibPng(Version);
   return false;
 }
 

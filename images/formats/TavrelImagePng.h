@@ -22,7 +22,9 @@ void SetLibPngEnabled(bool Value);
 // names when it starts. Every entry point the module uses but png_set_expand_gray_1_2_4_to_8 is
 // required: without one, EDynLibError naming it and the library, and from then on (until the
 // next binding) LoadPng, SavePng and the libpng routines raise that error; the module's own start
-// keeps it that way. A library that LibPngVersionSupported refuses is unloaded.
+// keeps it that way. A library that LibPngVersionSupported refuses is unloaded, and so is, with the
+// same warning, a libpng older than 1.5 (without png_set_longjmp_fn, the way out of its frames on
+// an error): PNG then goes through the fallback reader.
 void BindLibPng(std::initializer_list<const char*> Names);
 // Whether the libpng whose png_access_version_number() is Version can be used: its major version
 // (Version div 10000) is 1. Otherwise logs "LibPng dynamic library exists, but has incompatible
