@@ -66,6 +66,10 @@ std::vector<std::string> CommandLine();
 bool IsMainThread();
 // The system's text for an error code of the C runtime (errno).
 std::string ErrorText(int Code);
+// The calling thread's last error code of the system's own calls (Linux: errno; Windows:
+// GetLastError, which the C runtime's errno does not follow) and the system's text for such a code.
+int LastSystemError();
+std::string SystemErrorText(int Code);
 // One line per frame of the current call stack, the first Skip frames left out.
 std::string CallStack(int Skip);
 // A code address as a call-stack line shows it where the system has no name for it: "0x" and

@@ -231,6 +231,10 @@ std::string ErrorText(int Code) {
   return Text ? std::string(Text) : std::string();
 }
 
+int LastSystemError() { return errno; }
+
+std::string SystemErrorText(int Code) { return ErrorText(Code); }
+
 std::string CallStack(int Skip) {
   void* Frames[128];
   const int Count = backtrace(Frames, 128);

@@ -193,6 +193,23 @@ const bool StandardOutputIsBinary = [] {
     if (HandleValid(Handle)) _setmode(Handle, _O_BINARY);
   return true;
 }();
+
+// A console reads what the program writes, and gives what is typed, in UTF-8 (the engine's texts,
+// Czech letters among them), whatever code page it had. The console is shared with the shell
+// that started the program: its own code pages come back when the program ends. (Without a
+// console there is nothing to set.)
+UINT GConsoleOutputCodePage = 0, GConsoleInputCodePage = 0;
+const bool ConsoleIsUtf8 = [] {
+  GConsoleOutputCodePage = GetConsoleOutputCP();
+  GConsoleInputCodePage = GetConsoleCP();
+  if (GConsoleOutputCodePage != 0 && GConsoleOutputCodePage != CP_UTF8) SetConsoleOutputCP(CP_UTF8);
+  if (GConsoleInputCodePage != 0 && GConsoleInputCodePage != CP_UTF8) SetConsoleCP(CP_UTF8);
+  std::atexit([] {
+    if (GConsoleOutputCodePage != 0 && GConsoleOutputCodePage != CP_UTF8) SetConsoleOutputCP(GConsoleOutputCodePage);
+    if (GConsoleInputCodePage != 0 && GConsoleInputCodePage != CP_UTF8) SetConsoleCP(GConsoleInputCodePage);
+  });
+  return true;
+}();
 }  // namespace
 
 int FileLockExclusive(const std::string& FileName, bool& Busy) {
@@ -340,6 +357,10 @@ std::string ErrorText(int Code) {
   if (strerror_s(Buf, sizeof(Buf), Code) != 0) return std::string();
   return Buf;
 }
+
+int LastSystemError() { return static_cast<int>(GetLastError()); }
+
+std::string SystemErrorText(int Code) { return WindowsErrorText(static_cast<DWORD>(Code)); }
 
 std::string CallStack(int Skip) {
   void* Frames[62];

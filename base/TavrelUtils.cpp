@@ -6,7 +6,6 @@
 #include <cxxabi.h>
 
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +70,7 @@ void CheckCondition(bool Condition, const std::string& Message) {
 }
 
 std::string SysErrorMessage(int Code) {
-  return platform::ErrorText(Code);
+  return platform::SystemErrorText(Code);
 }
 
 EOSError OSError(int Code) {
@@ -80,12 +79,12 @@ EOSError OSError(int Code) {
 }
 
 void CheckOSResult(bool Condition) {
-  if (!Condition) throw OSError(errno);
+  if (!Condition) throw OSError(platform::LastSystemError());
 }
 
 void CheckOSResult(bool Condition, const std::string& Place) {
   if (Condition) return;
-  EOSError E = OSError(errno);
+  EOSError E = OSError(platform::LastSystemError());
   E.SetMessage(Place + ": " + E.Message());
   throw E;
 }

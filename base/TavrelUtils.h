@@ -23,14 +23,15 @@ namespace tavrel {
 
 // Raises ECheckFailed with Message when Condition is false.
 void CheckCondition(bool Condition, const std::string& Message);
-// When Condition is false, raises EOSError for the calling thread's last OS error (errno).
+// When Condition is false, raises EOSError for the calling thread's last OS error (Linux: errno;
+// Windows: GetLastError).
 void CheckOSResult(bool Condition);
 // As above; the message gets Place and ": " in front.
 void CheckOSResult(bool Condition, const std::string& Place);
 // The EOSError for an OS error code: "System error, (OS Code %d):\r\n%s", or "An operating
 // system call failed." for code 0.
 EOSError OSError(int Code);
-// The operating system's text for an error code.
+// The operating system's text for an error code (Windows: of its own calls, FormatMessage).
 std::string SysErrorMessage(int Code);
 // Text for showing any exception to a person: the message alone for an EShortErrorMessage with a
 // message, else "Exception "<class name>"" followed by ":", CR LF and the message when there is one.

@@ -349,6 +349,18 @@ std::string TTavrelApplication::DisplayModeDescription() const {
   return Result;
 }
 
+void TTavrelApplication::ApplicationActivated(bool Active) {
+  if (Active == FApplicationActive) return;
+  FApplicationActive = Active;
+  if (!FDisplayModeChanged) return;
+  // The desktop has its own mode while another program is in front; the change stays requested
+  // (DisplayModeChanged) and is made again when this program comes back.
+  if (Active)
+    ChangeDisplayMode(true);
+  else
+    WindowPlatform().RestoreDisplayMode();
+}
+
 // The screen is back in the desktop mode afterwards, so the requested size no longer describes it.
 void TTavrelApplication::RestoreDisplayMode() {
   if (!FDisplayModeChanged) return;
@@ -600,11 +612,20 @@ void TTavrelWindow::OpenCore() {
       } Creating(FCreatingNativeWindow);
       FNative = WindowPlatform().CreateNativeWindow(Request);
       FClosed = false;
+      // A full-screen window's client area starts at the screen's corner, below its menu bar.
+      if (FAppliedFullScreen) {
+        FLeft = 0;
+        FTop = FMainMenu != nullptr && MainMenuVisible ? WindowPlatform().MenuBarHeight() : 0;
+      }
       if (WindowPlatform().ProvidesOpenGL(FNative)) FRenderContext = std::make_unique<TRenderContext>(nullptr);
       FContainer->SetDpi(WindowPlatform().Dpi(FNative));
       if (FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
       if (Visible) FFocused = true;
       App.OpenWindowsAdd(this);
+      // Where the pointer is now: what the loading screen and the initialisation see, until the
+      // container's open event starts its pointer state over.
+      TVector2 Pointer;
+      if (WindowPlatform().PointerPosition(FNative, Pointer)) FContainer->StoreMousePosition(Pointer);
     }
     MakeCurrent();
     if (FRenderContext) {
@@ -1067,8 +1088,14 @@ void TTavrelWindow::SetFocused(bool Value) {
     ReleaseAllKeysAndMouse();
 }
 
+void TTavrelWindow::DoMenuOpen() {
+  ReleaseAllKeysAndMouse();
+  // The program stands still while the menu is open: that time is no frame's.
+  FContainer->Fps().SkipNextElapsedTime();
+}
+
 void TTavrelWindow::DoDeviceArrived() {
-  LogWrite("TavrelWindow", "Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected");
+  LogWriteNoCategory("Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected");
   if (TGameControllers* C = Controllers()) C->DevicesChanged();
 }
 

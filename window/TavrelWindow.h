@@ -136,6 +136,12 @@ class TTavrelApplication {
   void ChangeDisplayMode(bool OnErrorWarnUser);
   std::string DisplayModeDescription() const;
   void RestoreDisplayMode();
+  // The program became the active one (Active) or another program did (the platform tells; the
+  // program starts active): while a display-mode change is in effect, leaving gives the desktop
+  // its mode back and coming back makes the change again (ChangeDisplayMode(true), which warns
+  // when it fails).
+  void ApplicationActivated(bool Active);
+  bool ApplicationActive() const { return FApplicationActive; }
 
   // The sound engine's options, the main window's options, then the application's options are
   // taken out of Parameters(); options nobody knows stay. --help and --version stop the
@@ -158,6 +164,7 @@ class TTavrelApplication {
   int FExitCode = 0;
   TTimerValue FLastLimitFPSTime = 0;
   bool FDisplayModeChanged = false;
+  bool FApplicationActive = true;
 };
 
 // The application object, created on first use.
@@ -195,7 +202,7 @@ class TTavrelWindow {
   virtual bool AllowSuspendForInput();
   void CloseRequest();
   void DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen);
-  // The native window moved: its new outer position, in screen pixels.
+  // The native window moved: the new screen position of its client area's top left corner.
   void DoMove(int32_t NewLeft, int32_t NewTop);
 
   int32_t Width() const { return FWidth; }
@@ -253,6 +260,9 @@ class TTavrelWindow {
   void SetFocused(bool Value);
   // Releases every held key and mouse button to the container (focus lost, menu opened).
   void ReleaseAllKeysAndMouse();
+  // A native menu opens (the system runs its menu loop): everything held is released, and the
+  // time the menu stays open does not count as the next frame's.
+  void DoMenuOpen();
   // A device arrived (possibly a game controller): the controllers are detected again.
   void DoDeviceArrived();
   // Files handed to the running program ("open-associated-url" messages, the system's file

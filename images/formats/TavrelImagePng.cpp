@@ -19,6 +19,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
+#include "files/TavrelInternalZLib.h"
 #include "images/formats/TavrelImageCodecs.h"
 
 namespace tavrel {
@@ -32,34 +33,87 @@ namespace {
   X(png_get_valid) X(png_set_palette_to_rgb) X(png_set_rgb_to_gray_fixed) X(png_set_gray_to_rgb)                \
   X(png_get_bKGD) X(png_set_background) X(png_set_strip_alpha) X(png_set_tRNS_to_alpha) X(png_set_filler)      \
   X(png_read_update_info) X(png_get_rowbytes) X(png_read_image) X(png_read_end) X(png_destroy_read_struct)      \
-  X(png_set_longjmp_fn) X(png_longjmp) X(png_error) X(png_set_IHDR) X(png_write_info) X(png_write_image) X(png_write_end)      \
-  X(png_destroy_write_struct)
+  X(png_error) X(png_set_IHDR) X(png_write_info) X(png_write_image) X(png_write_end) X(png_destroy_write_struct)
+// The jump out of libpng's frames on an error, which libpng has since 1.5: without it an older
+// library cannot be used (as one of another version).
+#define TAVREL_PNG_JUMP_FUNCTIONS(X) X(png_set_longjmp_fn) X(png_longjmp)
+
+void WarnIncompatibleLibPng(uint32_t Version) {
+  LogWriteFormatNoCategory("LibPng dynamic library exists, but has incompatible version: %d.%d.%d", Version / 10000,
+                           (Version % 10000) / 100, Version % 100);
+}
 
 struct TLibPng {
   std::unique_ptr<TDynLib> Lib;
 #define TAVREL_PNG_FIELD(Name) decltype(&::Name) Name = nullptr;
   TAVREL_PNG_FUNCTIONS(TAVREL_PNG_FIELD)
+  TAVREL_PNG_JUMP_FUNCTIONS(TAVREL_PNG_FIELD)
 #undef TAVREL_PNG_FIELD
   // Optional: old builds may lack it.
   decltype(&::png_set_expand_gray_1_2_4_to_8) png_set_expand_gray_1_2_4_to_8 = nullptr;
   bool Enabled = true;
   std::string Version;
+  // The EDynLibError of a library without a required entry point: the module failed to start,
+  // and every PNG routine raises it.
+  std::exception_ptr BindError;
 
+  // What the module does at its start; the error stays in BindError (raised when PNG is used).
   TLibPng() {
-    Lib = TDynLib::LoadFirst(PngLibraryNames);
-    if (!Lib) return;
-    Lib->SetSymbolError(SymbolErrorNil);
-    bool AllFound = true;
-#define TAVREL_PNG_LOAD(Name)                             \
-  Name = Lib->SymbolAs<decltype(&::Name)>(#Name);         \
-  AllFound = AllFound && Name != nullptr;
-    TAVREL_PNG_FUNCTIONS(TAVREL_PNG_LOAD)
+    try {
+      Bind(PngLibraryNames);
+    } catch (...) {
+      // Kept in BindError.
+    }
+  }
+
+  void Bind(std::initializer_list<const char*> Names) {
+    Reset();
+    std::unique_ptr<TDynLib> Library = TDynLib::LoadFirst(Names);
+    if (!Library) return;
+    try {
+      // A required entry point that is missing raises EDynLibError naming it and the library.
+      Library->SetSymbolError(SymbolErrorRaise);
+#define TAVREL_PNG_LOAD(Name) Name = Library->SymbolAs<decltype(&::Name)>(#Name);
+      TAVREL_PNG_FUNCTIONS(TAVREL_PNG_LOAD)
+      Library->SetSymbolError(SymbolErrorNil);
+      TAVREL_PNG_JUMP_FUNCTIONS(TAVREL_PNG_LOAD)
+      png_set_expand_gray_1_2_4_to_8 =
+          Library->SymbolAs<decltype(&::png_set_expand_gray_1_2_4_to_8)>("png_set_expand_gray_1_2_4_to_8");
 #undef TAVREL_PNG_LOAD
-    png_set_expand_gray_1_2_4_to_8 =
-        Lib->SymbolAs<decltype(&::png_set_expand_gray_1_2_4_to_8)>("png_set_expand_gray_1_2_4_to_8");
-    if (!AllFound) Lib.reset();
+    } catch (...) {
+      Reset();
+      BindError = std::current_exception();
+      throw;
+    }
+    // Only libpng 1.x, and one with the jump: another is unloaded again (with the library, at the
+    // end), and PNG goes through the fallback reader.
+    const uint32_t V = png_access_version_number();
+    bool Usable = LibPngVersionSupported(V);
+    if (Usable && (!png_set_longjmp_fn || !png_longjmp)) {
+      WarnIncompatibleLibPng(V);
+      Usable = false;
+    }
+    if (!Usable) {
+      Reset();
+      return;
+    }
+    Lib = std::move(Library);
+  }
+  // Nothing bound (Enabled stays).
+  void Reset() {
+    Lib.reset();
+#define TAVREL_PNG_CLEAR(Name) Name = nullptr;
+    TAVREL_PNG_FUNCTIONS(TAVREL_PNG_CLEAR)
+    TAVREL_PNG_JUMP_FUNCTIONS(TAVREL_PNG_CLEAR)
+#undef TAVREL_PNG_CLEAR
+    png_set_expand_gray_1_2_4_to_8 = nullptr;
+    Version.clear();
+    BindError = nullptr;
   }
   bool Loaded() const { return Lib && Enabled; }
+  void RaiseBindError() const {
+    if (BindError) std::rethrow_exception(BindError);
+  }
 };
 
 TLibPng& Png() {
@@ -72,14 +126,21 @@ bool MissingWarned = false;
 void WarnPngLibrariesMissing() {
   if (MissingWarned || DynamicLibrariesDisabled) return;
   MissingWarned = true;
-  LogWriteNoCategory(
-      "Initializing dynamic LibPng library failed.\r\n  Loading PNG will use a slower approach.\r\n  Make sure you "
-      "have copied the required DLL files alongside the EXE file, with the correct CPU architecture (32-bit vs "
-      "64-bit).\r\n  We advise to build your applications using Tavrel Game Engine editor or (command-line) build "
-      "tool, that will automatically place the required DLL files.");
+  const std::string Advice =
+      "\r\n  Make sure you have copied the required DLL files alongside the EXE file, with the correct CPU "
+      "architecture (32-bit vs 64-bit).\r\n  We advise to build your applications using Tavrel Game Engine editor or "
+      "(command-line) build tool, that will automatically place the required DLL files.";
+  if (!ZLib())
+    LogWriteNoCategory("Initializing dynamic Zlib library failed.\r\n  Note that it may also cause failures to "
+                       "initialize libraries that require Zlib, like LibPng." +
+                       Advice);
+  if (!Png().Loaded())
+    LogWriteNoCategory("Initializing dynamic LibPng library failed.\r\n  Loading PNG will use a slower approach." +
+                       Advice);
 }
 
 const char* LibPngUserVersion() {
+  Png().RaiseBindError();
   if (!Png().Loaded())
     throw ELibPngNotAvailable(
         "LibPng (or it's dependency, ZLib) is not available, or has incorrect version. Make sure that the dynamic "
@@ -351,6 +412,13 @@ void DetectLibPngVersion() {
 
 bool LibPngAvailable() { return Png().Loaded(); }
 void SetLibPngEnabled(bool Value) { Png().Enabled = Value; }
+void BindLibPng(std::initializer_list<const char*> Names) { Png().Bind(Names); }
+
+bool LibPngVersionSupported(uint32_t Version) {
+  if (Version / 10000 == 1) return true;
+  WarnIncompatibleLibPng(Version);
+  return false;
+}
 
 std::unique_ptr<TTavrelImage> LoadPngWithLibPng(TStream& Stream, const TImageClasses& AllowedImageClasses) {
   imagecodecs::CheckPngChunksFit(Stream);
@@ -485,6 +553,7 @@ void SavePngWithLibPng(const TEncodedImage& Encoded, TStream& Stream, bool Inter
 }
 
 std::unique_ptr<TEncodedImage> LoadPng(TStream& Stream, const TImageClasses& AllowedImageClasses) {
+  Png().RaiseBindError();
   if (Png().Loaded()) {
     DetectLibPngVersion();
     return LoadPngWithLibPng(Stream, AllowedImageClasses);
@@ -494,6 +563,7 @@ std::unique_ptr<TEncodedImage> LoadPng(TStream& Stream, const TImageClasses& All
 }
 
 void SavePng(const TEncodedImage& Image, TStream& Stream) {
+  Png().RaiseBindError();
   if (Png().Loaded()) {
     DetectLibPngVersion();
     SavePngWithLibPng(Image, Stream, false);

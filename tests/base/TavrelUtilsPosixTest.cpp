@@ -1,9 +1,10 @@
-// Keeping freed memory: a setting of glibc's allocator, Linux only.
+// Linux only: the last OS error is errno; keeping freed memory, a setting of glibc's allocator.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "base/TavrelUtils.h"
@@ -37,6 +38,24 @@ long UtilsFaultsOfSecondBlock(size_t Bytes) {
 // In a child of its own, as the setting lasts for the process: once the allocator keeps freed
 // memory, a second large block reuses the pages of the first (beyond the default, which maps
 // such a block afresh each time).
+TEST(Utils, CheckOSResultReadsErrno) {
+  errno = ENOENT;
+  try {
+    CheckOSResult(false, "Opening");
+    FAIL();
+  } catch (const EOSError& E) {
+    EXPECT_EQ(E.ErrorCode(), ENOENT);
+    EXPECT_EQ(E.Message(), "Opening: System error, (OS Code 2):\r\n" + SysErrorMessage(ENOENT));
+  }
+  errno = 0;
+  try {
+    CheckOSResult(false);
+    FAIL();
+  } catch (const EOSError& E) {
+    EXPECT_EQ(E.Message(), "An operating system call failed.");
+  }
+}
+
 TEST(Utils, KeepFreedMemoryReusesThePagesOfFreedBlocks) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' allocator takes no such setting";

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -49,21 +48,7 @@ TEST(Utils, ExceptionsAndChecks) {
     EXPECT_EQ(E.Message(), "It failed");
   }
 
-  errno = ENOENT;
-  try {
-    CheckOSResult(false, "Opening");
-    FAIL();
-  } catch (const EOSError& E) {
-    EXPECT_EQ(E.ErrorCode(), ENOENT);
-    EXPECT_EQ(E.Message(), "Opening: System error, (OS Code 2):\r\n" + SysErrorMessage(ENOENT));
-  }
-  errno = 0;
-  try {
-    CheckOSResult(false);
-    FAIL();
-  } catch (const EOSError& E) {
-    EXPECT_EQ(E.Message(), "An operating system call failed.");
-  }
+  // CheckOSResult with the system's own error code: tests/base/TavrelUtils{Posix,Win32}Test.cpp.
   EXPECT_NO_THROW(CheckOSResult(true));
 }
 

@@ -9,6 +9,7 @@
 #include "base/TavrelTimeUtils.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/TavrelWindow.h"
+#include "window/TavrelWindowMenu.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 #include "window/WindowTestUtils.h"
 
@@ -224,6 +225,77 @@ TEST_F(WindowLoop, FullScreenToggleReopensAndRestores) {
   EXPECT_EQ(Fake->Requests[2].Left, 10);
   EXPECT_EQ(Fake->Requests[2].Width, 640);
   EXPECT_FALSE(W.Closed());
+}
+
+// Left and Top are the client area's corner: a full-screen window's is the screen's, below a
+// native menu bar; a window moved and opened again from its saved rectangle opens where it was.
+TEST_F(WindowLoop, FullScreenClientStartsAtTheScreenCorner) {
+  Fake->MenuHeight = 19;
+  const struct {
+    bool Menu, MenuVisible;
+    int32_t Top;
+  } Cases[] = {{false, true, 0}, {true, true, 19}, {true, false, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Menu) + std::to_string(C.MenuVisible));
+    TTavrelWindow W;
+    if (C.Menu) W.SetMainMenu(new TMenu("Hlavní"));
+    W.MainMenuVisible = C.MenuVisible;
+    W.SetWidth(640);
+    W.SetHeight(480);
+    W.SetLeft(10);
+    W.SetTop(20);
+    W.Open();
+    W.DoMove(30, 40);
+    W.SetFullScreen(true);
+    W.UpdateFrame();
+    EXPECT_EQ(W.Left(), 0);
+    EXPECT_EQ(W.Top(), C.Top);
+    W.SetFullScreen(false);
+    W.UpdateFrame();
+    EXPECT_EQ(Fake->Requests.back().Left, 30);
+    EXPECT_EQ(Fake->Requests.back().Top, 40);
+    EXPECT_EQ(W.Left(), 30);
+    EXPECT_EQ(W.Top(), 40);
+    W.Close(false);
+  }
+}
+
+// What the loading screen and the initialisation see of the pointer: where the system's is, in
+// the window's coordinates; the container's open event then starts over at (1, 1).
+TEST_F(WindowLoop, PointerPositionAtOpen) {
+  Fake->PointerKnown = true;
+  Fake->PointerInClientX = 25;
+  Fake->PointerInClientY = 10;
+  TVector2 Seen;
+  Application().OnInitialize = [&] { Seen = Application().OpenWindows(0)->Container().MousePosition(); };
+  TTavrelWindow W;
+  W.SetWidth(200);
+  W.SetHeight(100);
+  W.Open();
+  EXPECT_EQ(Seen.X, 25);
+  EXPECT_EQ(Seen.Y, 100 - 1 - 10);
+  EXPECT_EQ(W.Container().MousePosition().X, 1);
+}
+
+// A native menu opening releases what is held, and the time it stays open is no frame's.
+TEST_F(WindowLoop, MenuOpeningReleasesInputAndSkipsItsTime) {
+  TTavrelWindow W;
+  W.Open();
+  W.DoKeyDown(keyA, "a");
+  W.DoMouseDown({5, 6}, buttonLeft);
+  W.UpdateFrame();
+  AdvanceSeconds(0.1);
+  W.UpdateFrame();
+  EXPECT_NEAR(W.Container().Fps().SecondsPassed(), 0.1, 1e-6);
+  W.DoMenuOpen();
+  EXPECT_FALSE(W.Container().Pressed()->GetKey(keyA));
+  EXPECT_TRUE(W.MousePressed().Empty());
+  AdvanceSeconds(0.3);
+  W.UpdateFrame();
+  EXPECT_EQ(W.Container().Fps().SecondsPassed(), 0.0);
+  AdvanceSeconds(0.1);
+  W.UpdateFrame();
+  EXPECT_NEAR(W.Container().Fps().SecondsPassed(), 0.1, 1e-6);
 }
 
 TEST_F(WindowLoop, WindowClosingInUpdateDoesNotSkipNext) {

@@ -412,6 +412,19 @@ TEST_F(SDLPlatform, MouseButtonsArriveWithPositions) {
   EXPECT_TRUE(W->Container().MousePressed().Empty());
 }
 
+// Where the system pointer is, as a position of the window (what its opening takes).
+TEST_F(SDLPlatform, PointerPositionInTheWindow) {
+  auto W = OpenWindow(200, 150);
+  auto* Native = static_cast<SDL_Window*>(Platform->NativeSDLWindow(W->NativeWindow()));
+  int Left = 0, Top = 0;
+  SDL_GetWindowPosition(Native, &Left, &Top);
+  ASSERT_EQ(SDL_WarpMouseGlobal(Left + 50, Top + 10), 0);
+  TVector2 P;
+  ASSERT_TRUE(PumpUntil([&] { return Platform->PointerPosition(W->NativeWindow(), P) && P.X == 50; }, 2.0));
+  EXPECT_FLOAT_EQ(P.Y, static_cast<float>(W->ClientHeight() - 1 - 10));
+  EXPECT_FALSE(Platform->PointerPosition(W->NativeWindow() + 1000, P));
+}
+
 TEST_F(SDLPlatform, CzechClipboardRoundTripsThroughAnotherClient) {
   if (!HaveProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
   auto W = OpenWindow();

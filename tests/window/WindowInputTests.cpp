@@ -209,5 +209,7 @@ TEST_F(WindowInput, DeviceArrivalIsLogged) {
   W.Open();
   tavrel::testing::TLogLines Log;
   W.DoDeviceArrived();
-  EXPECT_EQ(Log.CountContaining("Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"), 1);
+  // A line of no category.
+  EXPECT_EQ(Log.LinesContaining("possibly a game controller connected"),
+            std::vector<std::string>{"Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"});
 }

@@ -191,6 +191,38 @@ TEST_F(WindowOptions, FailedDisplayModeChangeOnlyWarns) {
   EXPECT_THROW(Application().ChangeDisplayMode(false), Exception);
 }
 
+// Another program in front gives the desktop its mode back; coming back makes the change again,
+// with the warning when the system refuses it now.
+TEST_F(WindowOptions, DisplayModeLeftAndMadeAgainWithTheProgram) {
+  TTavrelApplication& App = Application();
+  App.DisplayModeResize = true;
+  App.DisplayModeWidth = 1024;
+  App.DisplayModeHeight = 768;
+  App.ChangeDisplayMode(true);
+  ASSERT_TRUE(App.DisplayModeChanged());
+  Fake->Calls.clear();
+  App.ApplicationActivated(false);
+  App.ApplicationActivated(false);
+  EXPECT_EQ(Fake->Calls, std::vector<std::string>{"RestoreDisplayMode"});
+  EXPECT_TRUE(App.DisplayModeChanged());
+  EXPECT_EQ(App.ScreenWidth(), 1024);
+  App.ApplicationActivated(true);
+  EXPECT_EQ(Fake->CallsStartingWith("ChangeDisplayMode"),
+            std::vector<std::string>{"ChangeDisplayMode resize=1 1024x768 bits=0 frequency=0"});
+  EXPECT_TRUE(App.DisplayModeChanged());
+  App.ApplicationActivated(false);
+  Fake->AcceptDisplayMode = false;
+  ::testing::internal::CaptureStderr();
+  App.ApplicationActivated(true);
+  const std::string Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(Err.find("Can't change display settings to : \r\n  Screen size :  1024x768\r\n. Trying to continue anyway."),
+            std::string::npos)
+      << Err;
+  EXPECT_EQ(Fake->CallsStartingWith("ChangeDisplayMode").size(), 2u);
+  EXPECT_FALSE(App.DisplayModeChanged());
+  EXPECT_TRUE(App.ApplicationActive());
+}
+
 TEST_F(WindowOptions, UnhandledOptionNumber) {
   TTavrelWindow W;
   try {

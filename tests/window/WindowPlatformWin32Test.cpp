@@ -77,10 +77,12 @@ class WindowPlatformWin32 : public ::testing::Test {
     ApplicationFinalize();
     SetWindowPlatform(nullptr);
   }
-  void OpenWindow(TMenu* Menu = nullptr) {
+  void OpenWindow(TMenu* Menu = nullptr, int32_t Left = WindowDefaultPosition, int32_t Top = WindowDefaultPosition) {
     Window = std::make_unique<TTavrelWindow>();
     Window->SetWidth(320);
     Window->SetHeight(240);
+    Window->SetLeft(Left);
+    Window->SetTop(Top);
     Window->SetCaption("Zkouška okna");
     if (Menu) {
       Window->OwnsMainMenu = false;
@@ -371,7 +373,8 @@ TEST_F(WindowPlatformWin32, JoysticksThroughWinmm) {
   // A device's arrival detects them again.
   OpenWindow();
   SendMessageW(Hwnd(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-  EXPECT_EQ(Lines.CountContaining("Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"), 1);
+  EXPECT_EQ(Lines.LinesContaining("possibly a game controller connected"),
+            std::vector<std::string>{"Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"});
   EXPECT_EQ(Controllers()->Count(), 0);
 }
 
@@ -547,4 +550,122 @@ TEST_F(WindowPlatformWin32, FullScreenWindowCoversTheScreen) {
   EXPECT_EQ(Client.bottom, GetSystemMetrics(SM_CYSCREEN));
   EXPECT_EQ(Window->ClientWidth(), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(Window->ClientHeight(), GetSystemMetrics(SM_CYSCREEN));
+}
+
+// The window class: redrawn whole when its size changes, the arrow where the window does not
+// choose a cursor; registered while a platform lives (a new one made before the old one goes
+// shares it) and unregistered with the last.
+TEST(WindowClassWin32, RegisteredWhileAPlatformLives) {
+  SetWindowPlatform(nullptr);
+  const HINSTANCE Instance = GetModuleHandleW(nullptr);
+  WNDCLASSW C{};
+  EXPECT_FALSE(GetClassInfoW(Instance, L"TavrelWindow", &C));
+  {
+    TWindowPlatformWin32 First;
+    ASSERT_TRUE(GetClassInfoW(Instance, L"TavrelWindow", &C));
+    EXPECT_EQ(C.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW | CS_OWNDC));
+    EXPECT_EQ(C.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_NE(C.hIcon, nullptr);
+    { TWindowPlatformWin32 Second; }
+    EXPECT_TRUE(GetClassInfoW(Instance, L"TavrelWindow", &C));
+  }
+  EXPECT_FALSE(GetClassInfoW(Instance, L"TavrelWindow", &C));
+}
+
+namespace {
+POINT ClientCorner(HWND Window) {
+  POINT P{0, 0};
+  ClientToScreen(Window, &P);
+  return P;
+}
+}  // namespace
+
+// Left and Top are the client area's corner, as the window opens with them: moved by the system,
+// and full screen and back, it opens again where it was.
+TEST_F(WindowPlatformWin32, LeftAndTopAreTheClientAreasCorner) {
+  OpenWindow(nullptr, 100, 80);
+  EXPECT_EQ(ClientCorner(Hwnd()).x, 100);
+  EXPECT_EQ(ClientCorner(Hwnd()).y, 80);
+  SetWindowPos(Hwnd(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  const POINT Moved = ClientCorner(Hwnd());
+  RECT Outer{};
+  GetWindowRect(Hwnd(), &Outer);
+  EXPECT_EQ(Outer.left, 200);
+  EXPECT_GT(Moved.y, Outer.top);  // below the caption
+  EXPECT_EQ(Window->Left(), Moved.x);
+  EXPECT_EQ(Window->Top(), Moved.y);
+  Window->SetFullScreen(true);
+  Window->UpdateFrame();
+  Pump();
+  EXPECT_EQ(Window->Left(), 0);
+  EXPECT_EQ(Window->Top(), 0);
+  Window->SetFullScreen(false);
+  Window->UpdateFrame();
+  Pump();
+  EXPECT_EQ(ClientCorner(Hwnd()).x, Moved.x);
+  EXPECT_EQ(ClientCorner(Hwnd()).y, Moved.y);
+  EXPECT_EQ(Window->Left(), Moved.x);
+  EXPECT_EQ(Window->Top(), Moved.y);
+  EXPECT_EQ(Window->ClientWidth(), 320);
+}
+
+// Full screen with a menu bar: the client area starts below the bar, and moving keeps Top there.
+TEST_F(WindowPlatformWin32, FullScreenBelowItsMenuBar) {
+  TMenu Bar("Hlavní");
+  Bar.Append(std::make_unique<TMenu>("_Hra"))->Append(std::make_unique<TMenuItem>("_Konec"));
+  Window = std::make_unique<TTavrelWindow>();
+  Window->OwnsMainMenu = false;
+  Window->SetMainMenu(&Bar);
+  Window->SetFullScreen(true);
+  Window->Open();
+  Pump();
+  EXPECT_EQ(Window->Left(), 0);
+  EXPECT_EQ(Window->Top(), GetSystemMetrics(SM_CYMENU));
+  SetWindowPos(Hwnd(), nullptr, 0, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(Window->Left(), ClientCorner(Hwnd()).x);
+  EXPECT_EQ(Window->Top(), ClientCorner(Hwnd()).y);
+  EXPECT_GT(Window->Top(), 5);
+  Window->Close(false);
+  Window.reset();
+}
+
+// The loading screen and the initialisation know where the pointer is.
+TEST_F(WindowPlatformWin32, PointerPositionAtOpen) {
+  ASSERT_TRUE(SetCursorPos(150, 130));
+  TVector2 Seen(-1, -1);
+  Application().OnInitialize = [&] { Seen = Application().OpenWindows(0)->Container().MousePosition(); };
+  OpenWindow(nullptr, 100, 80);
+  const POINT Corner = ClientCorner(Hwnd());
+  RECT Client{};
+  GetClientRect(Hwnd(), &Client);
+  EXPECT_EQ(Seen.X, 150 - Corner.x);
+  EXPECT_EQ(Seen.Y, Client.bottom - 1 - (130 - Corner.y));
+}
+
+// The menu opening releases what is held, and the time it stays open is no frame's.
+TEST_F(WindowPlatformWin32, MenuOpeningSkipsItsTime) {
+  OpenWindow();
+  SendMessageW(Hwnd(), WM_KEYDOWN, 'A', 0);
+  ASSERT_TRUE(Window->Container().Pressed()->GetKey(keyA));
+  Window->UpdateFrame();
+  ::Sleep(30);
+  Window->UpdateFrame();
+  EXPECT_GT(Window->Container().Fps().SecondsPassed(), 0.0);
+  SendMessageW(Hwnd(), WM_INITMENU, 0, 0);
+  EXPECT_FALSE(Window->Container().Pressed()->GetKey(keyA));
+  ::Sleep(30);
+  Window->UpdateFrame();
+  EXPECT_EQ(Window->Container().Fps().SecondsPassed(), 0.0);
+}
+
+// WM_ACTIVATEAPP tells the application (which makes a display-mode change again when it comes
+// back: the change itself, refused on Xvfb, is tested on the recording platform).
+TEST_F(WindowPlatformWin32, ActivationReachesTheApplication) {
+  OpenWindow();
+  SendMessageW(Hwnd(), WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(Application().ApplicationActive());
+  SendMessageW(Hwnd(), WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_TRUE(Application().ApplicationActive());
 }

@@ -122,6 +122,23 @@ TEST(WindowsMessages, MouseUnitsAndCoordinates) {
   EXPECT_EQ(WheelNotches(-240, false), 2.0f);
 }
 
+TEST(WindowsMessages, MovedClientOrigin) {
+  const struct {
+    int64_t LParam;
+    int32_t Left, Top;
+  } Cases[] = {{0x00500064, 100, 80},
+               {0x0007FFEC, -20, 7},  // on a screen left of the main one
+               {0xFFF6FFEC, -20, -10},
+               {0x80007FFF, 32767, -32768},
+               {0, 0, 0}};
+  for (const auto& C : Cases) {
+    int32_t Left = 1, Top = 1;
+    MovedClientOrigin(C.LParam, Left, Top);
+    EXPECT_EQ(Left, C.Left) << C.LParam;
+    EXPECT_EQ(Top, C.Top) << C.LParam;
+  }
+}
+
 TEST(WindowsMessages, SizingLimits) {
   const struct {
     TRect In, Out;

@@ -103,12 +103,14 @@ TPlatformWindowHandle TWindowPlatformFake::CreateNativeWindow(const TPlatformWin
   }
   LastWindow = FNext++;
   if (Context) FContexts[LastWindow] = std::move(Context);
+  FClientHeights[LastWindow] = R.Height;
   return LastWindow;
 }
 
 void TWindowPlatformFake::DestroyNativeWindow(TPlatformWindowHandle Window) {
   Calls.push_back(Format("DestroyNativeWindow %d", static_cast<int>(Window)));
   if (Current == Window) Current = 0;
+  FClientHeights.erase(Window);
   auto It = FContexts.find(Window);
   if (It != FContexts.end()) {
     It->second->Finalize();
@@ -139,6 +141,13 @@ bool TWindowPlatformFake::ProvidesOpenGL(TPlatformWindowHandle Window) const { r
 void TWindowPlatformFake::SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {
   Calls.push_back(Format("SetMousePosition %d %g %g", static_cast<int>(Window), static_cast<double>(X),
                          static_cast<double>(ClientHeight - Y)));
+}
+
+bool TWindowPlatformFake::PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const {
+  const auto It = FClientHeights.find(Window);
+  if (!PointerKnown || It == FClientHeights.end()) return false;
+  Position = TVector2(static_cast<float>(PointerInClientX), static_cast<float>(It->second - 1 - PointerInClientY));
+  return true;
 }
 
 bool TWindowPlatformFake::SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) {

@@ -88,6 +88,12 @@ class TWindowPlatform {
   virtual void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {}
   // The pointer's shape over Window.
   virtual void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) {}
+  // Where the system pointer is now, as a position of Window (Y growing upwards from the bottom
+  // edge of its client area as it is now); false when the platform cannot tell.
+  virtual bool PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const { return false; }
+  // The height of a window's native menu bar, which a full-screen window's client area starts
+  // below; 0 where windows have no native menu bar.
+  virtual int32_t MenuBarHeight() const { return 0; }
   // How many display refreshes a buffer swap of Window's context waits for (0: none, no
   // vertical synchronisation). False when the platform or its driver cannot set it, and the
   // driver's interval stays.

@@ -43,6 +43,10 @@ class TWindowPlatformFake : public TWindowPlatform {
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
   // Records "SetSwapInterval <window> <interval>" and answers AcceptSwapInterval.
   bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
+  // PointerInClient as a position of Window (whose client area is as high as its request), when
+  // PointerKnown.
+  bool PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const override;
+  int32_t MenuBarHeight() const override { return MenuHeight; }
 
   // Queues a message whose dispatch runs Handler.
   void PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window = 0);
@@ -62,6 +66,10 @@ class TWindowPlatformFake : public TWindowPlatform {
   bool AcceptDisplayMode = true;
   // Whether SetSwapInterval succeeds.
   bool AcceptSwapInterval = true;
+  // The system pointer, a point of the client area (Y growing downwards) of the window it asks for.
+  bool PointerKnown = false;
+  int32_t PointerInClientX = 0, PointerInClientY = 0;
+  int32_t MenuHeight = 0;
   // Replaces the real sleep when set.
   std::function<void(int32_t)> SleepHook;
   // Runs when WaitMessage finds the queue empty (it may post); with the queue still empty,
@@ -76,6 +84,7 @@ class TWindowPlatformFake : public TWindowPlatform {
  private:
   std::deque<TPlatformMessage> FQueue;
   std::map<TPlatformWindowHandle, std::unique_ptr<TGLContextEGL>> FContexts;
+  std::map<TPlatformWindowHandle, int32_t> FClientHeights;
   TPlatformWindowHandle FNext = 1;
 };
 

@@ -826,6 +826,17 @@ void TWindowPlatformSDL::SetCursor(TPlatformWindowHandle Window, TMouseCursor Cu
   SDL_ShowCursor(SDL_ENABLE);
 }
 
+bool TWindowPlatformSDL::PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const {
+  TNativeWindow* N = F->Find(Window);
+  if (!N) return false;
+  int X = 0, Y = 0, Left = 0, Top = 0, Width = 0, Height = 0;
+  SDL_GetGlobalMouseState(&X, &Y);
+  SDL_GetWindowPosition(N->Window(), &Left, &Top);
+  SDL_GetWindowSize(N->Window(), &Width, &Height);
+  Position = TVector2(static_cast<float>(X - Left), static_cast<float>(Height - 1 - (Y - Top)));
+  return true;
+}
+
 void TWindowPlatformSDL::SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {
   TNativeWindow* N = F->Find(Window);
   if (!N) return;

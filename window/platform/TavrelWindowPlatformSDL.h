@@ -5,7 +5,9 @@
 // Behaviours of the Windows design with no meaning here are no-ops: there is no window class to
 // register, no modal move/size loop of the system to keep drawing through (SDL reports the end
 // of a drag or resize as ordinary events), no native menu bar (the menu model's key shortcuts
-// still work) and no DLL names to load.
+// still work, and menus never open natively), no activation of the whole program (which on
+// Windows gives the desktop its display mode while another program is in front) and no DLL
+// names to load.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +111,8 @@ class TWindowPlatformSDL : public TWindowPlatform {
   float Dpi(TPlatformWindowHandle Window) const override;
   void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) override;
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
+  // The pointer's place on the screen in the window's client area.
+  bool PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const override;
   // SDL_GL_SetSwapInterval on the window's context (made current for it).
   bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
 

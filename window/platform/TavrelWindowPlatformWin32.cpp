@@ -204,12 +204,17 @@ void TWinApiClipboard::SetAsText(const std::string& Value) {
 // ---------------------------------------------------------------------------------------------
 // The platform
 
+namespace {
+// The window class is registered while a platform lives (tests make one after another, and a new
+// one before the old one goes): by the first, unregistered by the last.
+int GWindowClassUsers = 0;
+bool GWindowClassRegistered = false;
+}  // namespace
+
 struct TWindowPlatformWin32::TState {
   std::vector<std::unique_ptr<TNativeWindow>> Windows;
   HCURSOR Cursors[mcResizeBottomRight + 1] = {};
   bool ModeChanged = false;
-  bool ModeSuspended = false;
-  DEVMODEW Mode{};
   bool ClipboardRegistered = false;
   bool ControllersInstalled = false;
 
@@ -263,22 +268,23 @@ struct TWindowPlatformWin32::TState {
 };
 
 TWindowPlatformWin32::TWindowPlatformWin32() : F(std::make_unique<TState>()) {
-  ThePlatform = this;
-  WNDCLASSEXW C{};
-  C.cbSize = sizeof(C);
-  if (!GetClassInfoExW(GetModuleHandleW(nullptr), WindowClassName, &C)) {
-    C = WNDCLASSEXW{};
-    C.cbSize = sizeof(C);
-    C.style = CS_OWNDC;
+  WNDCLASSW C{};
+  if (GWindowClassUsers == 0 && !GetClassInfoW(GetModuleHandleW(nullptr), WindowClassName, &C)) {
+    C = WNDCLASSW{};
+    C.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     C.lpfnWndProc = WindowProc;
     C.hInstance = GetModuleHandleW(nullptr);
     // The program's icon (its resource "MAINICON"), else the system's.
     C.hIcon = LoadIconW(C.hInstance, L"MAINICON");
     if (!C.hIcon) C.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    C.hCursor = nullptr;  // set at every WM_SETCURSOR
+    // The arrow where the window does not choose (WM_SETCURSOR of the default cursor).
+    C.hCursor = F->CursorOf(mcStandard);
     C.lpszClassName = WindowClassName;
-    wgl::WinApiCheck(RegisterClassExW(&C) != 0, "RegisterClassExW");
+    wgl::WinApiCheck(RegisterClassW(&C) != 0, "RegisterClassW");
+    GWindowClassRegistered = true;
   }
+  ++GWindowClassUsers;
+  ThePlatform = this;
   RegisterClipboard(new TWinApiClipboard);
   F->ClipboardRegistered = true;
   // Game controllers through winmm from now on (detected when the program asks, again when a
@@ -296,6 +302,15 @@ TWindowPlatformWin32::~TWindowPlatformWin32() {
   if (F->ControllersInstalled && ControllersCreated())
     Controllers()->SetBackend(std::make_unique<TExplicitControllerManagerBackend>(Controllers()));
   if (ThePlatform == this) ThePlatform = nullptr;
+  if (--GWindowClassUsers == 0 && GWindowClassRegistered) {
+    GWindowClassRegistered = false;
+    // A destructor cannot raise the error: it goes to the log.
+    try {
+      wgl::WinApiCheck(UnregisterClassW(WindowClassName, GetModuleHandleW(nullptr)), "UnregisterClassW");
+    } catch (const std::exception& E) {
+      LogWarning("WinAPI", E.what());
+    }
+  }
 }
 
 TPlatformWindowHandle TWindowPlatformWin32::CreateNativeWindow(const TPlatformWindowRequest& Request) {
@@ -488,15 +503,12 @@ bool TWindowPlatformWin32::ChangeDisplayMode(const TPlatformDisplayMode& Mode) {
     return false;
   }
   F->ModeChanged = true;
-  F->ModeSuspended = false;
-  F->Mode = D;
   return true;
 }
 
 void TWindowPlatformWin32::RestoreDisplayMode() {
   if (!F->ModeChanged) return;
   F->ModeChanged = false;
-  F->ModeSuspended = false;
   ChangeDisplaySettingsW(nullptr, 0);
 }
 
@@ -527,6 +539,17 @@ void TWindowPlatformWin32::SetMousePosition(TPlatformWindowHandle Window, float 
   I.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   if (SendInput(1, &I, sizeof(INPUT)) != 1) LogWarning("WinAPI", "Could not set mouse position with SendInput, WinAPI error");
 }
+
+bool TWindowPlatformWin32::PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const {
+  TNativeWindow* N = F->Find(Window);
+  POINT P{};
+  RECT Client{};
+  if (!N || !GetCursorPos(&P) || !ScreenToClient(N->Window, &P) || !GetClientRect(N->Window, &Client)) return false;
+  winmsg::ClientToWindow(P.x, P.y, Client.bottom - Client.top, Position.X, Position.Y);
+  return true;
+}
+
+int32_t TWindowPlatformWin32::MenuBarHeight() const { return GetSystemMetrics(SM_CYMENU); }
 
 void TWindowPlatformWin32::SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) {
   TNativeWindow* N = F->Find(Window);
@@ -570,8 +593,11 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
 
   switch (Message) {
     case WM_MOVE: {
-      RECT R{};
-      if (GetWindowRect(H, &R)) W->DoMove(R.left, R.top);
+      // The client area's corner (below a menu bar already), which the window opens at too.
+      int32_t Left = 0, Top = 0;
+      winmsg::MovedClientOrigin(LParam, Left, Top);
+      W->DoMove(Left, Top);
+      W->DoResize(W->ClientWidth(), W->ClientHeight(), false);
       if ((N = S.Find(H))) S.UpdateClip(*N);
       return 0;
     }
@@ -605,14 +631,8 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
         W->RenderFrame();
       return 1;
     case WM_ACTIVATEAPP:
-      // A full-screen mode gives the desktop its own back while the program is not active.
-      if (S.ModeChanged && !WParam && !S.ModeSuspended) {
-        ChangeDisplaySettingsW(nullptr, 0);
-        S.ModeSuspended = true;
-      } else if (S.ModeChanged && WParam && S.ModeSuspended) {
-        ChangeDisplaySettingsW(&S.Mode, CDS_FULLSCREEN);
-        S.ModeSuspended = false;
-      }
+      // A display-mode change gives the desktop its own mode while the program is not active.
+      Application().ApplicationActivated(WParam != 0);
       break;
     case WM_SETCURSOR: {
       const WORD Hit = LOWORD(LParam);
@@ -695,7 +715,7 @@ intptr_t TWindowPlatformWin32::WindowProcedure(void* Handle, uint32_t Message, u
       }
       break;
     case WM_INITMENU:
-      W->ReleaseAllKeysAndMouse();
+      W->DoMenuOpen();
       return 0;
     case WM_ENTERIDLE:
       W->RenderFrame();

@@ -93,10 +93,11 @@ std::unique_ptr<T3DMouseDevice> Create3DMouse();
 
 class TWindowPlatformWin32 : public TWindowPlatform {
  public:
-  // Registers the window class and installs the clipboard and the winmm joysticks.
+  // Registers the window class "TavrelWindow" (unless another platform has) and installs the
+  // clipboard and the winmm joysticks.
   TWindowPlatformWin32();
-  // Closes every native window, brings back the desktop's display mode and lets go of the
-  // clipboard and the joysticks.
+  // Closes every native window, brings back the desktop's display mode, lets go of the clipboard
+  // and the joysticks, and unregisters the window class when no other platform lives.
   ~TWindowPlatformWin32() override;
 
   std::string BackendName() const override { return "WinAPI"; }
@@ -122,6 +123,10 @@ class TWindowPlatformWin32 : public TWindowPlatform {
   // SendInput of an absolute move to the window position.
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
   void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) override;
+  // GetCursorPos in the window's client area.
+  bool PointerPosition(TPlatformWindowHandle Window, TVector2& Position) const override;
+  // SM_CYMENU.
+  int32_t MenuBarHeight() const override;
   // wglSwapIntervalEXT on the window's context.
   bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
 

@@ -110,6 +110,11 @@ void ClientToWindow(int32_t ClientX, int32_t ClientY, int32_t ClientHeight, floa
   Y = static_cast<float>(ClientHeight - 1 - ClientY);
 }
 
+void MovedClientOrigin(int64_t LParam, int32_t& Left, int32_t& Top) {
+  Left = static_cast<int16_t>(static_cast<uint16_t>(LParam & 0xFFFF));
+  Top = static_cast<int16_t>(static_cast<uint16_t>((LParam >> 16) & 0xFFFF));
+}
+
 int32_t AbsoluteMouseUnits(int32_t Coordinate, int32_t ScreenSize) {
   if (ScreenSize <= 0 || Coordinate <= 0) return 0;
   // Rounded up: the system takes the pixel Units * ScreenSize / 65536 rounded down.

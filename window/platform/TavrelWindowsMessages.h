@@ -1,9 +1,9 @@
 // What the Windows window platform decides from its messages, kept apart from the Windows calls
 // (and from windows.h) so that it builds and is tested on every platform: the key table from
 // virtual-key codes with the learned OEM keys, the pairing of WM_KEYDOWN with the WM_CHAR that
-// follows it, UTF-16 characters as UTF-8, the absolute mouse units of SendInput, the size limits
-// of WM_SIZING, the drawing during the system's modal move and size loop, and the native menu
-// bar's entries from the menu model.
+// follows it, UTF-16 characters as UTF-8, the window position of WM_MOVE, the absolute mouse
+// units of SendInput, the size limits of WM_SIZING, the drawing during the system's modal move
+// and size loop, and the native menu bar's entries from the menu model.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +81,10 @@ float WheelNotches(int16_t Delta, bool Vertical);
 // back: a client area ClientHeight high.
 void WindowToClient(float X, float Y, int32_t ClientHeight, int32_t& ClientX, int32_t& ClientY);
 void ClientToWindow(int32_t ClientX, int32_t ClientY, int32_t ClientHeight, float& X, float& Y);
+
+// The screen position of the client area's top left corner that a WM_MOVE carries: the signed low
+// and high words of its lParam (negative left of or above the main screen).
+void MovedClientOrigin(int64_t LParam, int32_t& Left, int32_t& Top);
 
 // The absolute coordinate of SendInput (0 to 65535 across the screen) of a screen pixel: the
 // system maps Units to the pixel Units * ScreenSize / 65536 rounded down, so this is
