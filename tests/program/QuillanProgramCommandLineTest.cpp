@@ -170,6 +170,58 @@ TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithA
   if (!HaveXvfb) GTEST_SKIP() << NoXvfb << ": the run with a display was left out";
 }
 
+// Every argument reaches the game whole, Czech letters too (on Windows the system keeps the command
+// line in UTF-16, of which the C runtime's narrow arguments lose every letter outside the ANSI code
+// page): a map, a dumped first state and a saved game, each in a folder with Czech letters.
+TEST(QuillanProgramCommandLine, CzechLettersInArgumentsReachTheGame) {
+  std::string Reason;
+  if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+#if defined(_WIN32)
+  const std::string Folder = "zkoušky\\";
+#else
+  const std::string Folder = "zkoušky/";
+#endif
+  const std::string Empty = Folder + "prázdná.txt", Saved = Folder + "uložená hra.json";
+  const std::string Again = Folder + "znovu uložená.json";
+  TTempDir Dir;
+  ASSERT_TRUE(tavrel::testing::MakeDir(Dir / "zkoušky"));
+  WriteFile(Dir / "zkoušky/prázdná.txt", "");
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::vector<std::string> Said;  // each in the output
+    const char* Written;           // a file in the test's folder, or nullptr
+  } Cases[] = {
+      {"--map",
+       {"--map", Empty, "--screenshot", "shot.png"},
+       1,
+       {"Mapu „" + Empty + "“ nelze načíst: soubor neobsahuje žádné pole mapy"},
+       nullptr},
+      {"--dump-save",
+       {"--gen", "--gen-seed", "5", "--gen-size", "16x12", "--geometry", "320x180", "--dump-save", Saved},
+       0,
+       {"Výchozí stav uložen do " + Saved},
+       "zkoušky/uložená hra.json"},
+      // (After the run above, which wrote the saved game.)
+      {"--load",
+       {"--load", Saved, "--geometry", "320x180", "--dump-save", Again},
+       0,
+       {"Hra načtena", "Výchozí stav uložen do " + Again},
+       "zkoušky/znovu uložená.json"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TProgramRun R = RunQuillan(Dir.Path(), C.Arguments, NoBus, 300);
+    EXPECT_EQ(R.ExitCode, C.ExitCode) << R.Output;
+    for (const std::string& S : C.Said) EXPECT_NE(R.Output.find(S), std::string::npos) << S << "\n" << R.Output;
+    EXPECT_EQ(R.Output.find("Načtení selhalo"), std::string::npos) << R.Output;
+    if (C.Written) {
+      EXPECT_TRUE(std::filesystem::exists(TestPath(Dir / C.Written))) << C.Written;
+    }
+  }
+}
+
 // Every option that ends a run by itself ends it also without a map or a display: the battle view
 // plays the default battle instead of the menu waiting for a player.
 TEST(QuillanProgramCommandLine, EveryRunThatEndsByItselfEndsWithoutAMap) {
