@@ -211,6 +211,32 @@ TEST_F(GameViewMainCommands, ThePanelsKeys) {
   EXPECT_TRUE(B.IsDone(U));
 }
 
+// Escape closes an open choice panel (feints, aimed shot) and nothing more; with none open it
+// leaves the action mode, then the selection.
+TEST_F(GameViewMainCommands, EscapeClosesAChoicePanelFirst) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  THud& H = *V.Hud();
+  TTacticalUnit* U = B.Selected;
+  ASSERT_NE(U, nullptr);
+  for (const TKey Panel : {keyY, keyM}) {
+    SCOPED_TRACE(int(Panel));
+    EXPECT_TRUE(Press(key1));
+    EXPECT_TRUE(Press(Panel));
+    ASSERT_TRUE(H.FeintMenuShown || H.AimPanelShown);
+    EXPECT_TRUE(Press(keyEscape));
+    EXPECT_FALSE(H.FeintMenuShown || H.AimPanelShown);
+    EXPECT_FALSE(H.FeintPanel->Exists() || H.AimPanel->Exists());
+    EXPECT_EQ(B.ActionMode, 1);
+    EXPECT_EQ(B.Selected, U);
+    EXPECT_TRUE(Press(keyEscape));
+    EXPECT_EQ(B.ActionMode, 0);
+    EXPECT_EQ(B.Selected, U);
+  }
+  EXPECT_TRUE(Press(keyEscape));
+  EXPECT_EQ(B.Selected, nullptr);
+}
+
 // The map under an open loot or inventory panel is not under the pointer: no cell is hovered,
 // described or walked to in preview there.
 TEST_F(GameViewMainCommands, NoCellIsHoveredUnderAnOpenPanel) {
