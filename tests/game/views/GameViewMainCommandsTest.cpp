@@ -103,9 +103,8 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   EXPECT_FALSE(SaveGameExists());
   EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
   EXPECT_TRUE(SaveGameExists());
-  // The player sees where the file is, not the program's own URL of it.
-  const std::string SaveName = tavrel::testing::SystemFileName(Data.Path() + "/config/save.json");
-  EXPECT_TRUE(LogHas("Hra uložena (" + SaveName + ")."));
+  // The player reads the file's name, neither the program's own URL of it nor a long path.
+  EXPECT_TRUE(LogHas("Hra uložena (save.json)."));
   EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
   EXPECT_GE(V.LoadingStep(), 0);
   FinishLoading();
