@@ -234,7 +234,7 @@ TEST(QuillanProgramCommandLine, EveryRunThatEndsByItselfEndsWithoutAMap) {
       {{"--screenshot-loading", "l.png"}, "l.png"},
       {{"--screenshot-result", "r.png"}, "r.png"},
       {{"--dump-save", "s.json"}, "s.json"},
-      {{"--bench", "1", "--no-vsync"}, "bench.txt"},
+      {{"--bench", "1", "--no-vsync"}, BenchReportOfRun},
       {{"--record", "d", "--record-seconds", "0.2"}, "d/times.txt"},
       {{"--demo", "demo.json"}, nullptr},
   };
