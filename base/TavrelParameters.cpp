@@ -22,6 +22,15 @@ std::string ProgramPath(const char* ArgV0) {
   return Path;
 }
 
+// Entry 0 the program's path (the executable's file name, else Args[0]), then Args[1 ..].
+void FillParameters(const std::vector<std::string>& Args) {
+  std::unique_ptr<TParameters>& P = ParametersInstance();
+  if (!P) P = std::make_unique<TParameters>();
+  P->Clear();
+  P->Add(ProgramPath(Args.empty() ? nullptr : Args[0].c_str()));
+  for (size_t I = 1; I < Args.size(); ++I) P->Add(Args[I]);
+}
+
 struct TSplitOption {
   std::string Name;
   bool HasArgument = false;
@@ -46,22 +55,16 @@ TSplitOption Split(const std::string& S, size_t Dashes) {
 }  // namespace
 
 TParameters& Parameters() {
-  std::unique_ptr<TParameters>& P = ParametersInstance();
-  if (!P) {
-    P = std::make_unique<TParameters>();
-    const std::vector<std::string> Args = platform::CommandLine();
-    P->Add(ProgramPath(Args.empty() ? nullptr : Args[0].c_str()));
-    for (size_t I = 1; I < Args.size(); ++I) P->Add(Args[I]);
-  }
-  return *P;
+  if (!ParametersInstance()) InitializeParametersFromCommandLine();
+  return *ParametersInstance();
 }
 
+void InitializeParametersFromCommandLine() { FillParameters(platform::CommandLine()); }
+
 void InitializeParameters(int ArgC, const char* const* ArgV) {
-  std::unique_ptr<TParameters>& P = ParametersInstance();
-  if (!P) P = std::make_unique<TParameters>();
-  P->Clear();
-  P->Add(ProgramPath(ArgC > 0 && ArgV ? ArgV[0] : nullptr));
-  for (int I = 1; I < ArgC; ++I) P->Add(ArgV[I] ? ArgV[I] : "");
+  std::vector<std::string> Args;
+  for (int I = 0; I < ArgC && ArgV; ++I) Args.emplace_back(ArgV[I] ? ArgV[I] : "");
+  FillParameters(Args);
 }
 
 void TParameters::ParseOptions(const std::vector<TCommandLineOption>& Options, const TOptionCallback& Callback,

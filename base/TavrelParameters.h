@@ -66,10 +66,15 @@ class TParameters : public TTavrelStringList {
                     bool ParseOnlyKnown);
 };
 
-// The process-wide parameters, created on first use (from /proc/self/cmdline, entry 0 being the
-// executable's file name) unless InitializeParameters came first.
+// The process-wide parameters, created on first use from the process's own command line (as
+// InitializeParametersFromCommandLine) unless one of the two below came first.
 TParameters& Parameters();
-// Fills Parameters with the program's path and ArgV[1 .. ArgC - 1].
+// Fills Parameters with the program's path and its arguments as the system keeps them, each in
+// UTF-8: on Linux /proc/self/cmdline, on Windows the wide command line split by the system's rules
+// (the C runtime's narrow argv holds the arguments in the ANSI code page, which loses every letter
+// it has no byte for). The program's start calls this.
+void InitializeParametersFromCommandLine();
+// Fills Parameters with the program's path and ArgV[1 .. ArgC - 1] (a list given by the caller).
 void InitializeParameters(int ArgC, const char* const* ArgV);
 
 // One help-text entry: two spaces and Name padded to 24 characters (or followed by CR LF and 24

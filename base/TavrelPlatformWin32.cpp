@@ -422,7 +422,13 @@ bool StandardStreamRead(int StreamNumber) {
   const HANDLE Stream = GetStdHandle(StreamNumber == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (!Stream || Stream == INVALID_HANDLE_VALUE) return false;
   const DWORD Type = GetFileType(Stream);
-  return Type == FILE_TYPE_DISK || Type == FILE_TYPE_PIPE || Type == FILE_TYPE_CHAR;
+  if (Type == FILE_TYPE_DISK) {
+    // A file that is no longer there (under wine, the stream that the starting Unix shell closed)
+    // fails even a write of nothing.
+    DWORD Written = 0;
+    return WriteFile(Stream, "", 0, &Written, nullptr) != 0;
+  }
+  return Type == FILE_TYPE_PIPE || Type == FILE_TYPE_CHAR;
 }
 
 void ShowMessageBox(const std::string& Caption, const std::string& Text, bool Warning) {

@@ -47,7 +47,10 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   KeepFreedMemory();
   // Core: the random generator's seed, the program's parameters.
   InitializeTimeUtils();
-  InitializeParameters(ArgC, ArgV);
+  if (ArgV)
+    InitializeParameters(ArgC, ArgV);
+  else
+    InitializeParametersFromCommandLine();
   // A save past the file-size limit is an error that the save reports, not the program's end.
   IgnoreFileSizeLimitSignal();
   // Files: the packed data directory and its index, the file monitor (switched on by the

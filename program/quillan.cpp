@@ -31,10 +31,11 @@ void ProjectInfoInitialize() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   int ExitCode = 0;
   try {
-    TavrelInitialize(argc, argv);
+    // The arguments come from the process's command line, in UTF-8 on every platform.
+    TavrelInitialize();
     // Stopping the program (--help, --version, a refused exception dialog) comes back here, so
     // that everything is finalised in order instead of by exit-time destructors.
     Application().Halt = [](int Code) { throw EApplicationHalt{Code}; };

@@ -1136,6 +1136,13 @@ void TTavrelWindow::DoMove(int32_t NewLeft, int32_t NewTop) {
 }
 
 void TTavrelWindow::DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen) {
+  // The system tells the pointer from the client area's top, the container counts up from its bottom:
+  // the remembered pointer stays over the same pixel (as the top left corner stays put) until the
+  // next motion, instead of standing as far from the new bottom as it stood from the old one.
+  if (FOpenCompleted && ClientHeight != FClientHeight) {
+    const TVector2 P = FContainer->MousePosition();
+    FContainer->StoreMousePosition({P.X, P.Y + static_cast<float>(ClientHeight - FClientHeight)});
+  }
   FClientWidth = ClientWidth;
   FClientHeight = ClientHeight;
   // The pointer may jump relative to the new client area.

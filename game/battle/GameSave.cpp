@@ -76,15 +76,7 @@ std::string SaveFileUrl() { return "tavrel-config:/save.json"; }
 
 bool SaveGameExists() { return UrlIsExistingFile(SaveFileUrl()); }
 
-std::string SaveFileDisplayName() {
-  const std::string Url = SaveFileUrl();
-  try {
-    const std::string FileName = UrlToLocalFilename(ResolveTavrelConfigUrl(Url, false));
-    if (!FileName.empty()) return FileName;
-  } catch (const std::exception&) {
-  }
-  return Url;
-}
+std::string SaveFileDisplayName() { return UrlForDisplay(SaveFileUrl(), true); }
 
 // ---------------------------------------------------------------------------------------------
 // Writing

@@ -34,7 +34,8 @@ inline constexpr int32_t SaveFormatVersion = 1;
 // "tavrel-config:/save.json".
 std::string SaveFileUrl();
 bool SaveGameExists();
-// The saved game's file as the player knows it: its local path, else the URL.
+// The saved game's file as the player reads it: its name, "save.json" (the folder is the
+// configuration folder, the log's).
 std::string SaveFileDisplayName();
 
 // What the battle's look was chosen from, kept in the "view" object ("lookSeed", "time"), so that

@@ -18,7 +18,13 @@ namespace quillan {
 
 using namespace tavrel;
 
+// The current folder; on Windows the configuration folder, the log's (a program under Program Files
+// is started in its own folder, which it cannot write to).
+#if defined(_WIN32)
+std::string BenchReportFile = "tavrel-config:/bench.txt";
+#else
 std::string BenchReportFile = "bench.txt";
+#endif
 
 TBenchState& BenchState() {
   static TBenchState State;

@@ -30,7 +30,7 @@ TBenchState& BenchState();
 // Forgets the options and the frames (the next BenchEnabled reads the options again).
 void ResetBench();
 
-// The report's file, "bench.txt" in the current folder.
+// The report's file, "bench.txt" in the current folder (on Windows in the configuration folder).
 extern std::string BenchReportFile;
 
 // Reads "--bench N" on the first call (30 when N does not parse, 0 when the option is absent or

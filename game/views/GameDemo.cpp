@@ -38,6 +38,9 @@ namespace {
 constexpr int32_t DemoMaxJsonDepth = 64;
 constexpr float DemoDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float DemoClickSeconds = 0.45f;
+// How long a point or click step waits for the camera to bring its target into view.
+constexpr float DemoRevealSeconds = 2.0f;
+constexpr const char* DemoHiddenTarget = "Krok %d: cíl \"%s\" není vidět (mimo obraz nebo pod panelem), přeskakuji";
 constexpr const char* DemoCursorUrl = "tavrel-data:/images/ui/demo_cursor.png";
 constexpr const char* DemoClickUrl = "tavrel-data:/images/ui/demo_click.png";
 
@@ -186,6 +189,7 @@ void TDemoDirector::NextStep() {
   ++FStepIndex;
   FPhase = 0;
   FStepTime = 0;
+  FRevealing = false;
 }
 
 void TDemoDirector::MoveMouse(const TVector2& P) {
@@ -330,6 +334,12 @@ void TDemoDirector::UpdatePointing(const TDemoStep& Step, bool IsClick) {
     if (FStepTime >= FHoldTime) NextStep();
   } else if (FHoldTime >= 0) {
     if (FStepTime >= FHoldTime) {
+      // The camera may have moved since (the computer's turn, a key of the script).
+      if (FHost && !FHost->TargetInView(Step.At)) {
+        LogWrite("Demo", Format(DemoHiddenTarget, FStepIndex, Step.At));
+        NextStep();
+        return;
+      }
       Click();
       FHoldTime = -1;
       FStepTime = 0;
@@ -411,6 +421,16 @@ void TDemoDirector::Update(float SecondsPassed) {
         if (!FHost || !FHost->TargetPosition(Step.At, Target)) {
           LogWrite("Demo", Format("Krok %d: cíl \"%s\" nenalezen, přeskakuji", FStepIndex, Step.At));
           NextStep();
+        } else if (!FHost->TargetInView(Step.At)) {
+          // Out of the picture or under a panel: the camera turns to it first.
+          if (!FRevealing) {
+            FRevealing = true;
+            FStepTime = 0;
+            FHost->BringIntoView(Step.At);
+          } else if (FStepTime >= DemoRevealSeconds) {
+            LogWrite("Demo", Format(DemoHiddenTarget, FStepIndex, Step.At));
+            NextStep();
+          }
         } else {
           FMoveFrom = FCursor;
           FMoveTo = Target;
@@ -531,6 +551,19 @@ bool TViewDemoHost::TargetPosition(const std::string& At, TVector2& ScreenPoint)
   return TargetWorldPoint(At, Point) && ProjectToScreen(Point, ScreenPoint);
 }
 
+bool TViewDemoHost::TargetInView(const std::string& At) {
+  if (At.rfind("button:", 0) == 0 || At.rfind("screen:", 0) == 0) return true;
+  TVector2 P;
+  const TTavrelViewport* VP = View ? View->Viewport() : nullptr;
+  return VP && TargetPosition(At, P) && VP->RenderRectangle().Contains(P) && !View->PointerOverPanel(P);
+}
+
+void TViewDemoHost::BringIntoView(const std::string& At) {
+  TOrbitCamera* C = View ? View->Camera() : nullptr;
+  TVector3 Point;
+  if (C && TargetWorldPoint(At, Point)) C->FocusOn(Point);
+}
+
 bool TViewDemoHost::IsIdle() {
   const TBattle* B = View ? View->Battle() : nullptr;
   if (!B || !B->Started || B->Winner != 0 || B->IsAITurn() || B->AnyUnitBusy()) return false;
@@ -556,6 +589,8 @@ void TViewDemoHost::MoveCamera(const std::string& At, float Dist, float Yaw, flo
 void TViewDemoHost::DemoFinished() {
   LogWrite("Demo", "Scénář dokončen.");
   if (!View) return;
+  // The player sees it too, in the battle's log.
+  View->AddLog("Scénář dokončen.");
   View->SetRecordStopMark(View->RecordDir().empty() ? -1.0f : View->RecordTime());
 }
 

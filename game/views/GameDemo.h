@@ -45,6 +45,11 @@ class TDemoHost {
   virtual void MoveCamera(const std::string& At, float Dist, float Yaw, float Pitch) = 0;
   // Once, after the last step.
   virtual void DemoFinished() = 0;
+  // Whether a click at the target's position reaches the target: a target of the world must lie on
+  // the map, under no panel (a click there would press the panel's button); the others always do.
+  virtual bool TargetInView(const std::string& At) { return true; }
+  // Turns the camera to a target of the world, as a player would before clicking it.
+  virtual void BringIntoView(const std::string& At) {}
 };
 
 // The battle view as the demo's host.
@@ -57,6 +62,8 @@ class TViewDemoHost : public TDemoHost {
   bool IsFinished() override;
   void MoveCamera(const std::string& At, float Dist, float Yaw, float Pitch) override;
   void DemoFinished() override;
+  bool TargetInView(const std::string& At) override;
+  void BringIntoView(const std::string& At) override;
 
   // The world point of a target of the world ("unit:", "enemy", "cell:", "rel:", "near:").
   bool TargetWorldPoint(const std::string& At, tavrel::TVector3& Point) const;
@@ -153,6 +160,8 @@ class TDemoDirector : public tavrel::TComponent {
   bool FInjecting = false;
   bool FRetired = false;
   bool FBusy = false;
+  // A point or click step waits for the camera to bring its target into view.
+  bool FRevealing = false;
 };
 
 }  // namespace quillan

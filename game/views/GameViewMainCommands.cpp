@@ -370,6 +370,13 @@ bool TViewMain::CommandKeyPress(const TInputPressRelease& E) {
     RefreshLootPanel();
     return true;
   }
+  // A choice panel (feints, aimed shot) closes before the action mode or the selection goes.
+  if (E.IsKey(keyEscape) && FHud && (FHud->FeintMenuShown || FHud->AimPanelShown)) {
+    FHud->HideFeintMenu();
+    FHud->HideAimPanel();
+    RefreshTexts();
+    return true;
+  }
   if (E.IsKey(keyF) || E.IsKey(keyO) || E.IsKey(keyY)) {
     RunCommand(E.IsKey(keyF) ? "loot" : E.IsKey(keyO) ? "search" : "feint");
     return true;

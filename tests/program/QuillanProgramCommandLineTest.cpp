@@ -10,12 +10,14 @@
 #include <windows.h>
 
 #include "base/TavrelWin32.h"
+#include "WineTestUtils.h"
 #endif
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,63 +69,91 @@ TEST(QuillanProgramCommandLine, HelpAndVersionEndWithExitCodeZeroWithAndWithoutA
 }
 
 #if defined(_WIN32)
-// Started as from the desktop (no standard handles: its output goes nowhere), the windowed
-// program shows its help in a message box captioned "Information"; its OK ends the program with
-// exit code 0. (With its output sent to a file or a pipe it writes the help there, as the test
-// above shows.)
-TEST(QuillanProgramCommandLine, TheWindowedProgramWithoutOutputShowsItsHelpInAMessageBox) {
-  TTempDir Dir;
-  std::wstring Line = L"\"" + Utf8ToWide(QUILLAN_PROGRAM) + L"\" --help";
-  STARTUPINFOW Startup{};
-  Startup.cb = sizeof(Startup);
-  Startup.dwFlags = STARTF_USESTDHANDLES;  // all three none
-  PROCESS_INFORMATION Process{};
-  // Its log into the test's folder, not the user's.
-  const std::wstring Folder = Utf8ToWide(Dir.Path());
-  ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", Folder.c_str()));
-  const BOOL Started = CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
-                                      &Startup, &Process);
-  SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
-  ASSERT_TRUE(Started) << GetLastError();
-  CloseHandle(Process.hThread);
+// The message box captioned "Information" that a process shows (Pid), or under wine any process of
+// the wine prefix (Pid 0: a program that a Unix shell started has no process id of ours); null
+// while there is none.
+HWND InformationBox(DWORD Pid) {
   struct TFind {
     DWORD Pid;
     HWND Box = nullptr;
-  } Find{Process.dwProcessId};
-  for (const ULONGLONG End = GetTickCount64() + 60000; !Find.Box && GetTickCount64() < End; Sleep(50)) {
-    if (WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0) break;
-    EnumWindows(
-        [](HWND W, LPARAM Data) -> BOOL {
-          auto& F = *reinterpret_cast<TFind*>(Data);
-          DWORD Pid = 0;
-          GetWindowThreadProcessId(W, &Pid);
-          wchar_t Class[16] = {}, Caption[32] = {};
-          GetClassNameW(W, Class, 16);
-          GetWindowTextW(W, Caption, 32);
-          if (Pid == F.Pid && std::wstring(Class) == L"#32770" && std::wstring(Caption) == L"Information") {
-            F.Box = W;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&Find));
+  } Find{Pid};
+  EnumWindows(
+      [](HWND W, LPARAM Data) -> BOOL {
+        auto& F = *reinterpret_cast<TFind*>(Data);
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(W, &Owner);
+        wchar_t Class[16] = {}, Caption[32] = {};
+        GetClassNameW(W, Class, 16);
+        GetWindowTextW(W, Caption, 32);
+        if ((F.Pid == 0 || Owner == F.Pid) && std::wstring(Class) == L"#32770" &&
+            std::wstring(Caption) == L"Information") {
+          F.Box = W;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Find));
+  return Find.Box;
+}
+
+// Started where its output goes nowhere, the windowed program shows its help in a message box
+// captioned "Information"; its OK ends the program with exit code 0 (with its output sent to a file
+// or a pipe it writes the help there, as the test above shows). Nowhere: no standard handles (as
+// from the desktop), and under wine a standard output that the Unix shell starting it has closed
+// (wine hands the program a handle of a file that is not there).
+TEST(QuillanProgramCommandLine, TheWindowedProgramWithoutOutputShowsItsHelpInAMessageBox) {
+  for (const bool FromUnixShell : {false, true}) {
+    SCOPED_TRACE(FromUnixShell ? "standard output closed by a Unix shell" : "no standard handles");
+    if (FromUnixShell && !RunningUnderWine()) continue;
+    TTempDir Dir;
+    // Its log into the test's folder, not the user's.
+    const std::wstring Folder = Utf8ToWide(Dir.Path());
+    std::unique_ptr<TUnixShellCommand> Shell;
+    PROCESS_INFORMATION Process{};
+    if (FromUnixShell) {
+      Shell = std::make_unique<TUnixShellCommand>(
+          "cd " + ShellQuoted(UnixFileName(Dir.Path())) + " && LOCALAPPDATA=" + ShellQuoted(Dir.Path()) + " bash " +
+          ShellQuoted(UnixFileName(std::string(TAVREL_SOURCE_DIR) + "/tools/wine-run")) + " " +
+          ShellQuoted(UnixFileName(QUILLAN_PROGRAM)) + " --help >&-");
+      ASSERT_TRUE(Shell->Started());
+    } else {
+      std::wstring Line = L"\"" + Utf8ToWide(QUILLAN_PROGRAM) + L"\" --help";
+      STARTUPINFOW Startup{};
+      Startup.cb = sizeof(Startup);
+      Startup.dwFlags = STARTF_USESTDHANDLES;  // all three none
+      ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", Folder.c_str()));
+      const BOOL Started = CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
+                                          &Startup, &Process);
+      SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+      ASSERT_TRUE(Started) << GetLastError();
+      CloseHandle(Process.hThread);
+    }
+    const auto Ended = [&] {
+      return Shell ? Shell->Ended() : WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0;
+    };
+    HWND Box = nullptr;
+    for (const ULONGLONG End = GetTickCount64() + 60000; !Box && !Ended() && GetTickCount64() < End; Sleep(50))
+      Box = InformationBox(Shell ? 0 : Process.dwProcessId);
+    std::string Text;
+    if (Box) {
+      wchar_t Buffer[4096] = {};
+      GetDlgItemTextW(Box, 0xFFFF, Buffer, 4096);  // the message box's text
+      Text = WideToUtf8(Buffer);
+      PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    }
+    int Code = -1;
+    if (Shell) {
+      Code = Shell->Wait(30000);
+    } else {
+      if (WaitForSingleObject(Process.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(Process.hProcess, 1);
+      DWORD Exit = 1;
+      if (GetExitCodeProcess(Process.hProcess, &Exit)) Code = static_cast<int>(Exit);
+      CloseHandle(Process.hProcess);
+    }
+    ASSERT_NE(Box, nullptr) << "no message box \"Information\"";
+    EXPECT_EQ(Text.rfind("quillan\r\n\r\nAvailable command-line options:\r\n", 0), 0u) << Text;
+    EXPECT_EQ(Code, 0);
   }
-  std::string Text;
-  if (Find.Box) {
-    wchar_t Buffer[4096] = {};
-    GetDlgItemTextW(Find.Box, 0xFFFF, Buffer, 4096);  // the message box's text
-    Text = WideToUtf8(Buffer);
-    PostMessageW(Find.Box, WM_COMMAND, IDOK, 0);
-  }
-  const bool Ended = WaitForSingleObject(Process.hProcess, 30000) == WAIT_OBJECT_0;
-  if (!Ended) TerminateProcess(Process.hProcess, 1);
-  DWORD Code = 1;
-  GetExitCodeProcess(Process.hProcess, &Code);
-  CloseHandle(Process.hProcess);
-  ASSERT_NE(Find.Box, nullptr) << "no message box \"Information\"";
-  EXPECT_EQ(Text.rfind("quillan\r\n\r\nAvailable command-line options:\r\n", 0), 0u) << Text;
-  EXPECT_TRUE(Ended);
-  EXPECT_EQ(Code, 0u);
 }
 #endif
 
@@ -170,6 +200,58 @@ TEST(QuillanProgramCommandLine, AMapThatCannotBeReadEndsARunWithoutADisplayWithA
   if (!HaveXvfb) GTEST_SKIP() << NoXvfb << ": the run with a display was left out";
 }
 
+// Every argument reaches the game whole, Czech letters too (on Windows the system keeps the command
+// line in UTF-16, of which the C runtime's narrow arguments lose every letter outside the ANSI code
+// page): a map, a dumped first state and a saved game, each in a folder with Czech letters.
+TEST(QuillanProgramCommandLine, CzechLettersInArgumentsReachTheGame) {
+  std::string Reason;
+  if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+#if defined(_WIN32)
+  const std::string Folder = "zkoušky\\";
+#else
+  const std::string Folder = "zkoušky/";
+#endif
+  const std::string Empty = Folder + "prázdná.txt", Saved = Folder + "uložená hra.json";
+  const std::string Again = Folder + "znovu uložená.json";
+  TTempDir Dir;
+  ASSERT_TRUE(tavrel::testing::MakeDir(Dir / "zkoušky"));
+  WriteFile(Dir / "zkoušky/prázdná.txt", "");
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::vector<std::string> Said;  // each in the output
+    const char* Written;           // a file in the test's folder, or nullptr
+  } Cases[] = {
+      {"--map",
+       {"--map", Empty, "--screenshot", "shot.png"},
+       1,
+       {"Mapu „" + Empty + "“ nelze načíst: soubor neobsahuje žádné pole mapy"},
+       nullptr},
+      {"--dump-save",
+       {"--gen", "--gen-seed", "5", "--gen-size", "16x12", "--geometry", "320x180", "--dump-save", Saved},
+       0,
+       {"Výchozí stav uložen do " + Saved},
+       "zkoušky/uložená hra.json"},
+      // (After the run above, which wrote the saved game.)
+      {"--load",
+       {"--load", Saved, "--geometry", "320x180", "--dump-save", Again},
+       0,
+       {"Hra načtena", "Výchozí stav uložen do " + Again},
+       "zkoušky/znovu uložená.json"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TProgramRun R = RunQuillan(Dir.Path(), C.Arguments, NoBus, 300);
+    EXPECT_EQ(R.ExitCode, C.ExitCode) << R.Output;
+    for (const std::string& S : C.Said) EXPECT_NE(R.Output.find(S), std::string::npos) << S << "\n" << R.Output;
+    EXPECT_EQ(R.Output.find("Načtení selhalo"), std::string::npos) << R.Output;
+    if (C.Written) {
+      EXPECT_TRUE(std::filesystem::exists(TestPath(Dir / C.Written))) << C.Written;
+    }
+  }
+}
+
 // Every option that ends a run by itself ends it also without a map or a display: the battle view
 // plays the default battle instead of the menu waiting for a player.
 TEST(QuillanProgramCommandLine, EveryRunThatEndsByItselfEndsWithoutAMap) {
@@ -182,7 +264,7 @@ TEST(QuillanProgramCommandLine, EveryRunThatEndsByItselfEndsWithoutAMap) {
       {{"--screenshot-loading", "l.png"}, "l.png"},
       {{"--screenshot-result", "r.png"}, "r.png"},
       {{"--dump-save", "s.json"}, "s.json"},
-      {{"--bench", "1", "--no-vsync"}, "bench.txt"},
+      {{"--bench", "1", "--no-vsync"}, BenchReportOfRun},
       {{"--record", "d", "--record-seconds", "0.2"}, "d/times.txt"},
       {{"--demo", "demo.json"}, nullptr},
   };

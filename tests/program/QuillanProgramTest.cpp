@@ -61,7 +61,7 @@ TEST_F(QuillanProgram, BenchWritesItsReportAndExits) {
   const TProgramRun R = RunQuillan(Dir.Path(), With(SmallBattle, {"--bench", "3", "--no-vsync"}),
                                    {{"QUILLAN_RANDOM_SEED", "7"}}, 600);
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  const std::vector<std::string> Lines = ProgramLines(tavrel::testing::ReadFile(Dir / "bench.txt"));
+  const std::vector<std::string> Lines = ProgramLines(tavrel::testing::ReadFile(Dir / BenchReportOfRun));
   ASSERT_GE(Lines.size(), 2u);
   int Frames = 0;
   ASSERT_EQ(std::sscanf(Lines[0].c_str(), "BENCH snímků %d za ", &Frames), 1) << Lines[0];

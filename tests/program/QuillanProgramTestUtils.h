@@ -121,6 +121,14 @@ inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int TimeLim
 
 #endif
 
+// Where a run's "--bench" report lands, relative to the run's folder: there, and on Windows in the
+// configuration folder (the run's LOCALAPPDATA is its "config").
+#if defined(_WIN32)
+inline constexpr const char* BenchReportOfRun = "config/quillan/bench.txt";
+#else
+inline constexpr const char* BenchReportOfRun = "bench.txt";
+#endif
+
 inline TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
                               const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds,
                               const std::vector<std::string>& Launcher = {}) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/LogTestUtils.h"
@@ -94,6 +95,23 @@ TEST_F(WindowInput, MouseButtonsWheelAndMotionReachTheContainer) {
   };
   EXPECT_EQ(Log.Lines, Expected);
   W.Controls().Remove(&Log);
+}
+
+// The system tells the pointer from the client area's top, the container counts up from its
+// bottom: after a new height (and no motion) the remembered pointer is over the same pixel.
+TEST_F(WindowInput, AResizeKeepsThePointerOverTheSamePixel) {
+  TTavrelWindow W;
+  W.SetWidth(400);
+  W.SetHeight(300);
+  W.Open();
+  W.DoMotion(InputMotion({0, 0}, {50, 200}, {}, 0));
+  W.Container().FlushMotion();
+  ASSERT_EQ(W.Container().MousePosition().Y, 200);
+  for (const auto& [Height, Y] : {std::pair{250, 150.0f}, std::pair{400, 300.0f}, std::pair{400, 300.0f}}) {
+    W.DoResize(500, Height, false);
+    EXPECT_EQ(W.Container().MousePosition().X, 50) << Height;
+    EXPECT_EQ(W.Container().MousePosition().Y, Y) << Height;
+  }
 }
 
 TEST_F(WindowInput, ReleaseAllKeysAndMouseEmptiesThePressedRecords) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -287,7 +288,14 @@ class TScriptedDemoHost : public TDemoHost {
     Calls.push_back(Format("camera %s %g %g %g", At, Dist, Yaw, Pitch));
   }
   void DemoFinished() override { Calls.push_back("finished"); }
+  // Targets under a panel: those of Revealed come into view when the camera turns to them.
+  bool TargetInView(const std::string& At) override { return std::find(Hidden.begin(), Hidden.end(), At) == Hidden.end(); }
+  void BringIntoView(const std::string& At) override {
+    Calls.push_back("reveal " + At);
+    if (std::find(Revealed.begin(), Revealed.end(), At) != Revealed.end()) std::erase(Hidden, At);
+  }
   std::vector<std::pair<std::string, TVector2>> Targets;
+  std::vector<std::string> Hidden, Revealed;
   bool Idle = false, Over = false;
   std::vector<std::string> Calls;
 };
@@ -415,6 +423,36 @@ TEST_F(GameDemoDirector, ClicksAfterTravelAndHold) {
   Run(0.15f);
   EXPECT_FALSE(D.ClickImage()->Exists());
   EXPECT_FALSE(D.Injecting());
+}
+
+// A target out of the picture or under a panel: the camera turns to it before the cursor travels;
+// one that stays hidden, or hides again before the click, is skipped with a message and never
+// clicked where the panel is.
+TEST_F(GameDemoDirector, HiddenTargetsAreBroughtIntoViewOrSkipped) {
+  Host.Targets = {{"t", {100, 700}}, {"u", {200, 100}}};
+  Host.Hidden = {"t", "u"};
+  Host.Revealed = {"t"};
+  TDemoDirector& D = Make(R"([{"do":"click","at":"t","s":0.2,"hold":0.1,"after":0.1},{"do":"click","at":"u"},
+                              {"do":"click","at":"t","s":0.2,"hold":0.5},{"do":"wait","s":5}])");
+  Run(0.7f);
+  ASSERT_EQ(Recorder.Clicks.size(), 1u);
+  EXPECT_FLOAT_EQ(Recorder.Clicks[0].X, 100);
+  EXPECT_EQ(D.StepIndex(), 1);
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"reveal t", "reveal u"}));
+  // "u" stays hidden: skipped two seconds later, without a click.
+  Run(1.8f);
+  EXPECT_EQ(D.StepIndex(), 1);
+  Run(0.2f);
+  EXPECT_EQ(D.StepIndex(), 2);
+  EXPECT_EQ(Log.CountContaining("Demo: Krok 1: cíl \"u\" není vidět (mimo obraz nebo pod panelem), přeskakuji"), 1);
+  // "t" hides while the cursor rests on it: no click.
+  Run(0.3f);
+  EXPECT_EQ(D.Phase(), 2);
+  Host.Hidden = {"t"};
+  Run(0.5f);
+  EXPECT_EQ(D.StepIndex(), 3);
+  EXPECT_EQ(Recorder.Clicks.size(), 1u);
+  EXPECT_EQ(Log.CountContaining("Demo: Krok 2: cíl \"t\" není vidět (mimo obraz nebo pod panelem), přeskakuji"), 1);
 }
 
 TEST_F(GameDemoDirector, KeysCaptionsCameraAndIdle) {
@@ -683,6 +721,59 @@ TEST_F(GameAutomationView, TheDemoTakesTheInputAndResolvesTargets) {
   EXPECT_FALSE(H.IsFinished());
 }
 
+// A cell under the HUD is brought into view before the click, which then reaches the map: the
+// cursor clicks the cell itself, not the button ("throw") that first lay over it.
+TEST_F(GameAutomationView, ACellUnderTheHudIsBroughtIntoViewBeforeTheClick) {
+  TAutomationClockScope Clock;
+  const auto Frames = [](int32_t N) {
+    for (int32_t I = 0; I < N; ++I) {
+      AdvanceAutomationClock(1.0 / 30);
+      Application().MainWindow()->UpdateFrame();
+    }
+  };
+  // The first battle finds such a cell and brings it into view by hand; the second clicks it.
+  std::string At;
+  int32_t CX = -1, CY = -1;
+  {
+    TViewMain& V = StartBattle({});
+    TViewDemoHost Host(&V);
+    Frames(60);  // the camera settles on its first place
+    TFloatRectangle Button;
+    ASSERT_TRUE(V.Hud()->FindButtonRect("throw", Button));
+    for (int32_t Y = 0; Y < V.Map()->Height && At.empty(); ++Y)
+      for (int32_t X = 0; X < V.Map()->Width && At.empty(); ++X) {
+        TVector2 P;
+        if (Host.ProjectToScreen(GridToWorld(X, Y, 0), P) && Button.Contains(P)) {
+          At = Format("cell:%d,%d", X, Y);
+          CX = X;
+          CY = Y;
+        }
+      }
+    ASSERT_FALSE(At.empty());
+    EXPECT_FALSE(Host.TargetInView(At));
+    EXPECT_TRUE(Host.TargetInView("button:throw"));
+    Host.BringIntoView(At);
+    Frames(60);
+    EXPECT_TRUE(Host.TargetInView(At)) << At;
+  }
+  TearDown();
+  SetUp();
+  tavrel::testing::TLogLines Log;
+  TViewMain& V = StartBattle({"--demo", Script(R"([{"do":"click","at":")" + At + R"("},{"do":"wait","s":1000}])")});
+  ASSERT_NE(V.DemoHost(), nullptr);
+  EXPECT_FALSE(V.DemoHost()->TargetInView(At)) << At;
+  for (int32_t I = 0; I < 300 && V.DemoDirector()->StepIndex() == 0; ++I) Frames(1);
+  EXPECT_EQ(V.DemoDirector()->StepIndex(), 1);
+  // The cursor stays where it clicked.
+  const TVector2 Clicked = V.DemoDirector()->Cursor();
+  EXPECT_FALSE(V.PointerOverPanel(Clicked));
+  int32_t X = -1, Y = -1, F = -1;
+  EXPECT_TRUE(V.PickCell(Clicked, X, Y, F));
+  EXPECT_EQ(std::vector<int32_t>({X, Y, F}), std::vector<int32_t>({CX, CY, 0}));
+  EXPECT_EQ(V.Battle()->ActionMode, 0);
+  EXPECT_EQ(Log.CountContaining("není vidět"), 0);
+}
+
 TEST_F(GameAutomationView, InjectedKeysActAndTheScriptEndsTheInputForGood) {
   {
     TViewMain& V = StartBattle({"--demo", Script(R"([{"do":"key","key":"escape","hold":0.01}])")});
@@ -694,6 +785,8 @@ TEST_F(GameAutomationView, InjectedKeysActAndTheScriptEndsTheInputForGood) {
       Application().MainWindow()->UpdateFrame();
     }
     EXPECT_TRUE(V.DemoDirector()->Finished());
+    // The player sees that the script has ended, in the battle's log.
+    EXPECT_NE(V.Hud()->LogText.find("Scénář dokončen."), std::string::npos) << V.Hud()->LogText;
     // After the script real input still counts for nothing: Ctrl+Q would quit.
     EXPECT_TRUE(V.Press(InputKey({0, 0}, keyQ, "", {mkCtrl})));
     EXPECT_FALSE(Application().Terminated());

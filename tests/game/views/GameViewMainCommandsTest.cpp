@@ -103,9 +103,8 @@ TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
   EXPECT_FALSE(SaveGameExists());
   EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
   EXPECT_TRUE(SaveGameExists());
-  // The player sees where the file is, not the program's own URL of it.
-  const std::string SaveName = tavrel::testing::SystemFileName(Data.Path() + "/config/save.json");
-  EXPECT_TRUE(LogHas("Hra uložena (" + SaveName + ")."));
+  // The player reads the file's name, neither the program's own URL of it nor a long path.
+  EXPECT_TRUE(LogHas("Hra uložena (save.json)."));
   EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
   EXPECT_GE(V.LoadingStep(), 0);
   FinishLoading();
@@ -209,6 +208,32 @@ TEST_F(GameViewMainCommands, ThePanelsKeys) {
   ASSERT_TRUE(V.InventoryPanel()->Shown);
   EXPECT_TRUE(Key(keyEnter));
   EXPECT_TRUE(B.IsDone(U));
+}
+
+// Escape closes an open choice panel (feints, aimed shot) and nothing more; with none open it
+// leaves the action mode, then the selection.
+TEST_F(GameViewMainCommands, EscapeClosesAChoicePanelFirst) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  THud& H = *V.Hud();
+  TTacticalUnit* U = B.Selected;
+  ASSERT_NE(U, nullptr);
+  for (const TKey Panel : {keyY, keyM}) {
+    SCOPED_TRACE(int(Panel));
+    EXPECT_TRUE(Press(key1));
+    EXPECT_TRUE(Press(Panel));
+    ASSERT_TRUE(H.FeintMenuShown || H.AimPanelShown);
+    EXPECT_TRUE(Press(keyEscape));
+    EXPECT_FALSE(H.FeintMenuShown || H.AimPanelShown);
+    EXPECT_FALSE(H.FeintPanel->Exists() || H.AimPanel->Exists());
+    EXPECT_EQ(B.ActionMode, 1);
+    EXPECT_EQ(B.Selected, U);
+    EXPECT_TRUE(Press(keyEscape));
+    EXPECT_EQ(B.ActionMode, 0);
+    EXPECT_EQ(B.Selected, U);
+  }
+  EXPECT_TRUE(Press(keyEscape));
+  EXPECT_EQ(B.Selected, nullptr);
 }
 
 // The map under an open loot or inventory panel is not under the pointer: no cell is hovered,

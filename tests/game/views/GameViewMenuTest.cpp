@@ -271,8 +271,7 @@ TEST_F(GameViewMenu, ASavedGameCanBeLoaded) {
   tavrel::testing::WriteFile(Config / "save.json", "{\"version\": 1, \"map\": [");
   TViewMenu& V = StartMenu();
   ASSERT_TRUE(V.LoadButton()->Enabled());
-  EXPECT_EQ(V.InfoLabel()->Caption(),
-            "Uložená hra: " + tavrel::testing::SystemFileName(Config / "save.json") + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)");
+  EXPECT_EQ(V.InfoLabel()->Caption(), "Uložená hra: save.json   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)");
   StartOptions().GeneratedMap = std::make_unique<TTavrelStringList>();
   Click(V.LoadButton());
   EXPECT_EQ(Front(), ViewMenu);
