@@ -289,7 +289,7 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   SelectUnit(Select ? Select : CurrentUnit);
 
   if (CurrentUnit)
-    Log(Format("Hra načtena: kolo %d, na řadě %s.", Turn, CurrentUnit->Name));
+    Log(Format("Hra načtena: kolo %d, na řadě %s.", Turn, CurrentUnit->DisplayName()));
   else
     Log(Format("Hra načtena: kolo %d.", Turn));
   NotifyChanged();

@@ -176,7 +176,7 @@ void TBattle::TurnUnitTowardCell(TTacticalUnit* Unit, int32_t X, int32_t Y) {
   const int32_t Cost = TurnCostToward(Unit, X, Y);
   if (Cost > 0) {
     if (Unit->Character) Unit->Character->SpendAbp(Cost);
-    Log(Format("%s se otáčí k cíli (−%d ABP).", Unit->Name, Cost));
+    Log(Format("%s se otáčí k cíli (−%d ABP).", Unit->DisplayName(), Cost));
   }
   if (X != Unit->X || Y != Unit->Y) Unit->SetFacing(DirectionBetween(Unit->X, Unit->Y, X, Y));
   if (Cost > 0) UpdateVision();

@@ -303,8 +303,9 @@ TEST(GameBattleUpdate, SameBattleOf2000FramesForASeed) {
   const std::string Text = ScriptedBattleText(41);
   EXPECT_EQ(ScriptedBattleText(41), Text);
   EXPECT_NE(ScriptedBattleText(42), Text);
-  for (const char* Seen : {"Modří 1 jde na [3,1].", "Modří 1 prohledává okolí", "Modří 1 otevírá: Bedna.",
-                           "Modří 1 otevírá dveře [5,2].", "Označena celá družina (3).", "Boj zahájen ručně", "Reakční palba: "})
+  // Modří 1 by her name.
+  for (const char* Seen : {"Jana jde na [3,1].", "Jana prohledává okolí", "Jana otevírá: Bedna.", "Jana otevírá dveře [5,2].",
+                           "Označena celá družina (3).", "Boj zahájen ručně", "Reakční palba: "})
     EXPECT_NE(Text.find(Seen), std::string::npos) << Seen;
   tavrel::testing::TTempDir Dir;
   const std::string Out = Dir / "frames.txt";
