@@ -343,8 +343,12 @@ TEST(QuillanProgramPlay, AGameThroughTheWindowIsSavedAndLoadedAgain) {
                                            "," + std::to_string(U.at("y").get<int>()) + "]");
   EXPECT_NE(std::find(Cells.begin(), Cells.end(), "Modří 1 [18,4]"), Cells.end()) << ::testing::PrintToString(Cells);
   EXPECT_NE(std::find(Cells.begin(), Cells.end(), "Modří 2 [20,5]"), Cells.end()) << ::testing::PrintToString(Cells);
-  const std::string Loaded = "Battle: Hra načtena: kolo " + std::to_string(Battle.at("turn").get<int>()) +
-                             ", na řadě " + Battle.at("currentUnit").get<std::string>() + ".";
+  // The unit on turn by its character's name, as every line names it.
+  std::string OnTurn;
+  for (const nlohmann::json& U : A.at("units"))
+    if (U.at("name") == Battle.at("currentUnit")) OnTurn = U.at("character").at("name").get<std::string>();
+  const std::string Loaded =
+      "Battle: Hra načtena: kolo " + std::to_string(Battle.at("turn").get<int>()) + ", na řadě " + OnTurn + ".";
 
   const std::vector<TStep> SecondRun = {
       {"the menu's \"Načíst uloženou hru\"", {Click(866, 770)}, Loaded},
