@@ -298,7 +298,7 @@ std::string TBattle::UnitDetailsText(const TTacticalUnit& Unit) const {
   if (!Unit.Character) return std::string();
   const TCharacter& C = *Unit.Character;
   std::string R = Format("FBU %d/%d (%s)  PBU %d/%d  náklad %.1f/%.0f kg  štěstí %d/%d", C.Fbu, C.MaxFbu,
-                         FatigueNames[static_cast<size_t>(std::clamp(C.FatigueLevel(), 0, 2))], C.Pbu, C.MaxPbu,
+                         FatigueName(&C, C.FatigueLevel()), C.Pbu, C.MaxPbu,
                          C.CarriedWeight(), C.LightLoadLimit(), C.Luck, C.LuckMax);
   const int32_t Load = C.LoadLevel();
   if (Load == 1) R += ByGender(&C, " (přetížen: unavený)", " (přetížena: unavená)");

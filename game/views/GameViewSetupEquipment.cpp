@@ -334,7 +334,7 @@ void TViewSetup::RefreshDoll() {
   }
   if (FLoadLabel)
     FLoadLabel->SetCaption(Format("Zatížení %.1f / %.0f kg (%.0f %%)  ·  maximum %.0f kg  ·  %s", Carried, Light,
-                                  Carried * 100 / std::max(Light, 1.0), Heavy, FatigueNames[static_cast<size_t>(Band)]));
+                                  Carried * 100 / std::max(Light, 1.0), Heavy, FatigueName(M, Band)));
 }
 
 void TViewSetup::TwoHandClick(TObject*) {
