@@ -127,6 +127,49 @@ TTavrelWindow& CreateMainWindow() {
   return *S.MainWindow;
 }
 
+std::string ConfigFolderProblem(const std::string& Folder) {
+  // The nearest of the folder and the folders above it that exists: a plain file there is what
+  // keeps the folder from being made.
+  std::string Blocking, Path = WithoutTrailingPathDelimiter(Folder);
+  for (int32_t Depth = 0; Depth < 64 && !Path.empty(); ++Depth) {
+    TUrlExistence Exists = uxUnknown;
+    try {
+      Exists = UriExists(FilenameToFileUrl(Path));
+    } catch (const std::exception&) {
+    }
+    if (Exists == uxFile) Blocking = Path;
+    if (Exists != uxMissing) break;
+    const std::string Parent = WithoutTrailingPathDelimiter(Path.substr(0, Path.size() - BareFileName(Path).size()));
+    if (Parent.size() >= Path.size()) break;
+    Path = Parent;
+  }
+  const std::string What = Blocking.empty() ? std::string() : ": „" + Blocking + "“ je soubor, ne složka";
+  return "Složku nastavení „" + Folder + "“ nelze vytvořit" + What +
+         ". Quillan do ní ukládá svůj záznam a uložené hry.";
+}
+
+void StartGameLog() {
+  try {
+    LogStart();
+  } catch (const Exception& E) {
+    // The log's own message names the folder: "Cannot create directory for config file: "…"".
+    const std::string& Message = E.Message();
+    const size_t Open = Message.find('"'), Close = Message.rfind('"');
+    if (Message.rfind("Cannot create directory for config file", 0) != 0 || Open == std::string::npos ||
+        Close <= Open)
+      throw;
+    throw EShortErrorMessage(ConfigFolderProblem(Message.substr(Open + 1, Close - Open - 1)));
+  }
+  if (LogInitialized() || LogRingCount() == 0) return;
+  // The log file could not be made (the log's warning waits in its ring).
+  std::string File = LogFileName();
+  try {
+    if (File.empty()) File = LogConfigDirectory() + ApplicationName() + ".log";
+  } catch (const std::exception&) {
+  }
+  ShowWarning("Záznam hry nelze zapsat do souboru „" + File + "“; hra poběží bez záznamu.");
+}
+
 void StartupUnitInit() {
   LogStart();
   SetApplicationName("quillan");
