@@ -148,25 +148,29 @@ std::string ConfigFolderProblem(const std::string& Folder) {
          ". Quillan do ní ukládá svůj záznam a uložené hry.";
 }
 
+namespace {
+
+// The name in the double quotes of an engine message ("Cannot create log file "…""), or empty.
+std::string QuotedName(const std::string& Message) {
+  const size_t Open = Message.find('"'), Close = Message.rfind('"');
+  return Open == std::string::npos || Close <= Open ? std::string() : Message.substr(Open + 1, Close - Open - 1);
+}
+
+}  // namespace
+
 void StartGameLog() {
   try {
     LogStart();
   } catch (const Exception& E) {
     // The log's own message names the folder: "Cannot create directory for config file: "…"".
-    const std::string& Message = E.Message();
-    const size_t Open = Message.find('"'), Close = Message.rfind('"');
-    if (Message.rfind("Cannot create directory for config file", 0) != 0 || Open == std::string::npos ||
-        Close <= Open)
-      throw;
-    throw EShortErrorMessage(ConfigFolderProblem(Message.substr(Open + 1, Close - Open - 1)));
+    const std::string Folder = QuotedName(E.Message());
+    if (E.Message().rfind("Cannot create directory for config file", 0) != 0 || Folder.empty()) throw;
+    throw EShortErrorMessage(ConfigFolderProblem(Folder));
   }
   if (LogInitialized() || LogRingCount() == 0) return;
-  // The log file could not be made (the log's warning waits in its ring).
-  std::string File = LogFileName();
-  try {
-    if (File.empty()) File = LogConfigDirectory() + ApplicationName() + ".log";
-  } catch (const std::exception&) {
-  }
+  // The log file could not be made: the log's warning, which names it, waits in its ring.
+  std::string File = QuotedName(LogRingLine(0));
+  if (File.empty()) File = LogFileName();
   ShowWarning("Záznam hry nelze zapsat do souboru „" + File + "“; hra poběží bez záznamu.");
 }
 
