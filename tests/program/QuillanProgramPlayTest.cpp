@@ -320,11 +320,12 @@ TEST(QuillanProgramPlay, AGameThroughTheWindowIsSavedAndLoadedAgain) {
       {"the team's set-up and its Enter (\"Do boje!\")", {Click(352, 712), Keys("Return")},
        "Setup: Do boje: 3 postavy, éra fantasy, mapa 5"},
       // (While the battle loads, the clicks are dropped.)
-      {"a walk of the selected unit", {Click(640, 470)}, "Battle: Modří 1 jde na [18,4].", 3},
+      // (Modří 1 is Ťapka, Modří 2 Brunna: the lines name the units by their characters' names.)
+      {"a walk of the selected unit", {Click(640, 470)}, "Battle: Ťapka jde na [18,4].", 3},
       {"the combat begun by hand (F9, not while a unit walks)", {Keys("F9")},
        "Battle: Boj zahájen ručně: váš tým jedná první.", 4, 60, "Battle: Boj ukončen"},
       {"the next unit (Tab: the camera turns to it), a click on it and on a cell",
-       {Keys("Tab"), Pause(1.5), Click(800, 450), Click(700, 520)}, "Battle: Modří 2: pohyb na [20,5] ", 4},
+       {Keys("Tab"), Pause(1.5), Click(800, 450), Click(700, 520)}, "Battle: Brunna: pohyb na [20,5] ", 4},
       {"the unit's turn ended (Enter, not while it walks)", {Keys("Return")}, "Battle: Na řadě: Ťapka (Modří, ABP 5).", 4},
       {"the game saved (Ctrl+S)", {Keys("ctrl+s")}, Saved, 4},
   };
