@@ -45,12 +45,6 @@ struct TNamedBattle {
   TBattleDriver D;
 };
 
-size_t Starting(const Lines& L, const std::string& Prefix) {
-  size_t N = 0;
-  for (const std::string& S : L) N += S.rfind(Prefix, 0) == 0 ? 1 : 0;
-  return N;
-}
-
 TEST(GameBattleNames, EveryLineNamesAUnitByItsCharactersName) {
   struct TCase {
     const char* What;
@@ -111,7 +105,7 @@ TEST(GameBattleNames, EveryLineNamesAUnitByItsCharactersName) {
     const size_t From = N.D.Mark();
     C.Act(N);
     const Lines L = N.D.Since(From);
-    EXPECT_EQ(Starting(L, C.Line), 1u) << ::testing::PrintToString(L);
+    EXPECT_EQ(test::LinesStarting(L, C.Line), 1u) << ::testing::PrintToString(L);
     for (const std::string& Line : L) {
       EXPECT_EQ(Line.find("Modří 1"), std::string::npos) << Line;
       EXPECT_EQ(Line.find("Modří 2"), std::string::npos) << Line;

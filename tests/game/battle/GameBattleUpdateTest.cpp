@@ -18,11 +18,7 @@ namespace {
 using test::TBattleDriver;
 using Lines = std::vector<std::string>;
 
-size_t Starting(const Lines& L, const std::string& Prefix) {
-  size_t N = 0;
-  for (const std::string& S : L) N += S.rfind(Prefix, 0) == 0 ? 1 : 0;
-  return N;
-}
+size_t Starting(const Lines& L, const std::string& Prefix) { return test::LinesStarting(L, Prefix); }
 
 // The watcher stands south of the row the mover walks along, alert, looking north, with a loaded
 // pistol and 6 ABP; the mover is on turn with 10 ABP and cannot be put out.
