@@ -23,9 +23,7 @@ void ProjectInfoInitialize() {
   // The sound options, the window options, then the application's own (--help and --version
   // stop here). Options nobody knows stay in Parameters for the later parsers.
   Application().ParseStandardParameters();
-  LogStart();
-  // The log file could not be created: its warning waits in the log's ring, so show it.
-  if (!LogInitialized() && LogRingCount() > 0) ShowWarning(StripTrailingNewline(LogRingLine(0)));
+  quillan::StartGameLog();
   ApplicationProperties()->InitializeRelease();
 }
 

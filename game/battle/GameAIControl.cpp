@@ -174,7 +174,7 @@ bool TAIController::LoadBehaviors(std::string& ErrorText) {
     // Every kind first, so that a missing one changes no agent.
     for (const auto& U : Battle->Units)
       if (AgentOfUnit(U.get()) && !New->HasBehavior(U->Kind)) {
-        ErrorText = Format("Chování \"%s\" neexistuje (jednotka %s)", U->Kind, U->Name);
+        ErrorText = Format("Chování \"%s\" neexistuje (jednotka %s)", U->Kind, U->DisplayName());
         return false;
       }
     for (const auto& U : Battle->Units)
@@ -251,7 +251,7 @@ void TAIController::HandleAlertChange(TAIAgent* Agent, TAIAlertLevel Old, TAIAle
   const auto Name = [](TAIAlertLevel L) {
     return std::string(L < AIAlertNames.size() ? AIAlertNames[L] : std::string_view());
   };
-  Log(Format("%s: %s -> %s", U ? U->Name : std::string(), Name(Old), Name(New)));
+  Log(Format("%s: %s -> %s", U ? U->DisplayName() : std::string(), Name(Old), Name(New)));
 }
 
 void TAIController::HandleDecision(TAIAgent* Agent, const TAIDecision& D, const TAIDecisionList& List) {
@@ -279,7 +279,7 @@ void TAIController::StartTurn() {
   State = asNextAgent;
   Delay = 0;
   StepRequested = false;
-  Log(Format("Tah AI: %s (%s).", U->Name, TBattle::TeamName(U->Team)));
+  Log(Format("Tah AI: %s (%s).", U->DisplayName(), TBattle::TeamName(U->Team)));
   NotifyChanged();
 }
 
@@ -432,7 +432,7 @@ void TAIController::PlanStep() {
       State = asFinishAgent;
       return;
     }
-    Log(Format("%s je %s do kouta a brání se.", U->Name, ByGender(U->Character.get(), "zahnán", "zahnána")));
+    Log(Format("%s je %s do kouta a brání se.", U->DisplayName(), ByGender(U->Character.get(), "zahnán", "zahnána")));
   }
   AdvanceTowardEnemy(*U, D);
   LastDecision = D;
@@ -551,7 +551,7 @@ void TAIController::AdvanceTowardEnemy(TTacticalUnit& Unit, TAIDecision& D) {
   if (!Found || BestE >= Near) return;
   D.Tile = Best;
   D.Text = "postup k nepříteli";
-  Log(Format("%s postupuje k nepříteli na [%d,%d].", Unit.Name, Best.X, Best.Y));
+  Log(Format("%s postupuje k nepříteli na [%d,%d].", Unit.DisplayName(), Best.X, Best.Y));
 }
 
 void TAIController::ExecuteDecision() {
@@ -608,18 +608,18 @@ void TAIController::ExecuteDecision() {
           return false;
         case dkWarn:
           Face();
-          Log(Format("%s: %s", U->Name, BarkOr(*CurrentAgent, "warn")));
+          Log(Format("%s: %s", U->DisplayName(), BarkOr(*CurrentAgent, "warn")));
           return true;
         case dkLookAround:
           U->SetFacing(U->Facing + 2);
           Battle->UpdateVision();
-          Log(Format("%s se rozhlíží.", U->Name));
+          Log(Format("%s se rozhlíží.", U->DisplayName()));
           return true;
         case dkCallForHelp:
-          Log(Format("%s: \"%s\"", U->Name, BarkOr(*CurrentAgent, "callForHelp")));
+          Log(Format("%s: \"%s\"", U->DisplayName(), BarkOr(*CurrentAgent, "callForHelp")));
           return true;
         case dkSay:
-          Log(Format("%s: \"%s\"", U->Name, BarkOr(*CurrentAgent, D.Text)));
+          Log(Format("%s: \"%s\"", U->DisplayName(), BarkOr(*CurrentAgent, D.Text)));
           return true;
         case dkMove:
         case dkFlee:

@@ -120,7 +120,7 @@ bool TBattle::ExecuteAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, TAtt
   TAttackResult R;
   ResolveAttack(R, C, *Target->Character, Mode, Situation, Random);
   if (!R.Done) {
-    Log(Format("%s: %s.", Attacker->Name, R.Error));
+    Log(Format("%s: %s.", Attacker->DisplayName(), R.Error));
     return false;
   }
   MakeNoise(Attacker->X, Attacker->Y, Attacker->Floor, AttackLoudness(Mode), Attacker);
@@ -277,7 +277,7 @@ bool TBattle::BraceSpear() {
   // The status's label is what the player is shown.
   C.AddStatus("brace", 1, 0, "", "opřený dřevec");
   U->SyncFromCharacter();
-  Log(Format("%s opírá dřevec proti útočící šelmě (do svého příštího tahu, −1 ABP).", U->Name));
+  Log(Format("%s opírá dřevec proti útočící šelmě (do svého příštího tahu, −1 ABP).", U->DisplayName()));
   NotifyChanged();
   return true;
 }

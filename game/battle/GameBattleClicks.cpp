@@ -116,7 +116,7 @@ void TBattle::HandleClick(int32_t X, int32_t Y, int32_t Floor) {
           AttackAbpCost(C, ActionMode == 1 && Shot != 0 ? static_cast<TAttackMode>(Shot) : amMelee);
       if (2 * int64_t(C.AbpPerRound()) < Cost) {
         Passed = false;
-        Reason = Format("%s na útok nemá dost ABP ani v boji (potřeba %d, má %d za kolo)", Selected->Name, Cost,
+        Reason = Format("%s na útok nemá dost ABP ani v boji (potřeba %d, má %d za kolo)", Selected->DisplayName(), Cost,
                         C.AbpPerRound());
       }
     }
@@ -170,7 +170,7 @@ void TBattle::HandleClick(int32_t X, int32_t Y, int32_t Floor) {
     if (Target->Team == CurrentTeam) {
       SelectUnit(Target);
     } else {
-      Log(Format("%s (%s): životy %d/%d, %s. %s", Target->Name, TeamName(Target->Team), Target->Health,
+      Log(Format("%s (%s): životy %d/%d, %s. %s", Target->DisplayName(), TeamName(Target->Team), Target->Health,
                  Target->MaxHealth, StanceNames[static_cast<size_t>(std::clamp(Target->Stance, 0, 2))],
                  UnitDetailsText(*Target)));
     }
@@ -193,7 +193,7 @@ void TBattle::HandleClick(int32_t X, int32_t Y, int32_t Floor) {
 bool TBattle::ToggleRun() {
   if (!CanSelectedAct(0)) return false;
   TCharacter& C = *Selected->Character;
-  const std::string& Name = Selected->Name;
+  const std::string Name = Selected->DisplayName();
   if (!C.Running) {
     if (C.AbpSpent > 0) {
       Log(Format("%s: běžet lze jen jako jedinou činnost v kole (už %s).", Name, ByGender(&C, "jednal", "jednala")));

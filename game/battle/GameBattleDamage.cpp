@@ -106,13 +106,13 @@ void TBattle::DamageObject(TMapObject* Object, int32_t Damage, const std::string
     const auto& O = FacingOffsets[static_cast<size_t>(U->CoverDir & 7)];
     if (int64_t(U->X) + O[0] == X && int64_t(U->Y) + O[1] == Y) {
       U->LeaveCover();
-      Log(Format("%s %s o kryt.", U->Name, ByGender(U->Character.get(), "přišel", "přišla")));
+      Log(Format("%s %s o kryt.", U->DisplayName(), ByGender(U->Character.get(), "přišel", "přišla")));
     }
   }
   for (const auto& U : Units)
     if (U->IsAlive() && U->X == X && U->Y == Y && U->Floor == L) {
       U->PlaceAt(X, Y, L);
-      Log(Format("%s %s ze zničeného nábytku.", U->Name, ByGender(U->Character.get(), "spadl", "spadla")));
+      Log(Format("%s %s ze zničeného nábytku.", U->DisplayName(), ByGender(U->Character.get(), "spadl", "spadla")));
     }
   UpdateVision();
   UpdateReachable();

@@ -26,7 +26,7 @@ std::string ItemObject(const TInventoryItem& Item) { return Item.Def ? ItemAccus
 
 bool TBattle::RefuseIfRunning() {
   if (!Selected || !Selected->Character || !Selected->Character->Running) return false;
-  Log(Format("%s běží - v tomto kole už nic jiného.", Selected->Name));
+  Log(Format("%s běží - v tomto kole už nic jiného.", Selected->DisplayName()));
   return true;
 }
 
@@ -64,7 +64,7 @@ bool TBattle::ReloadWith(const std::string& AmmoId) {
       return false;
     }
     Weapon->Jammed = false;
-    Log(Format("%s %s závadu zbraně (−%d ABP).", U->Name, ByGender(&C, "odstranil", "odstranila"), ClearCost));
+    Log(Format("%s %s závadu zbraně (−%d ABP).", U->DisplayName(), ByGender(&C, "odstranil", "odstranila"), ClearCost));
     AfterAction(U, nullptr);
     NotifyChanged();
     return true;
@@ -126,7 +126,7 @@ bool TBattle::SwapWeapon() {
   }
   C.SpendAbp(Cost);
   if (Current) C.CanEquip(Current, SlotBelt, Reason);  // stays in the pack when the belt is full
-  Log(Format("%s bere do ruky %s (−%d ABP).", U->Name, ItemObject(*Candidate), Cost));
+  Log(Format("%s bere do ruky %s (−%d ABP).", U->DisplayName(), ItemObject(*Candidate), Cost));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;
@@ -166,9 +166,9 @@ bool TBattle::EquipItem(TInventoryItem* Item, int32_t Slot) {
   C.NormalizeInventory();  // may merge the item into another stack
   const std::string_view Phrase = SlotPhrases[static_cast<size_t>(Slot)];
   if (Cost == 0)
-    Log(Format("%s: %s %s.", U->Name, Name, Phrase));
+    Log(Format("%s: %s %s.", U->DisplayName(), Name, Phrase));
   else
-    Log(Format("%s: %s %s (−%d ABP).", U->Name, Name, Phrase, Cost));
+    Log(Format("%s: %s %s (−%d ABP).", U->DisplayName(), Name, Phrase, Cost));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;

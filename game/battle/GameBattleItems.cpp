@@ -186,7 +186,7 @@ bool TBattle::Interact(int32_t X, int32_t Y, int32_t Floor) {
       MakeNoise(X, Y, Floor, 0.3f, U);
       Object->Opened = true;
       ++Objects->ChangeCount;
-      Log(Format("%s otevírá: %s.", U->Name, Object->Caption()));
+      Log(Format("%s otevírá: %s.", U->DisplayName(), Object->Caption()));
       if (TTrap* Trap = Objects->ArmedTrapAt(X, Y, Floor); Trap && Trap->Place == tplContainer) TriggerTrap(Trap, U);
     }
     ShowLoot(Object);
@@ -204,11 +204,11 @@ bool TBattle::Interact(int32_t X, int32_t Y, int32_t Floor) {
   MakeNoise(X, Y, Floor, 0.5f, U);
   if (Grid->KindAt(X, Y, Floor) == tkDoorClosed) {
     Grid->SetTerrain(X, Y, Floor, tkDoorOpen);
-    Log(Format("%s otevírá dveře [%d,%d].", U->Name, X, Y));
+    Log(Format("%s otevírá dveře [%d,%d].", U->DisplayName(), X, Y));
     if (TTrap* Trap = Objects->ArmedTrapAt(X, Y, Floor); Trap && Trap->Place == tplDoor) TriggerTrap(Trap, U);
   } else {
     Grid->SetTerrain(X, Y, Floor, tkDoorClosed);
-    Log(Format("%s zavírá dveře [%d,%d].", U->Name, X, Y));
+    Log(Format("%s zavírá dveře [%d,%d].", U->DisplayName(), X, Y));
   }
   UpdateVision();
   UpdateReachable();
@@ -241,9 +241,9 @@ bool TBattle::Search() {
     if (NoticeTrap(U, T, true)) ++Found;
   }
   if (Found > 0)
-    Log(Format("%s prohledává okolí (−%d ABP): nalezené pasti %d.", U->Name, SearchAbp, Found));
+    Log(Format("%s prohledává okolí (−%d ABP): nalezené pasti %d.", U->DisplayName(), SearchAbp, Found));
   else
-    Log(Format("%s prohledává okolí (do %d polí, −%d ABP): nic %s.", U->Name, SearchRange, SearchAbp,
+    Log(Format("%s prohledává okolí (do %d polí, −%d ABP): nic %s.", U->DisplayName(), SearchRange, SearchAbp,
                ByGender(U->Character.get(), "nenašel", "nenašla")));
   UpdateReachable();
   NotifyChanged();
@@ -298,7 +298,7 @@ bool TBattle::PickUpItem(TMapObject* Source, TInventoryItem* Item) {
   else
     C.Inventory.push_back(std::move(Taken));
   const std::string Text = Count >= 2 ? Format("%s (%d)", Name, Count) : Name;
-  Log(Format("%s bere %s do batohu%s.", U->Name, Text, SpentAbpText(PickUpAbp, C.AbpPool)));
+  Log(Format("%s bere %s do batohu%s.", U->DisplayName(), Text, SpentAbpText(PickUpAbp, C.AbpPool)));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;
@@ -327,9 +327,9 @@ bool TBattle::DropItem(TInventoryItem* Item, TMapObject* Target) {
   TMapObject* Destination = Target ? Target : Objects->GetOrCreatePile(U->X, U->Y, U->Floor, std::string());
   Objects->PutItem(Destination, std::move(Dropped));
   if (Target)
-    Log(Format("%s vkládá %s: %s%s.", U->Name, Object, Destination->Caption(), SpentAbpText(DropAbp)));
+    Log(Format("%s vkládá %s: %s%s.", U->DisplayName(), Object, Destination->Caption(), SpentAbpText(DropAbp)));
   else
-    Log(Format("%s pokládá na zem: %s%s.", U->Name, Name, SpentAbpText(DropAbp)));
+    Log(Format("%s pokládá na zem: %s%s.", U->DisplayName(), Name, SpentAbpText(DropAbp)));
   AfterAction(U, nullptr);
   NotifyChanged();
   return true;

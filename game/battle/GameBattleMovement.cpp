@@ -111,18 +111,18 @@ bool TBattle::MoveSelectedTo(int32_t X, int32_t Y, int32_t Floor) {
 
   const TGridPoint& L = Path.Last();
   if (!Combat)
-    Log(Format("%s jde na [%d,%d]%s.", U->Name, L.X, L.Y, Summary));
+    Log(Format("%s jde na [%d,%d]%s.", U->DisplayName(), L.X, L.Y, Summary));
   else if (!Summary.empty())
-    Log(Format("%s: pohyb na [%d,%d] patro %d%s za %d ABP, zbývá %d.", U->Name, L.X, L.Y, int64_t(L.Floor) + 1, Summary,
+    Log(Format("%s: pohyb na [%d,%d] patro %d%s za %d ABP, zbývá %d.", U->DisplayName(), L.X, L.Y, int64_t(L.Floor) + 1, Summary,
                Abp, U->Ap));
   else if (U->Stance == 1)
-    Log(Format("%s se přesouvá v podřepu na [%d,%d] za %d ABP, zbývá %d.", U->Name, L.X, L.Y, Abp, U->Ap));
+    Log(Format("%s se přesouvá v podřepu na [%d,%d] za %d ABP, zbývá %d.", U->DisplayName(), L.X, L.Y, Abp, U->Ap));
   else if (U->Stance == 2)
-    Log(Format("%s se plazí na [%d,%d] za %d ABP, zbývá %d.", U->Name, L.X, L.Y, Abp, U->Ap));
+    Log(Format("%s se plazí na [%d,%d] za %d ABP, zbývá %d.", U->DisplayName(), L.X, L.Y, Abp, U->Ap));
   else if (C.Running)
-    Log(Format("%s běží na [%d,%d] za %d ABP, zbývá %d.", U->Name, L.X, L.Y, Abp, U->Ap));
+    Log(Format("%s běží na [%d,%d] za %d ABP, zbývá %d.", U->DisplayName(), L.X, L.Y, Abp, U->Ap));
   else
-    Log(Format("%s: pohyb na [%d,%d] patro %d za %d ABP, zbývá %d.", U->Name, L.X, L.Y, int64_t(L.Floor) + 1, Abp,
+    Log(Format("%s: pohyb na [%d,%d] patro %d za %d ABP, zbývá %d.", U->DisplayName(), L.X, L.Y, int64_t(L.Floor) + 1, Abp,
                U->Ap));
   Grid->ClearMoveCosts();
   NotifyChanged();
@@ -149,7 +149,7 @@ void TBattle::PerformManeuvers(std::string& Msg, TTacticalUnit* Unit, TGridPoint
       TDorvekRandom Random = NewRandom(Unit->Name, Format("manévr %d,%d,%d", P.X, P.Y, P.Floor));
       TManeuverResult Result;
       RollExtremeAction(Result, C, Row.Skill, Row.Difficulty, Random);
-      LogRoll(Format("%s – %s: %s", Unit->Name, KindName, Result.Text));
+      LogRoll(Format("%s – %s: %s", Unit->DisplayName(), KindName, Result.Text));
       C.Fbu = std::max(0, AddCosts(C.Fbu, -int64_t(ManeuverDifficulty(C, Row.Skill, Row.Fatigue))));
       if (Result.Outcome == 0) {
         Cost = PrevCost;
@@ -159,21 +159,21 @@ void TBattle::PerformManeuvers(std::string& Msg, TTacticalUnit* Unit, TGridPoint
           TUnitStats& S = Stats->StatsOf(Unit);
           S.Falls = AddCosts(S.Falls, 1);
         }
-        Msg = Format("%s: %s se %s – PÁD (přirozená %d), leží a v tomto kole už nejedná.", Unit->Name, KindName,
+        Msg = Format("%s: %s se %s – PÁD (přirozená %d), leží a v tomto kole už nejedná.", Unit->DisplayName(), KindName,
                      Failed, Result.Dice);
         return;
       }
       if (Result.Outcome == 1) {
         Cost = Grid->MoveCostAt(P.X, P.Y, P.Floor);
         Path.SetCount(I);
-        Msg = Format("%s: %s se %s (%d proti %d), zůstává před překážkou.", Unit->Name, KindName, Failed,
+        Msg = Format("%s: %s se %s (%d proti %d), zůstává před překážkou.", Unit->DisplayName(), KindName, Failed,
                      Result.Total, Row.Difficulty);
         return;
       }
       if (Result.Outcome == 3) {
         Refund = AddCosts(Refund, int64_t(Grid->MoveCostAt(P.X, P.Y, P.Floor)) - PrevCost);
         if (!Msg.empty()) Msg += " ";
-        Msg += Format("%s: %s bravurně (přirozená %d) – bez ABP.", Unit->Name, KindName, Result.Dice);
+        Msg += Format("%s: %s bravurně (přirozená %d) – bez ABP.", Unit->DisplayName(), KindName, Result.Dice);
         // A moment's rest on the way is enough to fill the magazine.
         TInventoryItem* Weapon = WeaponForMode(C, amFirearm);
         if (Weapon && Weapon->Def && !Weapon->Def->Magazines.empty() && Weapon->Rounds < Weapon->Def->Magazines.front() &&

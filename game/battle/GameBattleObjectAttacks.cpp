@@ -104,7 +104,7 @@ bool TBattle::AttackObject(TMapObject* Object, bool Melee) {
   TAttackResult R;
   ResolveObjectAttack(R, C, Mode, S, Object->Caption(), Object->Armor(), Random, Object->CaptionAccusative());
   if (!R.Done) {
-    Log(Format("%s: %s.", U->Name, R.Error));
+    Log(Format("%s: %s.", U->DisplayName(), R.Error));
     return false;
   }
   MakeNoise(U->X, U->Y, U->Floor, Mode == amFirearm || Mode == amBurst ? 3.0f : 0.6f, U);

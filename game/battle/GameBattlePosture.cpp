@@ -18,17 +18,17 @@ bool TBattle::SetStance(int32_t Stance) {
   if (Stance == U->Stance) return false;
   if (Stance < 0 || Stance > 2) return false;
   if (C.Incapacitated) {
-    Log(Format("%s je %s a leží.", U->Name, ByGender(&C, "vyřazen", "vyřazena")));
+    Log(Format("%s je %s a leží.", U->DisplayName(), ByGender(&C, "vyřazen", "vyřazena")));
     return false;
   }
   const int32_t Cost = std::abs(Stance - U->Stance);
   if (!C.SpendAbp(Cost)) {
-    Log(Format("%s: na změnu postoje chybí ABP (potřeba %d).", U->Name, Cost));
+    Log(Format("%s: na změnu postoje chybí ABP (potřeba %d).", U->DisplayName(), Cost));
     return false;
   }
   U->SetStance(Stance);
   U->SyncFromCharacter();
-  Log(Format("%s nyní %s%s.", U->Name, StanceNames[static_cast<size_t>(Stance)], SpentAbpText(Cost, U->Ap)));
+  Log(Format("%s nyní %s%s.", U->DisplayName(), StanceNames[static_cast<size_t>(Stance)], SpentAbpText(Cost, U->Ap)));
   UpdateVision();
   UpdateReachable();
   NotifyChanged();
@@ -40,7 +40,7 @@ bool TBattle::TurnSelected(int32_t Delta) {
   TTacticalUnit* U = Selected;
   const int64_t Eighths = std::llabs(int64_t(Delta)) % 8;
   if (Eighths >= 3 && Eighths <= 5 && !U->Character->SpendAbp(1)) {
-    Log(Format("%s: na otočení chybí ABP.", U->Name));
+    Log(Format("%s: na otočení chybí ABP.", U->DisplayName()));
     return false;
   }
   U->SetFacing(static_cast<int32_t>((int64_t(U->Facing) + Delta % 8 + 8) % 8));
@@ -57,23 +57,23 @@ bool TBattle::ToggleCover() {
   TCharacter& C = *U->Character;
   if (U->InCover) {
     U->LeaveCover();
-    Log(Format("%s opouští krytí.", U->Name));
+    Log(Format("%s opouští krytí.", U->DisplayName()));
     UpdateVision();
     NotifyChanged();
     return true;
   }
   int32_t Dir;
   if (BestCoverDirection(*Grid, *U, Dir) == 0) {
-    Log(Format("%s: vedle není žádná překážka, o kterou se krýt.", U->Name));
+    Log(Format("%s: vedle není žádná překážka, o kterou se krýt.", U->DisplayName()));
     return false;
   }
   if (!C.SpendAbp(1)) {
-    Log(Format("%s: na krytí chybí ABP.", U->Name));
+    Log(Format("%s: na krytí chybí ABP.", U->DisplayName()));
     return false;
   }
   U->TakeCover(Dir);
   U->SyncFromCharacter();
-  Log(Format("%s: %s (−%d ABP).", U->Name, CoverDescription(*U), 1));
+  Log(Format("%s: %s (−%d ABP).", U->DisplayName(), CoverDescription(*U), 1));
   UpdateVision();
   UpdateReachable();
   NotifyChanged();

@@ -288,8 +288,11 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   if (Followed && Select && Select->Team != ViewTeam) Select = nullptr;
   SelectUnit(Select ? Select : CurrentUnit);
 
-  if (CurrentUnit)
-    Log(Format("Hra načtena: kolo %d, na řadě %s.", Turn, CurrentUnit->Name));
+  // Exploration has no rounds and nobody's turn: its units walk freely.
+  if (Exploring())
+    Log("Hra načtena: průzkum – jednotky chodí volně.");
+  else if (CurrentUnit)
+    Log(Format("Hra načtena: kolo %d, na řadě %s.", Turn, CurrentUnit->DisplayName()));
   else
     Log(Format("Hra načtena: kolo %d.", Turn));
   NotifyChanged();

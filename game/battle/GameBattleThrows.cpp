@@ -131,7 +131,7 @@ bool TBattle::Throw(int32_t X, int32_t Y, int32_t Floor) {
   const int32_t Total = static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) + N, -2147483647, 2147483647));
   int32_t LX = X, LY = Y;
   if (Total > ThrowDifficulty) {
-    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – přesně.", U->Name, ItemAccusative(*D), X, Y,
+    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – přesně.", U->DisplayName(), ItemAccusative(*D), X, Y,
                Total, V, N));
   } else {
     bool Landed = false;
@@ -145,7 +145,7 @@ bool TBattle::Throw(int32_t X, int32_t Y, int32_t Floor) {
       LY = static_cast<int32_t>(AY);
       Landed = true;
     }
-    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – dopad na [%d,%d].", U->Name,
+    Log(Format("%s hází %s na [%d,%d]: hod %d (%d + 2k6 %d) proti 11 – dopad na [%d,%d].", U->DisplayName(),
                ItemAccusative(*D), X, Y, Total, V, N, LX, LY));
   }
   if (C.BattleNotches(D->Category) == 0) C.AddNotches(D->Category, 1);
@@ -197,7 +197,7 @@ void TBattle::ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::s
     THitResult H;
     ApplyDiceDamage(H, *U->Character, DamageDice, DamageType, ArmorApplies, Factor, Random);
     Hit = true;
-    Log(Format("%s: %s %s – %s", Source, U->Name, ByGender(U->Character.get(), "zasažen", "zasažena"), H.Text));
+    Log(Format("%s: %s %s – %s", Source, U->DisplayName(), ByGender(U->Character.get(), "zasažen", "zasažena"), H.Text));
     if (Stats)
       Stats->RecordExplosion(Attacker, U, H.Damage, U->Character->Dead || U->Character->Incapacitated, Source);
     if (OnAttack && Attacker && Attacker != U && Attacker->Team != U->Team) OnAttack(Attacker, U);

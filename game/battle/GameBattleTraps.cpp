@@ -47,7 +47,7 @@ bool TBattle::NoticeTrap(TTacticalUnit* Unit, TTrap* Trap, bool Searching) {
     Trap->MarkKnown(Unit->Team);
     if (Objects) ++Objects->ChangeCount;
     if (Unit->Team == ViewTeam) {
-      Log(Format("%s si %s pasti: %s (%s [%d,%d]).", Unit->Name, ByGender(Unit->Character.get(), "všiml", "všimla"),
+      Log(Format("%s si %s pasti: %s (%s [%d,%d]).", Unit->DisplayName(), ByGender(Unit->Character.get(), "všiml", "všimla"),
                  TrapName(*Trap), Trap->PlaceName(), Trap->X, Trap->Y));
       LogRoll(Format("všimnutí: %d = %s + 2k6 %d proti náročnosti %d", Total, FormatRollParts(Parts), Dice,
                      Trap->DetectDifficulty));
@@ -86,7 +86,7 @@ void TBattle::StopBeforeTrap(TTacticalUnit* Unit, TGridPointList& Path, TTrap*& 
           }
       if (Ahead) {
         Path.SetCount(F);
-        if (Unit->Team == ViewTeam) Log(Format("%s se zastavuje před pastí.", Unit->Name));
+        if (Unit->Team == ViewTeam) Log(Format("%s se zastavuje před pastí.", Unit->DisplayName()));
         return;
       }
     }
@@ -111,7 +111,7 @@ void TBattle::TriggerTrap(TTrap* Trap, TTacticalUnit* Victim) {
   Objects->RemoveTrap(Trap);  // frees it
   Trap = nullptr;
 
-  Log(Format("%s %s past: %s (%s [%d,%d])!", Victim ? Victim->Name : std::string("Někdo"),
+  Log(Format("%s %s past: %s (%s [%d,%d])!", Victim ? Victim->DisplayName() : std::string("Někdo"),
              ByGender(Victim ? Victim->Character.get() : nullptr, "spustil", "spustila"), Name, Place, X, Y));
   if (Def && Def->Radius > 0) {
     ResolveExplosion(X, Y, L, Name, Def->Radius, Def->Dice, Def->DamageType, Def->ProneHalf, Def->ArmorApplies,
@@ -122,7 +122,7 @@ void TBattle::TriggerTrap(TTrap* Trap, TTacticalUnit* Victim) {
     TDorvekRandom Random = NewRandom("past " + Def->Id, Victim->Name);
     THitResult Hit;
     ApplyDiceDamage(Hit, *Victim->Character, Def->Dice, Def->DamageType, Def->ArmorApplies, 1.0f, Random);
-    Log(Format("%s: %s – %s", Name, Victim->Name, Hit.Text));
+    Log(Format("%s: %s – %s", Name, Victim->DisplayName(), Hit.Text));
     Victim->Alerted = true;
     AfterAction(Victim, nullptr);
   }
@@ -153,18 +153,18 @@ bool TBattle::DisarmTrap(TTrap* Trap) {
   const std::string Roll =
       Format("zneškodnění: %d = %s + 2k6 %d proti náročnosti %d", Total, FormatRollParts(Parts), Dice, Difficulty);
   if (Done) {
-    Log(Format("%s %s past: %s (−%d ABP).", U->Name, ByGender(U->Character.get(), "zneškodnil", "zneškodnila"),
+    Log(Format("%s %s past: %s (−%d ABP).", U->DisplayName(), ByGender(U->Character.get(), "zneškodnil", "zneškodnila"),
                TrapName(*Trap), DisarmAbp));
     LogRoll(Roll + " – úspěch");
     Objects->RemoveTrap(Trap);  // frees it; nothing fires
     UpdateReachable();
     NotifyChanged();
   } else if (Dice == 2 || int64_t(Total) <= int64_t(Difficulty) - 5) {
-    Log(Format("%s: zneškodnění selhalo a past sklapla!", U->Name));
+    Log(Format("%s: zneškodnění selhalo a past sklapla!", U->DisplayName()));
     LogRoll(Roll + " – past spustila");
     TriggerTrap(Trap, U);
   } else {
-    Log(Format("%s: past se zneškodnit nepodařilo, lze to zkusit znovu (−%d ABP).", U->Name, DisarmAbp));
+    Log(Format("%s: past se zneškodnit nepodařilo, lze to zkusit znovu (−%d ABP).", U->DisplayName(), DisarmAbp));
     LogRoll(Roll + " – neúspěch");
     NotifyChanged();
   }

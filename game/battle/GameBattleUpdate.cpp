@@ -129,7 +129,7 @@ void TBattle::ReactToMovement(TTacticalUnit* Mover) {
           B->Floor != Mover->Floor || ChebyshevCells(B->X, B->Y, Mover->X, Mover->Y) > 1)
         continue;
       B->Character->RemoveStatus("brace");
-      Log(Format("%s nabíhá na opřený dřevec – %s udeří první.", Mover->Name, B->Name));
+      Log(Format("%s nabíhá na opřený dřevec – %s udeří první.", Mover->DisplayName(), B->DisplayName()));
       TSituation S;
       BuildSituation(S, B, Mover, amMelee, B->X, B->Y, B->Floor);
       S.Feint = "brace";
@@ -176,7 +176,7 @@ bool TBattle::ReactionFire(TTacticalUnit* Shooter, TTacticalUnit* Mover) {
   TAttackResult R;
   ResolveAttack(R, C, *Mover->Character, Mode, S, Random);
   if (!R.Done) return false;
-  Log(IsUnitRevealed(Shooter) || Shooter->Team == ViewTeam ? Format("Reakční palba: %s (−%d ABP)!", Shooter->Name, 1)
+  Log(IsUnitRevealed(Shooter) || Shooter->Team == ViewTeam ? Format("Reakční palba: %s (−%d ABP)!", Shooter->DisplayName(), 1)
                                                            : std::string("Reakční palba z neviděné pozice!"));
   MakeNoise(Shooter->X, Shooter->Y, Shooter->Floor, 3.0f, Shooter);
   BreakWindowsOnShot(Shooter, Mover);

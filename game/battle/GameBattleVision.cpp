@@ -176,7 +176,7 @@ void TBattle::TurnUnitTowardCell(TTacticalUnit* Unit, int32_t X, int32_t Y) {
   const int32_t Cost = TurnCostToward(Unit, X, Y);
   if (Cost > 0) {
     if (Unit->Character) Unit->Character->SpendAbp(Cost);
-    Log(Format("%s se otáčí k cíli (−%d ABP).", Unit->Name, Cost));
+    Log(Format("%s se otáčí k cíli (−%d ABP).", Unit->DisplayName(), Cost));
   }
   if (X != Unit->X || Y != Unit->Y) Unit->SetFacing(DirectionBetween(Unit->X, Unit->Y, X, Y));
   if (Cost > 0) UpdateVision();
@@ -298,7 +298,7 @@ std::string TBattle::UnitDetailsText(const TTacticalUnit& Unit) const {
   if (!Unit.Character) return std::string();
   const TCharacter& C = *Unit.Character;
   std::string R = Format("FBU %d/%d (%s)  PBU %d/%d  náklad %.1f/%.0f kg  štěstí %d/%d", C.Fbu, C.MaxFbu,
-                         FatigueNames[static_cast<size_t>(std::clamp(C.FatigueLevel(), 0, 2))], C.Pbu, C.MaxPbu,
+                         FatigueName(&C, C.FatigueLevel()), C.Pbu, C.MaxPbu,
                          C.CarriedWeight(), C.LightLoadLimit(), C.Luck, C.LuckMax);
   const int32_t Load = C.LoadLevel();
   if (Load == 1) R += ByGender(&C, " (přetížen: unavený)", " (přetížena: unavená)");

@@ -78,6 +78,38 @@ bool SaveGameExists() { return UrlIsExistingFile(SaveFileUrl()); }
 
 std::string SaveFileDisplayName() { return UrlForDisplay(SaveFileUrl(), true); }
 
+std::string FileErrorCause(const std::exception& Error) {
+  const std::string Message = Error.what();
+  const size_t Quote = Message.rfind("\": ");
+  if (Quote == std::string::npos) return std::string();
+  return Trim(Message.substr(Quote + 3));
+}
+
+namespace {
+
+// " (reason)" of the error, or nothing.
+std::string CauseInParentheses(const std::exception& Error) {
+  const std::string Cause = FileErrorCause(Error);
+  return Cause.empty() ? std::string() : " (" + Cause + ")";
+}
+
+}  // namespace
+
+std::string FileWriteProblem(const std::string& Name, const std::exception& Error) {
+  return "soubor „" + Name + "“ nelze zapsat" + CauseInParentheses(Error);
+}
+
+std::string FileReadProblem(const std::string& Url, const std::exception& Error) {
+  TUrlExistence Exists = uxUnknown;
+  try {
+    Exists = UriExists(Url);
+  } catch (const std::exception&) {
+  }
+  if (Exists == uxMissing) return "soubor „" + Url + "“ neexistuje";
+  if (Exists == uxDirectory) return "„" + Url + "“ je složka, ne soubor";
+  return "soubor „" + Url + "“ nelze přečíst" + CauseInParentheses(Error);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -161,7 +193,12 @@ void CheckSavedBattle(const TDorvekJson& Document, const TGridMap& Map) {
 }
 
 TDorvekJson LoadSaveFile(const std::string& Url) {
-  const std::string Text = ReadUrlToString(Url);
+  std::string Text;
+  try {
+    Text = ReadUrlToString(Url);
+  } catch (const std::exception& E) {
+    throw ESavedGameError(FileReadProblem(Url, E));
+  }
   if (JsonNestingDepth(Text, MaxSaveJsonDepth) > MaxSaveJsonDepth)
     Damaged("vnoření hlubší než " + IntToStr(MaxSaveJsonDepth) + " úrovní");
   TDorvekJson D;

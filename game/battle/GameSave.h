@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,17 @@ bool SaveGameExists();
 // configuration folder, the log's).
 std::string SaveFileDisplayName();
 
+// The operating system's reason in an error of the file layer, whose messages name the file in
+// double quotes and put the reason after them ("Cannot write file "…": Permission denied" gives
+// "Permission denied"); empty when the message names none.
+std::string FileErrorCause(const std::exception& Error);
+// The player's text of a file that could not be written: "soubor „Name“ nelze zapsat", then the
+// system's reason in parentheses when the error names one.
+std::string FileWriteProblem(const std::string& Name, const std::exception& Error);
+// The player's text of a file at Url that could not be read: "soubor „Url“ neexistuje", "„Url“ je
+// složka, ne soubor", else "soubor „Url“ nelze přečíst" with the system's reason in parentheses.
+std::string FileReadProblem(const std::string& Url, const std::exception& Error);
+
 // What the battle's look was chosen from, kept in the "view" object ("lookSeed", "time"), so that
 // a loaded battle has the time of day, the lights and the darkness it was saved with.
 struct TSavedLook {
@@ -55,8 +67,9 @@ void SaveGameToFile(const std::string& Url, const TGridMap& Map, const TBattle& 
 // The look of the document's "view"; false for a save without it (one written before the look
 // was kept), which leaves Look as it is.
 bool SavedLookFromJson(const TDorvekJson& Document, TSavedLook& Look);
-// Reads and checks a saved game before anything is built from it: ESavedGameError for a document
-// that is no object, of another format, incomplete or damaged (a map without a cell, team numbers
+// Reads and checks a saved game before anything is built from it: ESavedGameError for a file that
+// cannot be read (FileReadProblem) and for a document that is no object, of another format,
+// incomplete or damaged (a map without a cell, team numbers
 // outside 1..9, a unit outside the saved map, a number beyond the range of a double, text that is no
 // JSON or is cut off, with its line and column).
 TDorvekJson LoadSaveFile(const std::string& Url);

@@ -48,11 +48,7 @@ std::unique_ptr<TInventoryItem> TInventoryItem::CreateFor(const TItemDef* Def, i
   return I;
 }
 
-float TInventoryItem::TotalWeight() const {
-  if (!Def) return 0.0f;
-  if (Def->Kind == ikAmmo) return static_cast<float>(Count) * Def->WeightPer100 / 100.0f;
-  return static_cast<float>(Count) * Def->Weight;
-}
+float TInventoryItem::TotalWeight() const { return Def ? Def->WeightOf(Count) : 0.0f; }
 
 std::string TInventoryItem::DisplayName() const {
   if (!Def) return "?";

@@ -166,10 +166,17 @@ std::unique_ptr<TCharacter> TDorvekDB::CreateRandomCharacter(const std::string& 
 
   if (!Arch) return C;
 
+  // A new character carries no more of its kit than it can within its light load: an entry that
+  // would take it beyond stays behind, so that nobody starts the game tired by its own kit.
+  const double LoadLimit = double(C->LightLoadLimit()) + 0.001;
+  double Carried = 0;
   C->Inventory.reserve(Arch->StartKit.size());
   for (const TKitEntry& K : Arch->StartKit) {
     const TItemDef* D = FindItem(K.ItemId);
     if (!D) continue;
+    const double Weight = D->WeightOf(K.Count);
+    if (Carried + Weight > LoadLimit) continue;
+    Carried += Weight;
     TInventoryItem* Item = C->AddItem(D, K.Count);
     const int32_t Slot = KitSlot(*C, *D);
     if (Slot >= 0) C->TryEquip(Item, Slot);

@@ -125,6 +125,10 @@ class TItemDef {
   bool AreaArmorApplies() const;
   std::string_view KindName() const;
   std::string IconUrl() const { return "tavrel-data:/images/items/" + Id + ".png"; }
+  // The weight of Count pieces: ammunition by its weight of 100, anything else piece by piece.
+  float WeightOf(int32_t Count) const {
+    return Kind == ikAmmo ? static_cast<float>(Count) * WeightPer100 / 100.0f : static_cast<float>(Count) * Weight;
+  }
   // Whether Covers lists Location.
   bool CoversLocation(int32_t Location) const;
   // Protection against a damage type letter: ProtB for "B", ProtS for "S", ProtD for any other.

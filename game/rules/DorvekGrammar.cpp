@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+
 #include "base/TavrelFormat.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
@@ -26,6 +29,12 @@ bool IsFemale(const TCharacter* Character) { return Character && Character->Gend
 
 std::string_view ByGender(const TCharacter* Character, std::string_view Male, std::string_view Female) {
   return IsFemale(Character) ? Female : Male;
+}
+
+std::string_view FatigueName(const TCharacter* Character, int32_t Band) {
+  static constexpr std::array<std::string_view, 3> Male = {"svěží", "unavený", "vyčerpaný"};
+  const auto I = static_cast<size_t>(std::clamp(Band, 0, 2));
+  return ByGender(Character, Male[I], FatigueNames[I]);
 }
 
 std::string_view NameGender(std::string_view Gender) {

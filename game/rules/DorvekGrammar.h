@@ -26,6 +26,10 @@ std::string CzechCount(int64_t N, std::string_view One, std::string_view Few, st
 bool IsFemale(const TCharacter* Character);
 // The word of a character's gender: Male or Female.
 std::string_view ByGender(const TCharacter* Character, std::string_view Male, std::string_view Female);
+// A fatigue or load band 0..2 as a word about the character, in its gender: "svěží", "unavený" or
+// "unavená", "vyčerpaný" or "vyčerpaná" (FatigueNames holds the female forms); a band outside
+// 0..2 counts as the nearest.
+std::string_view FatigueName(const TCharacter* Character, int32_t Band);
 
 // The grammatical gender of a name as its data gives it ("gender"): "m", "f", "n" or "pl"; "m"
 // for no gender and for any other value.

@@ -149,7 +149,7 @@ void THud::UpdateStatus(TBattle& Battle, const TAIController* AI, int32_t Floor,
     TTacticalUnit* Shown = AI->ActiveUnit();
     if (!Shown) Shown = Battle.CurrentUnit;
     std::string Name;
-    if (Shown) Name = Battle.IsUnitRevealed(Shown) ? Shown->Name : TBattle::TeamName(Shown->Team);
+    if (Shown) Name = Battle.IsUnitRevealed(Shown) ? Shown->DisplayName() : TBattle::TeamName(Shown->Team);
     FScratch = AI->Paused ? Format("TAH AI: %s – pozastaveno (mezerník pokračuje, N krok)", Name)
                           : Format("TAH AI: %s – %s (mezerník pozastaví)", Name,
                                    HudTableName(HudAIStateNames, AI->State));

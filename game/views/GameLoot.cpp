@@ -173,7 +173,11 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
   const bool Active = Battle->CurrentUnit == Unit && !Battle->IsAITurn() && Unit->CanAct();
 
   LootPlace(AddLabel(Content, "PŘEDMĚTY NA ZEMI A V BEDNÁCH", 18, PanelTitle, 0), 16, 12);
-  // In exploration no pool limits the unit (it is filled before every order), as its card says.
+  // In exploration no pool limits the unit (it is filled before every order), as its card says:
+  // the buttons tell no price.
+  const auto Price = [Battle](const char* Caption, int32_t Cost) {
+    return Battle->Combat ? Format("%s (%d)", Caption, Cost) : std::string(Caption);
+  };
   const std::string Pool = Battle->Combat ? Format("zbývá %d ABP  ·  vzít %d ABP, upustit / vložit %d ABP", C.AbpPool,
                                                    LootTakeCost, LootDropCost)
                                           : std::string(ExplorationAbpText);
@@ -208,8 +212,9 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
                 Y);
       const auto Count = static_cast<int32_t>(S.Items.size());
       if (Count > 1) {
-        TTavrelButton* All =
-            AddButton(Content, Format("Vzít vše (%d ABP)", LootTakeCost * Count), Format("takeall:%d", J), Active);
+        TTavrelButton* All = AddButton(
+            Content, Battle->Combat ? Format("Vzít vše (%d ABP)", LootTakeCost * Count) : std::string("Vzít vše"),
+            Format("takeall:%d", J), Active);
         LootPlace(All, 376, Y - 3);
       }
       Y += 22;
@@ -219,8 +224,7 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
       }
       for (int32_t K = 0; K < Count && ShownItems < LootMaxSourceItems; ++K) {
         AddItemRow(Content, 16, Y, 510, *S.Items[static_cast<size_t>(K)], std::string());
-        LootPlace(AddButton(Content, Format("Vzít (%d)", LootTakeCost), Format("take:%d:%d", J, K), CanTake), 440,
-                  Y + 9);
+        LootPlace(AddButton(Content, Price("Vzít", LootTakeCost), Format("take:%d:%d", J, K), CanTake), 440, Y + 9);
         Y += 46;
         ++ShownItems;
       }
@@ -242,7 +246,7 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
                                  : std::string();
     AddItemRow(Content, 544, Y, 510, Item, Slot);
     if (Chest >= 0) LootPlace(AddButton(Content, "Do bedny", Format("put:%d:%d", K, Chest), CanDrop), 884, Y + 9);
-    LootPlace(AddButton(Content, Format("Upustit (%d)", LootDropCost), Format("drop:%d", K), CanDrop), 962, Y + 9);
+    LootPlace(AddButton(Content, Price("Upustit", LootDropCost), Format("drop:%d", K), CanDrop), 962, Y + 9);
     Y += 46;
   }
   if (C.Inventory.empty()) LootPlace(AddLabel(Content, "nic u sebe nemáš", 14, PanelDim, 0), 544, Y);

@@ -127,6 +127,53 @@ TTavrelWindow& CreateMainWindow() {
   return *S.MainWindow;
 }
 
+std::string ConfigFolderProblem(const std::string& Folder) {
+  // The nearest of the folder and the folders above it that exists: a plain file there is what
+  // keeps the folder from being made.
+  std::string Blocking, Path = WithoutTrailingPathDelimiter(Folder);
+  for (int32_t Depth = 0; Depth < 64 && !Path.empty(); ++Depth) {
+    TUrlExistence Exists = uxUnknown;
+    try {
+      Exists = UriExists(FilenameToFileUrl(Path));
+    } catch (const std::exception&) {
+    }
+    if (Exists == uxFile) Blocking = Path;
+    if (Exists != uxMissing) break;
+    const std::string Parent = WithoutTrailingPathDelimiter(Path.substr(0, Path.size() - BareFileName(Path).size()));
+    if (Parent.size() >= Path.size()) break;
+    Path = Parent;
+  }
+  const std::string What = Blocking.empty() ? std::string() : ": „" + Blocking + "“ je soubor, ne složka";
+  return "Složku nastavení „" + Folder + "“ nelze vytvořit" + What +
+         ". Quillan do ní ukládá svůj záznam a uložené hry.";
+}
+
+namespace {
+
+// The name in the double quotes of an engine message ("Cannot create log file "…""), or empty.
+std::string QuotedName(const std::string& Message) {
+  const size_t Open = Message.find('"'), Close = Message.rfind('"');
+  return Open == std::string::npos || Close <= Open ? std::string() : Message.substr(Open + 1, Close - Open - 1);
+}
+
+}  // namespace
+
+void StartGameLog() {
+  try {
+    LogStart();
+  } catch (const Exception& E) {
+    // The log's own message names the folder: "Cannot create directory for config file: "…"".
+    const std::string Folder = QuotedName(E.Message());
+    if (E.Message().rfind("Cannot create directory for config file", 0) != 0 || Folder.empty()) throw;
+    throw EShortErrorMessage(ConfigFolderProblem(Folder));
+  }
+  if (LogInitialized() || LogRingCount() == 0) return;
+  // The log file could not be made: the log's warning, which names it, waits in its ring.
+  std::string File = QuotedName(LogRingLine(0));
+  if (File.empty()) File = LogFileName();
+  ShowWarning("Záznam hry nelze zapsat do souboru „" + File + "“; hra poběží bez záznamu.");
+}
+
 void StartupUnitInit() {
   LogStart();
   SetApplicationName("quillan");

@@ -32,6 +32,13 @@ tavrel::TTavrelWindow& CreateMainWindow();
 // The last step of the program's initialisation: the log, the application's name and its
 // initialise handler (ApplicationInitialize).
 void StartupUnitInit();
+// Starts the log (LogStart) and tells the player in Czech when it cannot: a configuration folder
+// that cannot be made ends the start (EShortErrorMessage with the folder and, when a file stands
+// in its way, that file); a log file that cannot be made is a warning, and the game goes on
+// without its log.
+void StartGameLog();
+// The player's message of a configuration folder that cannot be made.
+std::string ConfigFolderProblem(const std::string& Folder);
 // The application's initialise handler, called once the main window has opened.
 void ApplicationInitialize();
 // Frees the views and the main window, then the start options.

@@ -38,7 +38,7 @@ void TViewMain::SaveGame() {
     SaveGameToFile(SaveFileUrl(), *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get(), &Look);
     AddLog("Hra uložena (" + SaveFileDisplayName() + ").");
   } catch (const std::exception& E) {
-    AddLog(std::string("Uložení selhalo: ") + E.what());
+    AddLog("Uložení selhalo: " + FileWriteProblem(SaveFileDisplayName(), E));
   }
   UpdateHudTexts();
 }

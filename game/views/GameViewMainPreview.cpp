@@ -473,15 +473,25 @@ std::string TViewMain::TargetText(TTacticalUnit* U, int32_t C, int32_t X, int32_
   const bool Hidden = B.CellVisibility(X, Y, F) == vsHidden;
   TMapObject* Object = Hidden || !B.Objects ? nullptr : B.Objects->ObjectAt(X, Y, F);
   std::string Reason;
+  // In exploration no pool limits the unit (it is filled before every order): a move tells the
+  // cells it walks, as its path's label does, and the other orders tell no price.
+  const bool Exploring = !B.Combat;
+  const auto Price = [Exploring](const std::string& Text) { return Exploring ? std::string() : Text; };
   if (!Sel || B.ActionMode == 0) {
     if (!U) {
       const std::string Description = B.CellDescription(X, Y, F);
       const std::string Hint = C >= 1 ? ManeuverHint(B.MovePreviewText(X, Y, F)) : std::string();
+      std::string Move, Run;
+      if (C >= 1 && Exploring) {
+        TGridPointList Path;
+        if (B.BuildPath(X, Y, F, Path)) Move = Run = "pohyb o " + CzechCount(Path.Count(), "pole", "pole", "polí");
+      } else if (C >= 1) {
+        Move = Format("pohyb za %d ABP", C);
+        Run = Sel && Sel->Character && Sel->Character->Running ? Format("běh za %d ABP", C) : Move;
+      }
       if (!Description.empty())
-        return Format("[%d,%d]  ", X, Y) + Description + (C > 0 ? Format("  ·  pohyb za %d ABP", C) + Hint : "");
-      if (C >= 1 && Sel && Sel->Character && Sel->Character->Running)
-        return Format("[%d,%d] patro %d  ·  běh za %d ABP", X, Y, F + 1, C) + Hint;
-      if (C >= 1) return Format("[%d,%d] patro %d  ·  pohyb za %d ABP", X, Y, F + 1, C) + Hint;
+        return Format("[%d,%d]  ", X, Y) + Description + (Move.empty() ? std::string() : "  ·  " + Move + Hint);
+      if (!Run.empty()) return Format("[%d,%d] patro %d  ·  ", X, Y, F + 1) + Run + Hint;
       if (Hidden) return Format("[%d,%d]  neprozkoumáno", X, Y);
       switch (M.Cell(X, Y, F).Kind) {
         case tkRough: return Format("[%d,%d]  těžký terén / trosky, mimo dosah", X, Y);
@@ -535,17 +545,17 @@ std::string TViewMain::TargetText(TTacticalUnit* U, int32_t C, int32_t X, int32_
     case 4:
       if (!U) return "Předmět: zaměř sebe nebo sousedícího spolubojovníka";
       if (!B.CanUseItemOn(U, Reason)) return Format("Použít na %s: %s", U->DisplayName(), Reason);
-      return Format("POUŽÍT na %s: %d ABP", U->DisplayName(), B.ActionAbpCost(4));
+      return "POUŽÍT na " + U->DisplayName() + Price(Format(": %d ABP", B.ActionAbpCost(4)));
     case 5: {
       if (!B.CanInteract(X, Y, F, Reason)) return Format("Interakce [%d,%d]: %s", X, Y, Reason);
       if (const TTrap* Trap = B.KnownTrapAt(X, Y, F))
-        return Format("ZNEŠKODNIT PAST %s: %d ABP (Hmat + Páčení zámků + pomůcka + 2k6; neúspěch o 5 a víc ji spustí)",
-                      Trap->Def ? Trap->Def->Name : std::string(), 4);
+        return "ZNEŠKODNIT PAST " + (Trap->Def ? Trap->Def->Name : std::string()) + Price(Format(": %d ABP", 4)) +
+               " (Hmat + Páčení zámků + pomůcka + 2k6; neúspěch o 5 a víc ji spustí)";
       if (Object && Object->Def && Object->Def->Container && !Object->Opened)
-        return Format("OTEVŘÍT %s: %d ABP, pak se ukáže obsah", Object->CaptionAccusative(), 1);
+        return "OTEVŘÍT " + Object->CaptionAccusative() + Price(Format(": %d ABP", 1)) + ", pak se ukáže obsah";
       const TMapObject* Pile = B.Objects ? B.Objects->PileAt(X, Y, F) : nullptr;
-      if (!Object && !Pile) return Format("INTERAKCE [%d,%d]: otevřít / zavřít dveře, %d ABP", X, Y, 1);
-      return "PROHLÉDNOUT předměty (vzít 2 ABP za kus)";
+      if (!Object && !Pile) return Format("INTERAKCE [%d,%d]: otevřít / zavřít dveře", X, Y) + Price(", 1 ABP");
+      return "PROHLÉDNOUT předměty" + Price(" (vzít 2 ABP za kus)");
     }
     case 6: {
       if (!B.CheckSpellCast(X, Y, F, Chance, Reason)) return Format("Kouzlo na [%d,%d]: %s", X, Y, Reason);

@@ -114,8 +114,7 @@ bool TViewSetup::CanTake(const TItemDef* Definition, std::string& Reason) const 
     Reason = Format("vyžaduje Sílu %d, %s má %d", Definition->MinStrength, M->Name, Sila);
     return false;
   }
-  const double Added = Definition->Kind == ikAmmo ? double(Definition->WeightPer100) * 20 / 100
-                                                  : double(Definition->Weight);
+  const double Added = Definition->WeightOf(Definition->Kind == ikAmmo ? 20 : 1);
   if (double(M->CarriedWeight()) + Added > double(M->HeavyLoadLimit()) + 0.001) {
     Reason = Format("překročil by maximální nosnost %.0f kg", double(M->HeavyLoadLimit()));
     return false;
@@ -335,7 +334,7 @@ void TViewSetup::RefreshDoll() {
   }
   if (FLoadLabel)
     FLoadLabel->SetCaption(Format("Zatížení %.1f / %.0f kg (%.0f %%)  ·  maximum %.0f kg  ·  %s", Carried, Light,
-                                  Carried * 100 / std::max(Light, 1.0), Heavy, FatigueNames[static_cast<size_t>(Band)]));
+                                  Carried * 100 / std::max(Light, 1.0), Heavy, FatigueName(M, Band)));
 }
 
 void TViewSetup::TwoHandClick(TObject*) {

@@ -320,11 +320,12 @@ TEST(QuillanProgramPlay, AGameThroughTheWindowIsSavedAndLoadedAgain) {
       {"the team's set-up and its Enter (\"Do boje!\")", {Click(352, 712), Keys("Return")},
        "Setup: Do boje: 3 postavy, éra fantasy, mapa 5"},
       // (While the battle loads, the clicks are dropped.)
-      {"a walk of the selected unit", {Click(640, 470)}, "Battle: Modří 1 jde na [18,4].", 3},
+      // (Modří 1 is Ťapka, Modří 2 Brunna: the lines name the units by their characters' names.)
+      {"a walk of the selected unit", {Click(640, 470)}, "Battle: Ťapka jde na [18,4].", 3},
       {"the combat begun by hand (F9, not while a unit walks)", {Keys("F9")},
        "Battle: Boj zahájen ručně: váš tým jedná první.", 4, 60, "Battle: Boj ukončen"},
       {"the next unit (Tab: the camera turns to it), a click on it and on a cell",
-       {Keys("Tab"), Pause(1.5), Click(800, 450), Click(700, 520)}, "Battle: Modří 2: pohyb na [20,5] ", 4},
+       {Keys("Tab"), Pause(1.5), Click(800, 450), Click(700, 520)}, "Battle: Brunna: pohyb na [20,5] ", 4},
       {"the unit's turn ended (Enter, not while it walks)", {Keys("Return")}, "Battle: Na řadě: Ťapka (Modří, ABP 5).", 4},
       {"the game saved (Ctrl+S)", {Keys("ctrl+s")}, Saved, 4},
   };
@@ -343,8 +344,12 @@ TEST(QuillanProgramPlay, AGameThroughTheWindowIsSavedAndLoadedAgain) {
                                            "," + std::to_string(U.at("y").get<int>()) + "]");
   EXPECT_NE(std::find(Cells.begin(), Cells.end(), "Modří 1 [18,4]"), Cells.end()) << ::testing::PrintToString(Cells);
   EXPECT_NE(std::find(Cells.begin(), Cells.end(), "Modří 2 [20,5]"), Cells.end()) << ::testing::PrintToString(Cells);
-  const std::string Loaded = "Battle: Hra načtena: kolo " + std::to_string(Battle.at("turn").get<int>()) +
-                             ", na řadě " + Battle.at("currentUnit").get<std::string>() + ".";
+  // The unit on turn by its character's name, as every line names it.
+  std::string OnTurn;
+  for (const nlohmann::json& U : A.at("units"))
+    if (U.at("name") == Battle.at("currentUnit")) OnTurn = U.at("character").at("name").get<std::string>();
+  const std::string Loaded =
+      "Battle: Hra načtena: kolo " + std::to_string(Battle.at("turn").get<int>()) + ", na řadě " + OnTurn + ".";
 
   const std::vector<TStep> SecondRun = {
       {"the menu's \"Načíst uloženou hru\"", {Click(866, 770)}, Loaded},

@@ -326,6 +326,13 @@ class TPortraitData {
   std::string FOld;
 };
 
+// How many of the lines begin with Prefix.
+inline size_t LinesStarting(const std::vector<std::string>& Lines, const std::string& Prefix) {
+  size_t N = 0;
+  for (const std::string& S : Lines) N += S.rfind(Prefix, 0) == 0 ? 1 : 0;
+  return N;
+}
+
 // Rows of Width floor cells, with the given digits at (X, Y) of floor 0.
 inline std::vector<std::string> OpenRows(int32_t Width, int32_t Height,
                                          const std::vector<std::pair<std::pair<int32_t, int32_t>, char>>& Starts) {

@@ -338,7 +338,7 @@ TEST(GameBattleAttacks, SameFightForASeed) {
   EXPECT_EQ(Fought(31), Text);
   EXPECT_NE(Fought(32), Text);
   EXPECT_NE(Text.find(" → Červení 1 ("), std::string::npos);
-  EXPECT_NE(Text.find("Modří 2 hází Ruční granát"), std::string::npos);
+  EXPECT_NE(Text.find("Jana hází Ruční granát"), std::string::npos);  // Modří 2, by her name
   EXPECT_NE(Text.find(" nabíjí Brokovnici"), std::string::npos);
   tavrel::testing::TTempDir Dir;
   const std::string Out = Dir / "fight.txt";

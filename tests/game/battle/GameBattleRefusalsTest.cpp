@@ -89,7 +89,7 @@ TEST(GameBattleRefusals, OneLineAndNothingSpent) {
       {"swap without a weapon", Nothing, Commands({"swap"}), "Přezbrojení: v opasku ani batohu není jiná zbraň."},
       {"swap short of points", Both(Give("dyka"), Pool(1)), Commands({"swap"}), "Přezbrojení stojí 4 ABP."},
       {"swap to a weapon too heavy", Both(Give("mec"), [](TBattleDriver& D) { Own(D).Attributes[AttrSila] = 3; }),
-       Commands({"swap"}), "Přezbrojení: vyžaduje Sílu 5 (má 3)."},
+       Commands({"swap"}), "Přezbrojení: vyžaduje Sílu 4 (má 3)."},
       {"swap while running", Both(Give("dyka"), Running), Commands({"swap"}), "Modří 1 běží - v tomto kole už nic jiného."},
       {"armour in combat", Give("balisticka_prilba"), Equip("balisticka_prilba", SlotHelmet),
        "Zbroj a její doplňky se převlékají jen mimo boj."},

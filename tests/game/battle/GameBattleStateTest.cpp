@@ -235,6 +235,18 @@ TEST(GameBattleState, LoadingLogsTheRoundAndTheUnitOnTurnAndCallsItsTurn) {
   EXPECT_EQ(Turns, std::vector<std::string>{"Modří 1"});
 }
 
+// A game saved in exploration has no round and nobody on turn: its load says it explores.
+TEST(GameBattleState, ALoadInExplorationTellsTheExploration) {
+  TBattleDriver D(TwoUnits());
+  D.BeginPlain();
+  ASSERT_TRUE(D.Battle->Exploring());
+  TBattleDriver R(TwoUnits());
+  Restore(R, D.Battle->UnitsToJson(), D.Battle->StateToJson());
+  ASSERT_TRUE(R.Battle->Exploring());
+  EXPECT_TRUE(R.Logged("Hra načtena: průzkum – jednotky chodí volně.")) << ::testing::PrintToString(R.Log());
+  for (const std::string& L : R.Log()) EXPECT_EQ(L.find("Hra načtena: kolo"), std::string::npos) << L;
+}
+
 // Numbers at the edges of their ranges read without overflow later: the action counter wraps,
 // the round number stops at its top, seeds outside 32 bits keep the battle's own.
 TEST(GameBattleState, NumbersAtTheEdgesOfTheirRanges) {

@@ -33,11 +33,7 @@ TTrap* AddTrap(TBattleDriver& D, const char* Id, int32_t X, int32_t Y, int32_t F
   return T;
 }
 
-size_t Count(const Lines& L, const std::string& Prefix) {
-  size_t N = 0;
-  for (const std::string& S : L) N += S.rfind(Prefix, 0) == 0 ? 1 : 0;
-  return N;
-}
+size_t Count(const Lines& L, const std::string& Prefix) { return test::LinesStarting(L, Prefix); }
 
 // A passing unit rolls once per trap; searching rolls every time.
 TEST(GameBattleTraps, APassiveRollOncePerUnitAndTrapASearchEveryTime) {

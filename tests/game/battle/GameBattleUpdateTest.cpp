@@ -18,11 +18,7 @@ namespace {
 using test::TBattleDriver;
 using Lines = std::vector<std::string>;
 
-size_t Starting(const Lines& L, const std::string& Prefix) {
-  size_t N = 0;
-  for (const std::string& S : L) N += S.rfind(Prefix, 0) == 0 ? 1 : 0;
-  return N;
-}
+size_t Starting(const Lines& L, const std::string& Prefix) { return test::LinesStarting(L, Prefix); }
 
 // The watcher stands south of the row the mover walks along, alert, looking north, with a loaded
 // pistol and 6 ABP; the mover is on turn with 10 ABP and cannot be put out.
@@ -303,8 +299,9 @@ TEST(GameBattleUpdate, SameBattleOf2000FramesForASeed) {
   const std::string Text = ScriptedBattleText(41);
   EXPECT_EQ(ScriptedBattleText(41), Text);
   EXPECT_NE(ScriptedBattleText(42), Text);
-  for (const char* Seen : {"Modří 1 jde na [3,1].", "Modří 1 prohledává okolí", "Modří 1 otevírá: Bedna.",
-                           "Modří 1 otevírá dveře [5,2].", "Označena celá družina (3).", "Boj zahájen ručně", "Reakční palba: "})
+  // Modří 1 by her name.
+  for (const char* Seen : {"Jana jde na [3,1].", "Jana prohledává okolí", "Jana otevírá: Bedna.", "Jana otevírá dveře [5,2].",
+                           "Označena celá družina (3).", "Boj zahájen ručně", "Reakční palba: "})
     EXPECT_NE(Text.find(Seen), std::string::npos) << Seen;
   tavrel::testing::TTempDir Dir;
   const std::string Out = Dir / "frames.txt";

@@ -218,7 +218,7 @@ TEST(GameBattleVision, UnitDetailsText) {
   C.AddStatus("sleep", 2, 0, "", "spánek");
   C.Incapacitated = true;
   const TDorvekDB& Db = test::GameDB();
-  EXPECT_EQ(D.Battle->UnitDetailsText(U), "FBU 5/30 (vyčerpaná)  PBU 30/30  náklad 0.0/40 kg  štěstí 1/3  zranění: " +
+  EXPECT_EQ(D.Battle->UnitDetailsText(U), "FBU 5/30 (vyčerpaný)  PBU 30/30  náklad 0.0/40 kg  štěstí 1/3  zranění: " +
                                               Db.LocationName(Db.HitLocationName(7)) +
                                               " (těžké)  stavy: spánek (2 kola)  VYŘAZEN");
   // A woman overloaded and put out of the fight.

@@ -57,6 +57,19 @@ TEST(DorvekGrammar, ACharacterIsFemaleOnlyByItsGender) {
   EXPECT_EQ(ByGender(nullptr, "padl", "padla"), "padl");
 }
 
+TEST(DorvekGrammar, AFatigueBandAgreesWithTheCharacter) {
+  TCharacter Man, Woman;
+  Woman.Gender = "f";
+  const struct {
+    const TCharacter* Character;
+    int32_t Band;
+    const char* Word;
+  } Cases[] = {{&Man, 0, "svěží"},        {&Woman, 0, "svěží"},      {&Man, 1, "unavený"},
+               {&Woman, 1, "unavená"},    {&Man, 2, "vyčerpaný"},    {&Woman, 2, "vyčerpaná"},
+               {nullptr, 1, "unavený"},   {&Woman, 7, "vyčerpaná"},  {&Man, -1, "svěží"}};
+  for (const auto& C : Cases) EXPECT_EQ(FatigueName(C.Character, C.Band), C.Word) << C.Band;
+}
+
 TEST(DorvekGrammar, AnItemTakesItsGenderAndAccusativeFromItsData) {
   FixtureDB();
   const TNameRow Rows[] = {

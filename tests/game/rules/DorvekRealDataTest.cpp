@@ -269,5 +269,52 @@ TEST(DorvekGameData, EveryArchetypeMakesAnEquippedCharacter) {
     }
 }
 
+// Every archetype with every race of its eras, over every Síla that race rolls: the new character
+// carries its kit within its light load, holds a weapon when the kit has one, and from Síla 4 on
+// (every human) has nothing of the kit lying unused in the pack but ammunition, trap tools and a
+// second ranged weapon. A kit too heavy for its bearer leaves its heaviest late entries behind:
+// a knight wears plate armour only with the Síla to carry it.
+TEST(DorvekGameData, EveryNewCharacterStartsWithItsKitInPlaceWithinItsLightLoad) {
+  const TDorvekDB& Db = GameDB();
+  bool KnightWithPlate = false, KnightWithoutPlate = false;
+  for (const auto& A : Db.Archetypes) {
+    bool KitWeapon = false;
+    for (const TKitEntry& K : A->StartKit)
+      if (const TItemDef* D = Db.FindItem(K.ItemId)) KitWeapon |= D->IsWeapon() && D->Kind != ikThrown;
+    for (const auto& R : Db.Races) {
+      if (!(R->Eras & A->Eras)) continue;
+      std::set<int32_t> Rolls, Seen;
+      for (int32_t Die = 1; Die <= 6; ++Die) Rolls.insert(std::clamp(Die + 3 + R->AttributeMods[AttrSila], 1, 16));
+      for (uint32_t Seed = 1; Seed <= 400 && Seen != Rolls; ++Seed) {
+        TDorvekRandom Rng(HashText(A->Id + "|" + R->Id + "|" + std::to_string(Seed)));
+        const auto C = Db.CreateRandomCharacter("Zkouška", R->Id, A->Id, "pokrocily", Rng);
+        const int32_t Sila = C->EffectiveAttribute(AttrSila);
+        if (!Seen.insert(Sila).second) continue;
+        SCOPED_TRACE(A->Id + " " + R->Id + " Síla " + std::to_string(Sila));
+        EXPECT_LE(C->CarriedWeight(), C->LightLoadLimit() + 0.001f);
+        EXPECT_EQ(C->LoadLevel(), 0);
+        const TInventoryItem* Main = C->ItemInSlot(SlotMainHand);
+        if (KitWeapon) { EXPECT_TRUE((Main && Main->IsWeapon()) || C->RangedWeapon()); }
+        if (Sila >= 4)
+          for (const auto& I : C->Inventory) {
+            if (I->Slot != SlotPack) continue;
+            const TItemKind K = I->Def->Kind;
+            const bool Spare = (K == ikRanged || K == ikFirearm) && C->RangedWeapon() != I.get();
+            EXPECT_TRUE(K == ikAmmo || I->Def->Use == "pasti" || Spare) << I->Def->Id << " lies in the pack";
+          }
+        if (A->Id == "rytir") {
+          const TInventoryItem* Armour = C->BodyArmor();
+          const bool Plate = Armour && Armour->Def->Id == "platova_zbroj";
+          (Plate ? KnightWithPlate : KnightWithoutPlate) = true;
+          EXPECT_EQ(Plate, Sila >= 8);
+        }
+      }
+      EXPECT_EQ(Seen, Rolls) << A->Id << " " << R->Id << ": not every Síla was rolled";
+    }
+  }
+  EXPECT_TRUE(KnightWithPlate);
+  EXPECT_TRUE(KnightWithoutPlate);
+}
+
 }  // namespace
 }  // namespace quillan

@@ -425,10 +425,12 @@ TEST_F(HudTest, ComputerTurnBannerHoldsALongName) {
   TAIController AI(B, "", 1);
   AI.Active = true;
   AI.State = asPlan;
-  B->CurrentUnit->Name = "Červení 1 (Bartoloměj Vilém z Rožmberka a Lichtenštejna)";
+  // The banner names the unit by its character's name, as every line does.
+  ASSERT_NE(B->CurrentUnit->Character, nullptr);
+  B->CurrentUnit->Character->Name = "Červení 1 (Bartoloměj Vilém z Rožmberka a Lichtenštejna)";
   Hud->UpdateStatus(*B, &AI, 0, 1, false);
   ASSERT_TRUE(Hud->AiBanner->Exists());
-  EXPECT_NE(Hud->AiBannerLabel->Caption().find(B->CurrentUnit->Name), std::string::npos);
+  EXPECT_NE(Hud->AiBannerLabel->Caption().find(B->CurrentUnit->Character->Name), std::string::npos);
   for (const std::string& F : LayoutFaults()) ADD_FAILURE() << F;
 }
 

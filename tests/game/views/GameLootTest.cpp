@@ -195,10 +195,11 @@ TEST_F(LootTest, ButtonsFollowTheTurnAndThePool) {
                          static_cast<double>(Own().CarriedWeight()), static_cast<double>(Own().LightLoadLimit()))));
 }
 
-// In exploration no pool limits the unit: the info line says so, as the unit card does, and the
-// unit may act.
+// In exploration no pool limits the unit: the info line says so, as the unit card does, the
+// buttons tell no price, and the unit may act.
 TEST_F(LootTest, ExplorationShowsNoPool) {
   Chest(0, 1, 2);
+  Driver->Give("Modří 1", "dyka");
   B->EnterExploration("");
   ASSERT_TRUE(B->Exploring());
   ASSERT_EQ(B->CurrentUnit, &Unit());
@@ -207,6 +208,10 @@ TEST_F(LootTest, ExplorationShowsNoPool) {
                          static_cast<double>(Own().CarriedWeight()), static_cast<double>(Own().LightLoadLimit()))));
   EXPECT_EQ(test::FindLabel(Panel->Root, "Modří 1  ·  zbývá "), nullptr);
   for (const auto& Bt : Buttons("Vzít")) EXPECT_TRUE(Bt.Enabled) << Bt.Caption;
+  std::vector<std::string> Captions;
+  for (const auto& Bt : Buttons()) Captions.push_back(Bt.Caption);
+  EXPECT_EQ(Captions, (std::vector<std::string>{"✕", "Vzít vše", "Vzít", "Vzít", "Do bedny", "Upustit"}))
+      << ::testing::PrintToString(Captions);
 }
 
 TEST_F(LootTest, PutOnlyBesideAnOpenedChest) {

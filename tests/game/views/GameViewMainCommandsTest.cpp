@@ -334,11 +334,19 @@ TEST_F(GameViewMainCommands, TeamControlKeys) {
   EXPECT_TRUE(Press(keyF5));
   EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1].rfind("Chyba v behaviors.json: ", 0), 0u)
       << V.LogLines()[V.LogLines().Count() - 1];
-  // A save that cannot be written is reported; the battle goes on.
+  // A save that cannot be written is reported in Czech, with the system's reason when it gives
+  // one; the battle goes on. The configuration folder's place taken by a file:
   ApplicationConfigOverride = FilenameToFileUrl(Data.Path() + "/config/keep") + "/";
   EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
-  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1].rfind("Uložení selhalo: ", 0), 0u)
-      << V.LogLines()[V.LogLines().Count() - 1];
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1], "Uložení selhalo: soubor „" + SaveFileDisplayName() + "“ nelze zapsat");
+  // A folder where save.json belongs:
+  ApplicationConfigOverride = FilenameToFileUrl(Data.Path() + "/config/folder") + "/";
+  Data.Write("config/folder/save.json/keep", "");
+  EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  const std::string Failed = V.LogLines()[V.LogLines().Count() - 1];
+  EXPECT_EQ(Failed.rfind("Uložení selhalo: soubor „" + SaveFileDisplayName() + "“ nelze zapsat (", 0), 0u) << Failed;
+  EXPECT_EQ(Failed.back(), ')') << Failed;
+  EXPECT_EQ(Failed.find("Cannot"), std::string::npos) << Failed;
   EXPECT_EQ(V.Battle(), &B);
 }
 

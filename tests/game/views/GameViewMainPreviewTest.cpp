@@ -101,6 +101,9 @@ TEST_F(GameViewMainPreview, PathsAndTextsInExploration) {
   std::string Text = TargetText();
   EXPECT_EQ(Text.rfind(Shown(Hint + "\r\n<font color=\"#ffd166\">[3,2]"), 0), 0u) << Text;
   EXPECT_EQ(Text.substr(Text.size() - 7), "</font>") << Text;
+  // No pool limits the walk: it tells the cells, as the path's label does, and no price.
+  EXPECT_NE(Text.find("[3,2] patro 1  ·  pohyb o 2 pole</font>"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("ABP", Text.find("<font")), std::string::npos) << Text;
   // Through the window: a vault, and the target text says what it risks.
   V.SetHoverCell(9, 2, 0);
   Text = TargetText();
@@ -139,6 +142,7 @@ TEST_F(GameViewMainPreview, CombatCaptionsAndTheAreaOfAGrenade) {
   ASSERT_TRUE(PathShown());
   EXPECT_EQ(V.PathLabel()->Caption(), Format("%d ABP · pak útok", Cost));
   ExpectColour(V.PathLabel()->Color(), {0.35f, 0.95f, 0.4f, 1});
+  EXPECT_NE(TargetText().find(Format("[3,2] patro 1  ·  pohyb za %d ABP", Cost)), std::string::npos) << TargetText();
   // Running, with ABP left at a cell with cover: blue.
   ASSERT_TRUE(B.ToggleRun());
   ASSERT_TRUE(Unit->Character->Running);
@@ -191,16 +195,27 @@ TEST_F(GameViewMainPreview, CombatCaptionsAndTheAreaOfAGrenade) {
   EXPECT_FALSE(V.ThrowLabel()->Exists());
 }
 
-// A closed chest beside the unit is opened in the accusative.
+// A closed chest beside the unit is opened in the accusative; its price shows in combat, where
+// a pool limits the unit, and not in exploration.
 TEST_F(GameViewMainPreview, AChestToOpenIsNamedInTheAccusative) {
   TViewMain& V = StartRooms({});
   TBattle& B = *V.Battle();
   ASSERT_NE(B.Objects->AddObject(B.Objects->FindFurnitureById("bedna"), 2, 2, 0), nullptr);
   B.UpdateVision();
-  EXPECT_TRUE(Press(key5));
-  ASSERT_EQ(B.ActionMode, 5);
-  V.SetHoverCell(2, 2, 0);
-  EXPECT_NE(TargetText().find("OTEVŘÍT Bednu: 1 ABP, pak se ukáže obsah"), std::string::npos) << TargetText();
+  for (const bool Combat : {false, true}) {
+    SCOPED_TRACE(Combat);
+    if (Combat) {
+      B.ToggleCombat();
+      ASSERT_TRUE(B.Combat);
+      ASSERT_EQ(B.Selected, Unit);
+    }
+    if (B.ActionMode != 5) { EXPECT_TRUE(Press(key5)); }
+    ASSERT_EQ(B.ActionMode, 5);
+    V.SetHoverCell(-1, -1, -1);
+    V.SetHoverCell(2, 2, 0);
+    const char* Wanted = Combat ? "OTEVŘÍT Bednu: 1 ABP, pak se ukáže obsah" : "OTEVŘÍT Bednu, pak se ukáže obsah";
+    EXPECT_NE(TargetText().find(Wanted), std::string::npos) << TargetText();
+  }
 }
 
 TEST_F(GameViewMainPreview, TheAIsScoredCellsAsTints) {

@@ -621,6 +621,12 @@ TEST_F(GameViewSetup, TheDollShowsStacksRoundsTheLoadAndHiddenPackItems) {
   ASSERT_TRUE(V.TakeItem(Item("kozena_zbroj"), nullptr));
   EXPECT_EQ(V.Status(), "Kožená zbroj vzata. Nad optimální nosností: postava se počítá jako unavená (−4).");
   ExpectColour(V.LoadBar()->Color(), TTavrelColor{0.95f, 0.7f, 0.3f, 1});
+  // The band's word agrees with the member: "unavená" for her, "unavený" for him.
+  EXPECT_TRUE(V.LoadLabel()->Caption().ends_with("  ·  unavená")) << V.LoadLabel()->Caption();
+  M.Gender = "m";
+  V.RefreshDoll();
+  EXPECT_TRUE(V.LoadLabel()->Caption().ends_with("  ·  unavený")) << V.LoadLabel()->Caption();
+  M.Gender = "f";
   // Pack items beyond the twelfth are only counted.
   for (int32_t I = 0; I < 12; ++I) M.AddItem(Item("lektvar_leceni"), 1)->Slot = SlotPack;
   V.RefreshDoll();
