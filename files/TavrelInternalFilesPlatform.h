@@ -64,5 +64,8 @@ std::string RandomNameCharacters();
 // Creates a new file named Prefix, six random characters and Suffix (with the permissions of
 // Like when it exists): its name, and its descriptor in Handle. EFCreateError when none can be made.
 std::string NewFileBeside(const std::string& Prefix, const std::string& Suffix, const std::string& Like, int& Handle);
+// CombinePaths by the rules of one platform, as pure text (tests check both on every platform):
+// Windows joins with "\", elsewhere "/" joins unless the base is written with backslashes alone.
+std::string CombinePathsByRules(const std::string& BasePath, const std::string& RelPath, bool WindowsRules);
 
 }  // namespace tavrel
