@@ -75,6 +75,14 @@ bool CreateFolder(const std::string& Name) {
 // Links are not followed by hand on Windows: the system resolves them when a file is opened.
 std::string LinkText(const std::string&) { return std::string(); }
 
+// The file system's own rule: each character compared by its upper-case form.
+bool SameFileName(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  const std::wstring WA = Utf8ToWide(A), WB = Utf8ToWide(B);
+  return CompareStringOrdinal(WA.c_str(), static_cast<int>(WA.size()), WB.c_str(), static_cast<int>(WB.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
 std::string AbsoluteFileName(const std::string& Name) {
   const std::wstring W = Utf8ToWide(Name);
   const DWORD N = GetFullPathNameW(W.c_str(), 0, nullptr, nullptr);

@@ -46,6 +46,10 @@ void GivePermissionsOf(int Handle, const std::string& Like);
 // Creates a new folder named Prefix followed by some characters: its name, or empty.
 std::string CreateUniqueFolder(const std::string& Prefix);
 
+// Whether two names (of files or folders) name the same entry of one folder by the system's
+// comparison: letter case ignored on Windows (Czech letters too), exact elsewhere.
+bool SameFileName(const std::string& A, const std::string& B);
+
 // The separator of the PATH variable's entries, and whether file names (and so masks) ignore case.
 #if defined(_WIN32)
 inline constexpr char SearchPathSeparator = ';';
