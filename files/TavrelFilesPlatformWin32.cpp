@@ -37,7 +37,9 @@ bool PathStatus(const std::string& Name, TPathStatus& Status, bool FollowLinks) 
   const std::string Ext = Dot == std::string::npos ? std::string() : Name.substr(Dot);
   Status.Executable = _stricmp(Ext.c_str(), ".exe") == 0 || _stricmp(Ext.c_str(), ".com") == 0 ||
                       _stricmp(Ext.c_str(), ".bat") == 0 || _stricmp(Ext.c_str(), ".cmd") == 0;
-  // The volume and file index identify a folder as device and inode do.
+  // The volume and file index identify a folder as device and inode do. Only a folder is opened
+  // for them: a file that another program has open cannot be replaced by a rename (a save's).
+  if (!Status.Directory) return true;
   HANDLE H = CreateFileW(W.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (H != INVALID_HANDLE_VALUE) {

@@ -10,7 +10,7 @@
 namespace tavrel::platform {
 
 // What the system knows of a name. Device and Inode tell folders apart (a link back to an
-// ancestor); Modified is in seconds since 1970.
+// ancestor; on Windows they are set for folders only); Modified is in seconds since 1970.
 struct TPathStatus {
   bool Directory = false, Regular = false, Link = false, Executable = false;
   uint64_t Size = 0;
