@@ -106,8 +106,9 @@ extern int64_t MaxDownloadBytes;
 extern int HttpConnectTimeoutSeconds;
 // A transfer that moves fewer than HttpMinimumBytesPerSecond on average over any
 // HttpStallTimeoutSeconds fails (defaults 60 s and 1 byte per second; a stall time of 0 checks
-// nothing); a host whose connection or transfer timed out is then not tried again for
-// HttpStallTimeoutSeconds, so the later URLs of a dead host fail at once.
+// nothing); a host whose connection, transfer or whole download ran out of its time (these two
+// and HttpDeadlineSeconds) is then not tried again for HttpStallTimeoutSeconds, so the later URLs
+// of a dead host fail at once.
 extern int HttpStallTimeoutSeconds;
 extern int HttpMinimumBytesPerSecond;
 // Seconds a whole HTTP download (redirects included) may take; 0 for no limit. Default 300.

@@ -39,9 +39,10 @@ void EnsureCurlInitialized() {
   std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Hosts (scheme, name and port) whose connection or transfer timed out, with the time until
-// which they are not tried again: the later URLs of a dead host (a scene's Inlines) fail at once
-// instead of each waiting out its own timeout. Shared by the worker threads.
+// Hosts (scheme, name and port) that ran into a bound of time (the connection's, the lowest rate
+// over the stall time, the deadline), with the time until which they are not tried again: the
+// later URLs of a dead host (a scene's Inlines) fail at once instead of each waiting out its own
+// bound. Shared by the worker threads.
 struct TDeadHosts {
   std::mutex Lock;
   std::map<std::string, std::chrono::steady_clock::time_point> Until;
@@ -449,9 +450,11 @@ void THttpClientJob::Execute() {
                                         "(MaxDownloadBytes)",
                                         MaxBytes));
         }
-        if (Res == CURLE_ABORTED_BY_CALLBACK && FDeadlinePassed)
+        if (Res == CURLE_ABORTED_BY_CALLBACK && FDeadlinePassed) {
+          MarkHostDead(Host, StallSeconds);
           throw EHttpClientError(Format("The download took longer than %d seconds (HttpDeadlineSeconds)",
                                         DeadlineSeconds));
+        }
         if (Res == CURLE_ABORTED_BY_CALLBACK && FStalledBytes >= 0) {
           MarkHostDead(Host, StallSeconds);
           if (FStalledBytes == 0) throw EHttpClientError(Format("No data received for %d seconds", StallSeconds));

@@ -403,23 +403,42 @@ TEST_F(Http, SlowTransfersFailInTime) {
   }
 }
 
-// After a host did not answer in time, its other URLs fail at once instead of each waiting.
+// After a host did not answer in time (silent for the stall time, or fast enough but past the
+// deadline), its other URLs fail at once instead of each waiting, for the stall time.
 TEST_F(Http, LaterUrlsOfADeadHostFailAtOnce) {
   TDownloadLimits Limits;
-  HttpStallTimeoutSeconds = 1;
   for (const char* Path : {"/silent1", "/silent2", "/silent3"}) Server.ServeRaw(Path, {"", "", 0, 0, true});
+  // 20 bytes a second, above the lowest rate, for a minute.
+  for (const char* Path : {"/drip1", "/drip2", "/drip3"})
+    Server.ServeRaw(Path, {Head(200, "Content-Length: 1200\r\n"), std::string(1200, 'd'), 2, 100});
+  const struct {
+    const char* Prefix;
+    int Stall, Deadline;
+    const char* Message;
+  } Cases[] = {
+      {"/silent", 1, 0, "No data received for 1 seconds"},
+      {"/drip", 5, 1, "The download took longer than 1 seconds (HttpDeadlineSeconds)"},
+  };
   EnableBlockingDownloads = true;
-  const auto Before = Clock::now();
-  EXPECT_NE(BlockingError(Server.Url("/silent1")).find("No data received for 1 seconds"), std::string::npos);
-  for (const char* Path : {"/silent2", "/silent3"}) {
-    const std::string E = BlockingError(Server.Url(Path));
-    EXPECT_NE(E.find("The host \"http://127.0.0.1:" + Server.Url("").substr(17) +
-                     "\" did not answer an earlier download in time, it is not tried again for "),
-              std::string::npos)
-        << E;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Prefix);
+    ForgetDeadHttpHosts();
+    HttpStallTimeoutSeconds = C.Stall;
+    HttpDeadlineSeconds = C.Deadline;
+    const int RequestsBefore = Server.Requests();
+    const auto Before = Clock::now();
+    const std::string First = BlockingError(Server.Url(std::string(C.Prefix) + "1"));
+    EXPECT_NE(First.find(C.Message), std::string::npos) << First;
+    for (const char* N : {"2", "3"}) {
+      const std::string E = BlockingError(Server.Url(C.Prefix + std::string(N)));
+      EXPECT_NE(E.find("The host \"http://127.0.0.1:" + Server.Url("").substr(17) +
+                       "\" did not answer an earlier download in time, it is not tried again for "),
+                std::string::npos)
+          << E;
+    }
+    EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(2500));
+    EXPECT_EQ(Server.Requests() - RequestsBefore, 1);
   }
-  EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(2500));
-  EXPECT_EQ(Server.Requests(), 1);
   ForgetDeadHttpHosts();
   EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/ok.txt"))), "hello");
 }
