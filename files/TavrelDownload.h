@@ -102,6 +102,12 @@ extern bool LogUrlLoading;
 // what arrives) and the output of gzip decompression (uroGunzip, and a gzip-compressed model).
 // Past it the download fails with an error naming the URL and the limit. Default 512 MiB.
 extern int64_t MaxDownloadBytes;
+// The most bytes that all HTTP downloads running at once keep together (blocking ones included):
+// each response takes its room as it needs it (its announced Content-Length at once, else as its
+// body arrives), and gives it back when its download ends. When the room runs out, the download
+// started last of those that have room fails with an error naming the URL and the limit; an older
+// one waits for that room (at most HttpStallTimeoutSeconds, then it fails too). Default 1 GiB.
+extern int64_t MaxRunningDownloadBytes;
 // Seconds to establish a connection (default 30).
 extern int HttpConnectTimeoutSeconds;
 // A transfer that moves fewer than HttpMinimumBytesPerSecond on average over any

@@ -289,10 +289,11 @@ using tavrel::testing::TRawResponse;
 
 // The download limits for one test, lowered so that it is quick; restored at its end.
 struct TDownloadLimits {
-  int64_t Bytes = MaxDownloadBytes;
+  int64_t Bytes = MaxDownloadBytes, RunningBytes = MaxRunningDownloadBytes;
   int Stall = HttpStallTimeoutSeconds, Rate = HttpMinimumBytesPerSecond, Deadline = HttpDeadlineSeconds;
   ~TDownloadLimits() {
     MaxDownloadBytes = Bytes;
+    MaxRunningDownloadBytes = RunningBytes;
     HttpStallTimeoutSeconds = Stall;
     HttpMinimumBytesPerSecond = Rate;
     HttpDeadlineSeconds = Deadline;
@@ -317,14 +318,17 @@ std::string BlockingError(const std::string& Url) {
 }  // namespace
 
 // A body past the limit fails, announced (before any of it is read) or not, and blocking or in the
-// worker thread; what the failed download keeps is never more than the limit.
+// worker thread; what the failed download keeps is never more than the limit (the running
+// downloads' limit is the same, and no download fails by it).
 TEST_F(Http, BodiesPastTheByteLimitFail) {
   TDownloadLimits Limits;
   MaxDownloadBytes = 65536;
+  MaxRunningDownloadBytes = 65536;
   HttpStallTimeoutSeconds = 5;
   Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 100000000\r\n"), std::string(1000, 'a'), 0, 0, true});
   Server.ServeRaw("/unannounced.bin", {Head(200, ""), std::string(1 << 20, 'b')});
   Server.Serve("/small.bin", 200, std::string(65536, 'c'));  // exactly the limit is fine
+  Server.ServeRaw("/small-unannounced.bin", {Head(200, ""), std::string(65536, 'd'), 1000});
   const std::string Limit = "The response is larger than the download limit of 65536 bytes (MaxDownloadBytes)";
   EnableBlockingDownloads = true;
   for (const char* Path : {"/announced.bin", "/unannounced.bin"}) {
@@ -343,6 +347,7 @@ TEST_F(Http, BodiesPastTheByteLimitFail) {
     EXPECT_TRUE(!D.Content() || D.Content()->Size() <= 65536);
   }
   EXPECT_EQ(DownloadUrl(Server.Url("/small.bin"))->Size(), 65536);
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/small-unannounced.bin"))), std::string(65536, 'd'));
 }
 
 // A failure's body is kept only to a small bound, and a redirect with a large body is still followed.
@@ -441,4 +446,59 @@ TEST_F(Http, LaterUrlsOfADeadHostFailAtOnce) {
   }
   ForgetDeadHttpHosts();
   EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/ok.txt"))), "hello");
+}
+
+// The downloads running at once keep together no more than MaxRunningDownloadBytes: the youngest
+// one that would pass it fails, its room announced or taken as its body arrives, and the room
+// comes back when a download ends. One download alone reaches its own limit (which is the same)
+// with a body of unannounced length: its room never passes what it holds.
+TEST_F(Http, RunningDownloadsShareOneByteLimit) {
+  TDownloadLimits Limits;
+  MaxDownloadBytes = 1 << 20;
+  MaxRunningDownloadBytes = 1 << 20;
+  HttpStallTimeoutSeconds = 10;
+  std::string Whole(1 << 20, '\0');
+  for (size_t I = 0; I < Whole.size(); ++I) Whole[I] = static_cast<char>(I * 7 % 251);
+  // Holds 600 KiB of room, announced, and then sends nothing more.
+  Server.ServeRaw("/held.bin", {Head(200, "Content-Length: 614400\r\n"), std::string(1000, 'h'), 0, 0, true});
+  Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 614400\r\n"), Whole.substr(0, 614400)});
+  Server.ServeRaw("/unannounced.bin", {Head(200, ""), Whole.substr(0, 614400), 10000});
+  Server.ServeRaw("/whole.bin", {Head(200, ""), Whole, 10000});
+  auto Held = std::make_unique<TTavrelDownload>(nullptr);
+  Held->SetUrl(Server.Url("/held.bin"));
+  Held->Start();
+  const auto End = Clock::now() + std::chrono::seconds(10);
+  while (Held->ReceivedBytes() < 1000 && Clock::now() < End) {
+    ApplicationProperties()->NotifyUpdate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(Held->State(), dlRunning);
+  EnableBlockingDownloads = true;
+  const std::string Limit =
+      "The downloads running at once would keep more than 1048576 bytes (MaxRunningDownloadBytes)";
+  for (const char* Path : {"/announced.bin", "/unannounced.bin"})
+    EXPECT_EQ(BlockingError(Server.Url(Path)),
+              "Error when downloading \"" + Server.Url(Path) + "\": Exception \"EHttpClientError\":\r\n" + Limit);
+  Held.reset();  // its worker ends at its next progress step, and gives its room back
+  while (HttpJobsAlive() > 0 && Clock::now() < End) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(HttpJobsAlive(), 0);
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/announced.bin"))), Whole.substr(0, 614400));
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/unannounced.bin"))), Whole.substr(0, 614400));
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/whole.bin"), {uroForceMemoryStream})), Whole);
+
+  // Two that run together and each need more than half: the one started first gets the room (it
+  // waits while the younger one fails), however their blocks come.
+  for (const char* Path : {"/paced1.bin", "/paced2.bin"})
+    Server.ServeRaw(Path, {Head(200, ""), Whole.substr(0, 614400), 10000, 10});
+  TTavrelDownload Older(nullptr), Younger(nullptr);
+  Older.SetUrl(Server.Url("/paced1.bin"));
+  Younger.SetUrl(Server.Url("/paced2.bin"));
+  Older.Start();
+  Younger.Start();
+  UpdateUntilDone(Older);
+  UpdateUntilDone(Younger);
+  ASSERT_EQ(Older.State(), dlDone) << Older.ErrorText();
+  EXPECT_EQ(ReadAll(*Older.Content()), Whole.substr(0, 614400));
+  EXPECT_EQ(Younger.State(), dlFailed);
+  EXPECT_NE(Younger.ErrorText().find(Limit), std::string::npos) << Younger.ErrorText();
 }
