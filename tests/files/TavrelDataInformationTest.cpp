@@ -192,7 +192,8 @@ TEST(PackedDataChild, DISABLED_Run) {
   // Existence through the index.
   EXPECT_EQ(UriExists("tavrel-data:/models"), uxDirectory);
   EXPECT_EQ(UriExists("tavrel-data:/models/a.glb"), uxFile);
-  EXPECT_EQ(UriExists("tavrel-data:/models/A.glb"), uxMissing);
+  EXPECT_EQ(UriExists("tavrel-data:/models/A.glb"), platform::FileNamesIgnoreCase ? uxFile : uxMissing);
+  EXPECT_EQ(UriExists("tavrel-data:/MODELS"), platform::FileNamesIgnoreCase ? uxDirectory : uxMissing);
   EXPECT_EQ(UriExists("tavrel-data:/nothing"), uxMissing);
   // Listings through the index: directories first, sizes from the index, spaces escaped.
   auto L = FindFilesList("tavrel-data:/", "*", true, {ffRecursive});

@@ -41,13 +41,18 @@ class Http : public ::testing::Test {
     ForgetDeadHttpHosts();  // a later test's server may get this one's port
   }
 
-  // Runs the application's updates until the download ends (at most 10 seconds).
-  static void UpdateUntilDone(TTavrelDownload& D) {
+  // Runs the application's updates until Done holds (at most 10 seconds).
+  template <class TDone>
+  static void UpdateUntil(TDone Done) {
     const auto End = Clock::now() + std::chrono::seconds(10);
-    while (D.State() == dlRunning && Clock::now() < End) {
+    while (!Done() && Clock::now() < End) {
       ApplicationProperties()->NotifyUpdate();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+  // ... until the download ends.
+  static void UpdateUntilDone(TTavrelDownload& D) {
+    UpdateUntil([&] { return D.State() != dlRunning; });
   }
 
   TTestHttpServer Server;
@@ -147,11 +152,7 @@ TEST_F(Http, FreeingARunningDownloadReturnsAtOnce) {
   auto D = std::make_unique<TTavrelDownload>(nullptr);
   D->SetUrl(Server.Url("/slow"));
   D->Start();
-  const auto End = Clock::now() + std::chrono::seconds(10);
-  while (D->ReceivedBytes() < 2000 && Clock::now() < End) {
-    ApplicationProperties()->NotifyUpdate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  UpdateUntil([&] { return D->ReceivedBytes() >= 2000; });
   EXPECT_EQ(D->State(), dlRunning);
   EXPECT_EQ(D->ExpectedBytes(), 10000000);
   const auto Before = Clock::now();
@@ -200,11 +201,7 @@ TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
     Freed = true;
   });
   D->Start();
-  const auto End = Clock::now() + std::chrono::seconds(10);
-  while (!Freed && Clock::now() < End) {
-    ApplicationProperties()->NotifyUpdate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  UpdateUntil([&] { return Freed; });
   EXPECT_EQ(Got, "POST a=1%202&b=%26");
 
   EnableBlockingDownloads = true;
@@ -461,17 +458,13 @@ TEST_F(Http, RunningDownloadsShareOneByteLimit) {
   for (size_t I = 0; I < Whole.size(); ++I) Whole[I] = static_cast<char>(I * 7 % 251);
   // Holds 600 KiB of room, announced, and then sends nothing more.
   Server.ServeRaw("/held.bin", {Head(200, "Content-Length: 614400\r\n"), std::string(1000, 'h'), 0, 0, true});
-  Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 614400\r\n"), Whole.substr(0, 614400)});
+  Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 614400\r\n"), Whole.substr(0, 614400), 10000});
   Server.ServeRaw("/unannounced.bin", {Head(200, ""), Whole.substr(0, 614400), 10000});
   Server.ServeRaw("/whole.bin", {Head(200, ""), Whole, 10000});
   auto Held = std::make_unique<TTavrelDownload>(nullptr);
   Held->SetUrl(Server.Url("/held.bin"));
   Held->Start();
-  const auto End = Clock::now() + std::chrono::seconds(10);
-  while (Held->ReceivedBytes() < 1000 && Clock::now() < End) {
-    ApplicationProperties()->NotifyUpdate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  UpdateUntil([&] { return Held->ReceivedBytes() >= 1000; });
   ASSERT_EQ(Held->State(), dlRunning);
   EnableBlockingDownloads = true;
   const std::string Limit =
@@ -480,7 +473,7 @@ TEST_F(Http, RunningDownloadsShareOneByteLimit) {
     EXPECT_EQ(BlockingError(Server.Url(Path)),
               "Error when downloading \"" + Server.Url(Path) + "\": Exception \"EHttpClientError\":\r\n" + Limit);
   Held.reset();  // its worker ends at its next progress step, and gives its room back
-  while (HttpJobsAlive() > 0 && Clock::now() < End) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  UpdateUntil([] { return HttpJobsAlive() == 0; });
   ASSERT_EQ(HttpJobsAlive(), 0);
   EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/announced.bin"))), Whole.substr(0, 614400));
   EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/unannounced.bin"))), Whole.substr(0, 614400));
