@@ -52,13 +52,12 @@ std::atomic<uint64_t> DownloadsStarted{0};
 
 // Takes Bytes more room for the download of that Order within Limit. When there is not enough,
 // the youngest download that has room is the one that fails: it fails at once, and an older one
-// waits for room to come back (the younger ones fail at their own next step, or end) for at most
-// WaitSeconds, and while Abandoned (when given) is false.
-bool TakeRunningRoom(uint64_t Order, int64_t Bytes, int64_t Limit, int WaitSeconds,
+// waits for room to come back (the younger ones fail at their own next step, or end) until
+// WaitUntil, and while Abandoned (when given) is false.
+bool TakeRunningRoom(uint64_t Order, int64_t Bytes, int64_t Limit, std::chrono::steady_clock::time_point WaitUntil,
                      const std::atomic<bool>* Abandoned) {
   TRunningBodies& R = RunningBodies();
   std::unique_lock<std::mutex> L(R.Lock);
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(WaitSeconds);
   for (;;) {
     if (Bytes <= Limit - R.Taken) {
       R.Taken += Bytes;
@@ -66,7 +65,7 @@ bool TakeRunningRoom(uint64_t Order, int64_t Bytes, int64_t Limit, int WaitSecon
       return true;
     }
     const bool YoungerHasRoom = R.RoomOf.upper_bound(Order) != R.RoomOf.end();
-    if (!YoungerHasRoom || (Abandoned && Abandoned->load()) || std::chrono::steady_clock::now() >= Until)
+    if (!YoungerHasRoom || (Abandoned && Abandoned->load()) || std::chrono::steady_clock::now() >= WaitUntil)
       return false;
     R.RoomGivenBack.wait_for(L, std::chrono::milliseconds(100));
   }
@@ -198,10 +197,15 @@ bool HttpRedirectAllowed(const std::string& FromUrl, const std::string& ToUrl) {
 // back when the body is cleared.
 class THttpBody {
  public:
-  // Order: the download's place among those started; RunningLimit, WaitSeconds and Abandoned as
-  // TakeRunningRoom takes them.
-  THttpBody(uint64_t Order, int64_t RunningLimit, int WaitSeconds, const std::atomic<bool>* Abandoned)
-      : FOrder(Order), FRunningLimit(RunningLimit), FWaitSeconds(WaitSeconds), FAbandoned(Abandoned) {}
+  // Order: the download's place among those started; RunningLimit and Abandoned as
+  // TakeRunningRoom takes them. Waiting for room ends after WaitSeconds, or at Deadline.
+  THttpBody(uint64_t Order, int64_t RunningLimit, int WaitSeconds, std::chrono::steady_clock::time_point Deadline,
+            const std::atomic<bool>* Abandoned)
+      : FOrder(Order),
+        FRunningLimit(RunningLimit),
+        FWaitSeconds(WaitSeconds),
+        FDeadline(Deadline),
+        FAbandoned(Abandoned) {}
   ~THttpBody() { Clear(); }
   THttpBody(const THttpBody&) = delete;
   THttpBody& operator=(const THttpBody&) = delete;
@@ -277,7 +281,8 @@ class THttpBody {
     size_t Mapped = 0, Capacity = 0, Size = 0;
   };
   bool TakeRoom(int64_t Bytes) {
-    if (!TakeRunningRoom(FOrder, Bytes, FRunningLimit, FWaitSeconds, FAbandoned)) return false;
+    const auto WaitUntil = std::min(std::chrono::steady_clock::now() + std::chrono::seconds(FWaitSeconds), FDeadline);
+    if (!TakeRunningRoom(FOrder, Bytes, FRunningLimit, WaitUntil, FAbandoned)) return false;
     FRoom += Bytes;
     return true;
   }
@@ -300,6 +305,7 @@ class THttpBody {
   uint64_t FOrder;
   int64_t FRunningLimit;
   int FWaitSeconds;
+  std::chrono::steady_clock::time_point FDeadline;
   const std::atomic<bool>* FAbandoned;
 };
 
@@ -569,8 +575,10 @@ void THttpClientJob::Execute() {
       H.Headers = curl_slist_append(H.Headers, "Connection: close");
       ErrorBuffer[0] = 0;
       Content = std::make_unique<TMemoryStream>();
-      // An older download waits for room at most the stall time: it moves nothing meanwhile.
-      FBody = std::make_unique<THttpBody>(Order, MaxRunningBytes, StallSeconds, Worker ? &Worker->Terminated : nullptr);
+      // An older download waits for room at most the stall time (it moves nothing meanwhile), and
+      // not past its deadline.
+      FBody = std::make_unique<THttpBody>(Order, MaxRunningBytes, StallSeconds, FDeadline,
+                                          Worker ? &Worker->Terminated : nullptr);
       const std::string Host = HostKey(CurrentUrl);
       if (const int64_t Left = DeadHostSecondsLeft(Host))
         throw EHttpClientError(Format("The host \"%s\" did not answer an earlier download in time, it is not tried "

@@ -207,7 +207,8 @@ TEST(SafeFile, TwoProcessesSavingSideBySideBothSucceed) {
   EXPECT_EQ(Status[0], 0);
   EXPECT_EQ(Status[1], 0);
   const std::string Last = ReadFile(F.Target());
-  EXPECT_TRUE(Last.size() > 20 && (Last[0] == 'A' || Last[0] == 'B') && Last.find(" of a whole game") != std::string::npos)
+  EXPECT_TRUE((Last[0] == 'A' || Last[0] == 'B') && Last.find(" save ") == 1 &&
+              Last.find(" of a whole game") == Last.size() - 16)
       << Last;
   EXPECT_EQ(FolderEntries(F.Path), std::vector<std::string>{"save.json"});
 }
