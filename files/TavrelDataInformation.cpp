@@ -3,6 +3,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "files/TavrelInternalUri.h"
 #include "files/TavrelUriUtils.h"
 #include "files/TavrelXmlUtils.h"
@@ -61,9 +62,9 @@ void TDirectoryInformation::TDirectory::Sum(uint64_t& DirectoriesCount, uint64_t
 
 const TDirectoryInformation::TEntry* TDirectoryInformation::TDirectory::FindChild(const std::string& ChildName) const {
   for (const auto& D : Directories)
-    if (D->Name == ChildName) return D.get();
+    if (platform::SameFileName(D->Name, ChildName)) return D.get();
   for (const auto& F : Files)
-    if (F->Name == ChildName) return F.get();
+    if (platform::SameFileName(F->Name, ChildName)) return F.get();
   return nullptr;
 }
 

@@ -45,7 +45,8 @@ class TDirectoryInformation {
     void LoadFromElement(const pugi::xml_node& Element) override;
     void SaveToElement(const pugi::xml_node& ParentElement) const override;
     void Sum(uint64_t& DirectoriesCount, uint64_t& FilesCount, uint64_t& TotalSize) const override;
-    // The child directory, else the child file, of that name (exact comparison), or null.
+    // The child directory, else the child file, of that name by the system's comparison of file
+    // names (letter case ignored on Windows), or null.
     const TEntry* FindChild(const std::string& ChildName) const;
 
    private:

@@ -161,20 +161,25 @@ class TSafeFileWriteStream : public TStream {
       throw WriteError(FWriteError);
     }
   }
-  // Flushes the temporary file to the disk, closes it and moves it over the target.
+  // Flushes the temporary file to the disk, closes it and moves it over the target. A second
+  // handle keeps the file claimed between the close (whose error fails the save) and the rename.
   void Finish() {
     if (FHandle < 0) return;
     const TSafeFileCalls& C = SafeFileCalls();
     int Error = FWriteError;
     if (!Error && C.SyncFile(FHandle) != 0) Error = errno;
+    int Kept = -1;
+    if (!Error && (Kept = C.Keep(FHandle)) < 0) Error = errno;
     const int Handle = FHandle;
     FHandle = -1;
     if (C.Close(Handle) != 0 && !Error) Error = errno;
     if (!Error && C.Rename(FTempName.c_str(), FFileName.c_str()) != 0) Error = errno;
     if (Error) {
       C.Remove(FTempName.c_str());
+      if (Kept >= 0) C.Close(Kept);
       throw WriteError(Error);
     }
+    C.Close(Kept);
     // The new file is in place; a folder that cannot be flushed only loses the durability.
     const size_t Slash = FFileName.find_last_of(platform::PathDelimiters);
     const std::string Folder = Slash == std::string::npos ? "."

@@ -102,12 +102,19 @@ extern bool LogUrlLoading;
 // what arrives) and the output of gzip decompression (uroGunzip, and a gzip-compressed model).
 // Past it the download fails with an error naming the URL and the limit. Default 512 MiB.
 extern int64_t MaxDownloadBytes;
+// The most bytes that all HTTP downloads running at once keep together (blocking ones included):
+// each response takes its room as it needs it (its announced Content-Length at once, else as its
+// body arrives), and gives it back when its download ends. When the room runs out, the download
+// started last of those that have room fails with an error naming the URL and the limit; an older
+// one waits for that room (at most HttpStallTimeoutSeconds, then it fails too). Default 1 GiB.
+extern int64_t MaxRunningDownloadBytes;
 // Seconds to establish a connection (default 30).
 extern int HttpConnectTimeoutSeconds;
 // A transfer that moves fewer than HttpMinimumBytesPerSecond on average over any
 // HttpStallTimeoutSeconds fails (defaults 60 s and 1 byte per second; a stall time of 0 checks
-// nothing); a host whose connection or transfer timed out is then not tried again for
-// HttpStallTimeoutSeconds, so the later URLs of a dead host fail at once.
+// nothing); a host whose connection, transfer or whole download ran out of its time (these two
+// and HttpDeadlineSeconds) is then not tried again for HttpStallTimeoutSeconds, so the later URLs
+// of a dead host fail at once.
 extern int HttpStallTimeoutSeconds;
 extern int HttpMinimumBytesPerSecond;
 // Seconds a whole HTTP download (redirects included) may take; 0 for no limit. Default 300.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,10 @@ int Failed() {
   return -1;
 }
 
-// Held open without FILE_SHARE_DELETE while the writer has it (the system closes the handle when
-// the writer dies), so a later write's removal of stale temporary files cannot delete it.
+// Created and opened in one call and held open while the writer has it (the system closes the
+// handle when the writer dies): a later write's removal of stale temporary files, which opens a
+// file without sharing, cannot take it. Deletion is shared, so that the move over the target
+// works while the writer still holds it.
 int Win32CreateTemporary(char* Template) {
   const size_t Length = std::strlen(Template);
   if (Length < 6) {
@@ -74,7 +77,8 @@ int Win32CreateTemporary(char* Template) {
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
     std::memcpy(Template + Length - 6, RandomNameCharacters().data(), 6);
     const HANDLE H = CreateFileW(Utf8ToWide(Template).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (H == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return Failed();
@@ -99,14 +103,36 @@ int Win32SyncFile(int Handle) {
   return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(Handle))) ? 0 : Failed();
 }
 
+// A duplicate of the system's handle: the file stays open, and so claimed, until both are closed.
+int Win32Keep(int Handle) {
+  HANDLE Copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(Handle)), GetCurrentProcess(),
+                       &Copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return Failed();
+  const int Kept = _open_osfhandle(reinterpret_cast<intptr_t>(Copy), 0);
+  if (Kept < 0) {
+    CloseHandle(Copy);
+    errno = EMFILE;
+  }
+  return Kept;
+}
+
 int Win32Close(int Handle) { return _close(Handle); }
 
-// MOVEFILE_WRITE_THROUGH: the move returns once it is on the disk.
+// MOVEFILE_WRITE_THROUGH: the move returns once it is on the disk. A target that another
+// program holds open cannot be replaced while it is open: a reader, a virus scanner, or (under
+// wine) another writer's move, which opens the target to look at it. The move is tried again a
+// few times over some 0.4 s before the save fails.
 int Win32Rename(const char* From, const char* To) {
-  return MoveFileExW(Utf8ToWide(From).c_str(), Utf8ToWide(To).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : Failed();
+  static constexpr DWORD RetryMs[] = {5, 10, 20, 50, 100, 200};
+  const std::wstring F = Utf8ToWide(From), T = Utf8ToWide(To);
+  for (size_t Attempt = 0;; ++Attempt) {
+    if (MoveFileExW(F.c_str(), T.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD Error = GetLastError();
+    if ((Error != ERROR_ACCESS_DENIED && Error != ERROR_SHARING_VIOLATION) || Attempt == std::size(RetryMs))
+      return Failed();
+    Sleep(RetryMs[Attempt]);
+  }
 }
 
 // Windows has no flush of a folder's entries: the move's write-through is what makes the rename
@@ -115,8 +141,8 @@ int Win32SyncFolder(const char*) { return 0; }
 
 int Win32Remove(const char* Name) { return DeleteFileW(Utf8ToWide(Name).c_str()) ? 0 : Failed(); }
 
-constexpr TSafeFileCalls Win32Calls{&Win32CreateTemporary, &Win32Write,      &Win32SyncFile, &Win32Close,
-                                    &Win32Rename,          &Win32SyncFolder, &Win32Remove};
+constexpr TSafeFileCalls Win32Calls{&Win32CreateTemporary, &Win32Write,  &Win32SyncFile,   &Win32Keep,
+                                    &Win32Close,           &Win32Rename, &Win32SyncFolder, &Win32Remove};
 
 }  // namespace
 
@@ -132,11 +158,14 @@ void RemoveStaleSafeFileTemporaries(const std::string& Target) {
     if (!IsSafeFileTemporaryOf(Target, Name)) continue;
     const std::wstring W = Utf8ToWide(Name);
     const DWORD Attributes = GetFileAttributesW(W.c_str());
-    // A regular file that no writer holds open: its writer ended before the rename. A live
-    // writer's handle shares no deletion, so DeleteFileW fails on it.
-    if (Attributes != INVALID_FILE_ATTRIBUTES &&
-        (Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0)
-      DeleteFileW(W.c_str());
+    // A regular file that no writer holds open: its writer ended before the rename. Opened without
+    // sharing, which fails while any handle of a live writer is open, and deleted when closed.
+    if (Attributes == INVALID_FILE_ATTRIBUTES ||
+        (Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+      continue;
+    const HANDLE H = CreateFileW(W.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (H != INVALID_HANDLE_VALUE) CloseHandle(H);
   }
 }
 

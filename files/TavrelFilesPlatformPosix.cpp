@@ -52,6 +52,8 @@ std::string LinkText(const std::string& Name) {
   return Buf;
 }
 
+bool SameFileName(const std::string& A, const std::string& B) { return A == B; }
+
 std::string AbsoluteFileName(const std::string& Name) { return Name; }
 
 std::string WorkingFolder() {

@@ -37,7 +37,9 @@ bool PathStatus(const std::string& Name, TPathStatus& Status, bool FollowLinks) 
   const std::string Ext = Dot == std::string::npos ? std::string() : Name.substr(Dot);
   Status.Executable = _stricmp(Ext.c_str(), ".exe") == 0 || _stricmp(Ext.c_str(), ".com") == 0 ||
                       _stricmp(Ext.c_str(), ".bat") == 0 || _stricmp(Ext.c_str(), ".cmd") == 0;
-  // The volume and file index identify a folder as device and inode do.
+  // The volume and file index identify a folder as device and inode do. Only a folder is opened
+  // for them: a file that another program has open cannot be replaced by a rename (a save's).
+  if (!Status.Directory) return true;
   HANDLE H = CreateFileW(W.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (H != INVALID_HANDLE_VALUE) {
@@ -74,6 +76,14 @@ bool CreateFolder(const std::string& Name) {
 
 // Links are not followed by hand on Windows: the system resolves them when a file is opened.
 std::string LinkText(const std::string&) { return std::string(); }
+
+// The file system's own rule: each character compared by its upper-case form.
+bool SameFileName(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  const std::wstring WA = Utf8ToWide(A), WB = Utf8ToWide(B);
+  return CompareStringOrdinal(WA.c_str(), static_cast<int>(WA.size()), WB.c_str(), static_cast<int>(WB.size()),
+                              TRUE) == CSTR_EQUAL;
+}
 
 std::string AbsoluteFileName(const std::string& Name) {
   const std::wstring W = Utf8ToWide(Name);

@@ -61,6 +61,10 @@ void DeleteFileChecked(const std::string& FileName, bool Warn, bool RetryWhenLoc
 }
 
 std::string CombinePaths(const std::string& BasePath, const std::string& RelPath) {
+  return CombinePathsByRules(BasePath, RelPath, platform::PathDelimiter == '\\');
+}
+
+std::string CombinePathsByRules(const std::string& BasePath, const std::string& RelPath, bool WindowsRules) {
   auto IsDelim = [](char C) { return C == '/' || C == '\\'; };
   if (RelPath.size() >= 2 && RelPath[1] == ':') return RelPath;
   if (!RelPath.empty() && IsDelim(RelPath[0])) {
@@ -85,7 +89,8 @@ std::string CombinePaths(const std::string& BasePath, const std::string& RelPath
   }
   if (Base.empty()) return Rel;
   if (!IsDelim(Base.back())) {
-    const bool Backslashes = Base.find('\\') != std::string::npos && Base.find('/') == std::string::npos;
+    const bool Backslashes =
+        WindowsRules || (Base.find('\\') != std::string::npos && Base.find('/') == std::string::npos);
     Base += Backslashes ? '\\' : '/';
   }
   return Base + Rel;

@@ -21,7 +21,8 @@ std::string TavrelConfigUrl(const std::string& Path);
 // Deletes the file; see the retry and warning rules in the source.
 void DeleteFileChecked(const std::string& FileName, bool Warn = true, bool RetryWhenLocked = false);
 // Joins RelPath to BasePath ("./" and "../" prefixes are applied to the base; absolute RelPath
-// wins). The joining delimiter is "\" when the base is written with backslashes, else "/".
+// wins). On Windows the joining delimiter is "\"; elsewhere it is "\" when the base is written
+// with backslashes alone, else "/".
 std::string CombinePaths(const std::string& BasePath, const std::string& RelPath);
 // The first existing file named FileName in a directory of PATH ("" when none); with
 // IncludeCurrentDir, FileName itself is tried first.

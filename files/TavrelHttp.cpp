@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelInternalPlatform.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
@@ -18,6 +21,7 @@
 namespace tavrel {
 
 int64_t MaxDownloadBytes = int64_t(512) << 20;
+int64_t MaxRunningDownloadBytes = int64_t(1) << 30;
 int HttpConnectTimeoutSeconds = 30;
 int HttpStallTimeoutSeconds = 60;
 int HttpMinimumBytesPerSecond = 1;
@@ -29,6 +33,56 @@ TAVREL_EXCEPTION(EHttpClientError, Exception);
 
 std::atomic<int> JobsAlive{0};
 
+// The room that the bodies of the running downloads have taken, against MaxRunningDownloadBytes,
+// and how much each download has, by the order in which the downloads started. Shared by the
+// worker threads.
+struct TRunningBodies {
+  std::mutex Lock;
+  std::condition_variable RoomGivenBack;
+  int64_t Taken = 0;
+  std::map<uint64_t, int64_t> RoomOf;  // only downloads that have room
+};
+
+TRunningBodies& RunningBodies() {
+  static TRunningBodies* R = new TRunningBodies;  // used by worker threads that may outlive finalisation
+  return *R;
+}
+
+std::atomic<uint64_t> DownloadsStarted{0};
+
+// Takes Bytes more room for the download of that Order within Limit. When there is not enough,
+// the youngest download that has room is the one that fails: it fails at once, and an older one
+// waits for room to come back (the younger ones fail at their own next step, or end) until
+// WaitUntil, and while Abandoned (when given) is false.
+bool TakeRunningRoom(uint64_t Order, int64_t Bytes, int64_t Limit, std::chrono::steady_clock::time_point WaitUntil,
+                     const std::atomic<bool>* Abandoned) {
+  TRunningBodies& R = RunningBodies();
+  std::unique_lock<std::mutex> L(R.Lock);
+  for (;;) {
+    if (Bytes <= Limit - R.Taken) {
+      R.Taken += Bytes;
+      R.RoomOf[Order] += Bytes;
+      return true;
+    }
+    const bool YoungerHasRoom = R.RoomOf.upper_bound(Order) != R.RoomOf.end();
+    if (!YoungerHasRoom || (Abandoned && Abandoned->load()) || std::chrono::steady_clock::now() >= WaitUntil)
+      return false;
+    R.RoomGivenBack.wait_for(L, std::chrono::milliseconds(100));
+  }
+}
+
+void GiveBackRunningRoom(uint64_t Order, int64_t Bytes) {
+  if (Bytes <= 0) return;
+  TRunningBodies& R = RunningBodies();
+  {
+    std::lock_guard<std::mutex> L(R.Lock);
+    R.Taken -= Bytes;
+    const auto It = R.RoomOf.find(Order);
+    if (It != R.RoomOf.end() && (It->second -= Bytes) <= 0) R.RoomOf.erase(It);
+  }
+  R.RoomGivenBack.notify_all();
+}
+
 bool CurlTlsAvailable() {
   const curl_version_info_data* V = curl_version_info(CURLVERSION_NOW);
   return V && (V->features & CURL_VERSION_SSL) != 0;
@@ -39,9 +93,10 @@ void EnsureCurlInitialized() {
   std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Hosts (scheme, name and port) whose connection or transfer timed out, with the time until
-// which they are not tried again: the later URLs of a dead host (a scene's Inlines) fail at once
-// instead of each waiting out its own timeout. Shared by the worker threads.
+// Hosts (scheme, name and port) that ran into a bound of time (the connection's, the lowest rate
+// over the stall time, the deadline), with the time until which they are not tried again: the
+// later URLs of a dead host (a scene's Inlines) fail at once instead of each waiting out its own
+// bound. Shared by the worker threads.
 struct TDeadHosts {
   std::mutex Lock;
   std::map<std::string, std::chrono::steady_clock::time_point> Until;
@@ -131,6 +186,129 @@ bool HttpRedirectAllowed(const std::string& FromUrl, const std::string& ToUrl) {
   return !(From == "https" && To == "http");
 }
 
+// The body of the current response as it arrives. With an announced length it goes straight
+// into the content's storage, made at that size at once. Without one it goes into blocks that are
+// never moved (a growing array copies itself into one of twice its size, and holds nearly twice
+// its bound before the bound refuses it), doubling from 64 KiB to 8 MiB and never past the
+// response's bound; they are the system's memory, given back to it as each is copied into the
+// content at the end, so that no more than the body and one block are in use at once, whatever
+// the allocator keeps. The room of each part is taken from what the running downloads may keep
+// together before it is made (a block's rounding to the system's granularity aside), and given
+// back when the body is cleared.
+class THttpBody {
+ public:
+  // Order: the download's place among those started; RunningLimit and Abandoned as
+  // TakeRunningRoom takes them. Waiting for room ends after WaitSeconds, or at Deadline.
+  THttpBody(uint64_t Order, int64_t RunningLimit, int WaitSeconds, std::chrono::steady_clock::time_point Deadline,
+            const std::atomic<bool>* Abandoned)
+      : FOrder(Order),
+        FRunningLimit(RunningLimit),
+        FWaitSeconds(WaitSeconds),
+        FDeadline(Deadline),
+        FAbandoned(Abandoned) {}
+  ~THttpBody() { Clear(); }
+  THttpBody(const THttpBody&) = delete;
+  THttpBody& operator=(const THttpBody&) = delete;
+
+  int64_t Size() const { return FSize; }
+  // Room for an announced Length, before anything arrived: false when the running downloads would
+  // pass their bound with it.
+  bool Reserve(int64_t Length) {
+    if (FSize > 0 || FDirect.capacity() > 0) return true;
+    if (!TakeRoom(Length)) return false;
+    FDirect.reserve(static_cast<size_t>(Length));
+    return true;
+  }
+  // Appends Count bytes to a response of at most Bound bytes (Size() + Count is within it): false
+  // when the running downloads would pass their bound.
+  bool Append(const char* Data, int64_t Count, int64_t Bound) {
+    if (FBlocks.empty() && FDirect.size() < FDirect.capacity()) {
+      const size_t N = std::min(static_cast<size_t>(Count), FDirect.capacity() - FDirect.size());
+      FDirect.insert(FDirect.end(), Data, Data + N);
+      Data += N;
+      Count -= static_cast<int64_t>(N);
+      FSize += static_cast<int64_t>(N);
+    }
+    while (Count > 0) {
+      if (FBlocks.empty() || FBlocks.back().Size == FBlocks.back().Capacity) {
+        const size_t Next = FBlocks.empty() ? FirstBlock : std::min(2 * FBlocks.back().Capacity, LargestBlock);
+        if (!NewBlock(std::max<size_t>(1, std::min(Next, static_cast<size_t>(Bound - FSize))))) return false;
+      }
+      TBlock& B = FBlocks.back();
+      const size_t N = std::min(static_cast<size_t>(Count), B.Capacity - B.Size);
+      std::memcpy(B.Data + B.Size, Data, N);
+      B.Size += N;
+      Data += N;
+      Count -= static_cast<int64_t>(N);
+      FSize += static_cast<int64_t>(N);
+    }
+    return true;
+  }
+  // Makes the body the whole content of Stream, at position 0. The room stays taken until Clear.
+  void MoveTo(TMemoryStream& Stream) {
+    if (FBlocks.empty()) {
+      Stream.Assign(std::move(FDirect));
+    } else {
+      std::vector<uint8_t> All;
+      All.reserve(static_cast<size_t>(FSize));
+      All.insert(All.end(), FDirect.begin(), FDirect.end());
+      std::vector<uint8_t>().swap(FDirect);
+      for (TBlock& B : FBlocks) {
+        All.insert(All.end(), B.Data, B.Data + B.Size);
+        Unmap(B);
+      }
+      FBlocks.clear();
+      Stream.Assign(std::move(All));
+    }
+    FDirect = {};
+    FSize = 0;
+  }
+  // Frees the body and gives its room back.
+  void Clear() {
+    for (TBlock& B : FBlocks) Unmap(B);
+    FBlocks.clear();
+    std::vector<uint8_t>().swap(FDirect);
+    FSize = 0;
+    GiveBackRunningRoom(FOrder, FRoom);
+    FRoom = 0;
+  }
+
+ private:
+  static constexpr size_t FirstBlock = size_t(64) << 10, LargestBlock = size_t(8) << 20;
+  static constexpr size_t Granularity = size_t(64) << 10;  // of the system's mappings, everywhere
+  struct TBlock {
+    uint8_t* Data = nullptr;
+    size_t Mapped = 0, Capacity = 0, Size = 0;
+  };
+  bool TakeRoom(int64_t Bytes) {
+    const auto WaitUntil = std::min(std::chrono::steady_clock::now() + std::chrono::seconds(FWaitSeconds), FDeadline);
+    if (!TakeRunningRoom(FOrder, Bytes, FRunningLimit, WaitUntil, FAbandoned)) return false;
+    FRoom += Bytes;
+    return true;
+  }
+  bool NewBlock(size_t Capacity) {
+    FBlocks.reserve(FBlocks.size() + 1);
+    if (!TakeRoom(static_cast<int64_t>(Capacity))) return false;
+    const size_t Mapped = (Capacity + Granularity - 1) / Granularity * Granularity;
+    void* Memory = platform::MapAligned(Mapped, Granularity);
+    if (!Memory) throw std::bad_alloc();  // (the room goes back with the rest)
+    FBlocks.push_back({static_cast<uint8_t*>(Memory), Mapped, Capacity, 0});
+    return true;
+  }
+  static void Unmap(TBlock& B) {
+    if (B.Data) platform::UnmapAligned(B.Data, B.Mapped);
+    B.Data = nullptr;
+  }
+  std::vector<uint8_t> FDirect;
+  std::vector<TBlock> FBlocks;
+  int64_t FSize = 0, FRoom = 0;
+  uint64_t FOrder;
+  int64_t FRunningLimit;
+  int FWaitSeconds;
+  std::chrono::steady_clock::time_point FDeadline;
+  const std::atomic<bool>* FAbandoned;
+};
+
 // One HTTP request with its redirects; runs on the worker thread, or on the caller when
 // synchronous. Works on its own copies of the request settings.
 class THttpClientJob {
@@ -146,7 +324,8 @@ class THttpClientJob {
   std::string Url;
   THttpRequestMethod HttpMethod = httpGet;
   // The limits, copied when the job is made.
-  int64_t MaxBytes = 0;
+  int64_t MaxBytes = 0, MaxRunningBytes = 0;
+  uint64_t Order = 0;  // among the downloads started
   int ConnectSeconds = 0, StallSeconds = 0, MinimumBytesPerSecond = 0, DeadlineSeconds = 0;
   std::shared_ptr<std::mutex> Lock;
   THttpClientThread* Worker = nullptr;
@@ -176,6 +355,8 @@ class THttpClientJob {
   curl_off_t FWindowMoved = 0;
   int64_t FStalledBytes = -1;  // bytes moved in the window that was too slow, or -1
   bool FTooLarge = false;      // the response was larger than MaxBytes
+  bool FTooManyBytesRunning = false;  // the running downloads would have kept more than MaxRunningBytes
+  std::unique_ptr<THttpBody> FBody;   // of the current response
   bool FErrorBodyCut = false;  // the body of a failure response reached HttpErrorBodyBytes
   TTavrelStringList FHeaders;
   int32_t FHeaderStatus = 0;
@@ -232,18 +413,25 @@ struct TCurlCallbacks {
     auto* J = static_cast<THttpClientJob*>(User);
     const int64_t N = static_cast<int64_t>(Size * Count);
     try {
-      const int64_t Have = J->Content->Size();
+      THttpBody& Body = *J->FBody;
+      const int64_t Have = Body.Size();
       // A failure's body is a message: only its start is kept, and the transfer stops there.
+      const int64_t Bound = J->FHeaderStatus == 200 ? J->MaxBytes : std::min(J->MaxBytes, HttpErrorBodyBytes);
       if (J->FHeaderStatus != 200 && Have + N > HttpErrorBodyBytes) {
-        J->Content->WriteBuffer(Data, std::max<int64_t>(0, HttpErrorBodyBytes - Have));
-        J->FErrorBodyCut = true;
+        if (!Body.Append(Data, std::max<int64_t>(0, HttpErrorBodyBytes - Have), HttpErrorBodyBytes))
+          J->FTooManyBytesRunning = true;
+        else
+          J->FErrorBodyCut = true;
         return 0;
       }
       if (Have + N > J->MaxBytes) {
         J->FTooLarge = true;
         return 0;
       }
-      J->Content->WriteBuffer(Data, N);
+      if (!Body.Append(Data, N, Bound)) {
+        J->FTooManyBytesRunning = true;
+        return 0;
+      }
     } catch (...) {
       return 0;
     }
@@ -288,7 +476,10 @@ struct TCurlCallbacks {
               J->FTooLarge = true;
               return 0;
             }
-            if (Length > 0) J->Content->Data().reserve(static_cast<size_t>(Length));
+            if (Length > 0 && !J->FBody->Reserve(Length)) {
+              J->FTooManyBytesRunning = true;
+              return 0;
+            }
           }
         }
       } else {
@@ -319,7 +510,7 @@ struct TCurlCallbacks {
     }
     {
       std::lock_guard<std::mutex> G(*J->Lock);
-      J->ReceivedBytes = std::max<int64_t>(0, J->Content->Size());
+      J->ReceivedBytes = J->FBody->Size();
       J->ExpectedBytes = DlTotal > 0 ? static_cast<int64_t>(DlTotal) : -1;
     }
     return J->TerminateRequested() ? 1 : 0;
@@ -383,7 +574,11 @@ void THttpClientJob::Execute() {
       }
       H.Headers = curl_slist_append(H.Headers, "Connection: close");
       ErrorBuffer[0] = 0;
-      Content->Clear();
+      Content = std::make_unique<TMemoryStream>();
+      // An older download waits for room at most the stall time (it moves nothing meanwhile), and
+      // not past its deadline.
+      FBody = std::make_unique<THttpBody>(Order, MaxRunningBytes, StallSeconds, FDeadline,
+                                          Worker ? &Worker->Terminated : nullptr);
       const std::string Host = HostKey(CurrentUrl);
       if (const int64_t Left = DeadHostSecondsLeft(Host))
         throw EHttpClientError(Format("The host \"%s\" did not answer an earlier download in time, it is not tried "
@@ -392,7 +587,7 @@ void THttpClientJob::Execute() {
       FWindowStart = std::chrono::steady_clock::now();
       FWindowMoved = 0;
       FStalledBytes = -1;
-      FTooLarge = FErrorBodyCut = false;
+      FTooLarge = FErrorBodyCut = FTooManyBytesRunning = false;
       FHeaders.Clear();
       FHeaderStatus = 0;
       curl_easy_setopt(C, CURLOPT_URL, CurrentUrl.c_str());
@@ -435,6 +630,9 @@ void THttpClientJob::Execute() {
         default: throw EInternalError("HttpMethod=?");
       }
       const CURLcode Res = curl_easy_perform(C);
+      // (A refused body is not kept.)
+      if (FTooLarge || FTooManyBytesRunning) FBody->Clear();
+      else FBody->MoveTo(*Content);
       long Code = 0;
       curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code);
       StatusCode = static_cast<int32_t>(Code);
@@ -443,15 +641,20 @@ void THttpClientJob::Execute() {
       // A failure's body cut at its bound is a complete response for what follows.
       if (Res != CURLE_OK && !(Res == CURLE_WRITE_ERROR && FErrorBodyCut)) {
         if (Res == CURLE_ABORTED_BY_CALLBACK && TerminateRequested()) throw EHttpClientError("Download aborted");
-        if (FTooLarge) {
-          Content->Clear();
-          throw EHttpClientError(Format("The response is larger than the download limit of %d bytes "
-                                        "(MaxDownloadBytes)",
-                                        MaxBytes));
+        if (FTooLarge || FTooManyBytesRunning) {
+          if (FTooLarge)
+            throw EHttpClientError(Format("The response is larger than the download limit of %d bytes "
+                                          "(MaxDownloadBytes)",
+                                          MaxBytes));
+          throw EHttpClientError(Format("The downloads running at once would keep more than %d bytes "
+                                        "(MaxRunningDownloadBytes)",
+                                        MaxRunningBytes));
         }
-        if (Res == CURLE_ABORTED_BY_CALLBACK && FDeadlinePassed)
+        if (Res == CURLE_ABORTED_BY_CALLBACK && FDeadlinePassed) {
+          MarkHostDead(Host, StallSeconds);
           throw EHttpClientError(Format("The download took longer than %d seconds (HttpDeadlineSeconds)",
                                         DeadlineSeconds));
+        }
         if (Res == CURLE_ABORTED_BY_CALLBACK && FStalledBytes >= 0) {
           MarkHostDead(Host, StallSeconds);
           if (FStalledBytes == 0) throw EHttpClientError(Format("No data received for %d seconds", StallSeconds));
@@ -495,6 +698,8 @@ void THttpClientJob::Execute() {
     Succeeded = false;
     ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(Url)) + ExceptionMessageText(E);
   }
+  // The content is the caller's from here: its room goes back to the running downloads.
+  FBody.reset();
 }
 
 // THttpClientReader -------------------------------------------------------------------------------
@@ -507,6 +712,8 @@ std::unique_ptr<THttpClientJob> MakeJob(const THttpClientReader& R, const std::s
   J->Lock = Lock;
   J->HttpMethod = R.HttpMethod;
   J->MaxBytes = MaxDownloadBytes;
+  J->MaxRunningBytes = MaxRunningDownloadBytes;
+  J->Order = ++DownloadsStarted;
   J->ConnectSeconds = HttpConnectTimeoutSeconds;
   J->StallSeconds = HttpStallTimeoutSeconds;
   J->MinimumBytesPerSecond = HttpMinimumBytesPerSecond;

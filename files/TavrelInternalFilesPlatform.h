@@ -10,7 +10,7 @@
 namespace tavrel::platform {
 
 // What the system knows of a name. Device and Inode tell folders apart (a link back to an
-// ancestor); Modified is in seconds since 1970.
+// ancestor; on Windows they are set for folders only); Modified is in seconds since 1970.
 struct TPathStatus {
   bool Directory = false, Regular = false, Link = false, Executable = false;
   uint64_t Size = 0;
@@ -46,6 +46,10 @@ void GivePermissionsOf(int Handle, const std::string& Like);
 // Creates a new folder named Prefix followed by some characters: its name, or empty.
 std::string CreateUniqueFolder(const std::string& Prefix);
 
+// Whether two names (of files or folders) name the same entry of one folder by the system's
+// comparison: letter case ignored on Windows (Czech letters too), exact elsewhere.
+bool SameFileName(const std::string& A, const std::string& B);
+
 // The separator of the PATH variable's entries, and whether file names (and so masks) ignore case.
 #if defined(_WIN32)
 inline constexpr char SearchPathSeparator = ';';
@@ -64,5 +68,8 @@ std::string RandomNameCharacters();
 // Creates a new file named Prefix, six random characters and Suffix (with the permissions of
 // Like when it exists): its name, and its descriptor in Handle. EFCreateError when none can be made.
 std::string NewFileBeside(const std::string& Prefix, const std::string& Suffix, const std::string& Like, int& Handle);
+// CombinePaths by the rules of one platform, as pure text (tests check both on every platform):
+// Windows joins with "\", elsewhere "/" joins unless the base is written with backslashes alone.
+std::string CombinePathsByRules(const std::string& BasePath, const std::string& RelPath, bool WindowsRules);
 
 }  // namespace tavrel

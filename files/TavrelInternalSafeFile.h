@@ -15,11 +15,15 @@ namespace tavrel {
 // TavrelDownloadWin32.cpp.
 struct TSafeFileCalls {
   // Creates and opens the temporary file from Template (its last six characters "XXXXXX" become
-  // its name) and locks it for as long as it is open, so that a stale one is told apart.
+  // its name), claimed from the moment its name exists for as long as it is open (Linux: locked;
+  // Windows: open), so that no other writer takes it for a dead writer's.
   int (*CreateTemporary)(char* Template);
   ssize_t (*Write)(int Handle, const void* Buffer, size_t Count);
   // Flushes the file's data to the disk.
   int (*SyncFile)(int Handle);
+  // A second handle of the open temporary file, which keeps it claimed after Handle is closed
+  // (until the rename has moved it over the target); closed by Close.
+  int (*Keep)(int Handle);
   int (*Close)(int Handle);
   int (*Rename)(const char* From, const char* To);
   // Flushes the folder's entries (the rename) to the disk, where the platform has that.
@@ -35,7 +39,7 @@ const TSafeFileCalls& PlatformSafeFileCalls();
 std::string SafeFileTemplate(const std::string& Target);
 bool IsSafeFileTemporaryOf(const std::string& Target, const std::string& Name);
 // Removes the temporary files of earlier writes to Target whose writers are gone (killed before
-// their rename): those no open writer holds locked. Failures are ignored.
+// their rename): those that no writer claims. Failures are ignored.
 void RemoveStaleSafeFileTemporaries(const std::string& Target);
 
 }  // namespace tavrel

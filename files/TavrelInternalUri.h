@@ -21,8 +21,8 @@ struct TUrlParts {
   bool HasAuthority = false;
 };
 
-// Splits Url; Decode decodes the escapes of path, document, params and anchor. An unparsable
-// port raises EConvertError.
+// Splits Url; Decode decodes the escapes of path, document, params and anchor. Blanks before a
+// protocol are skipped as GetUrlProtocol skips them. An unparsable port raises EConvertError.
 TUrlParts ParseUrl(const std::string& Url, bool Decode);
 // Windows file names and file URLs (pure text rules, the same on every platform): the URL of an
 // absolute name ("C:\\Hry\\a b.txt" gives "file:///C:/Hry/a%20b.txt", the UNC name

@@ -39,6 +39,8 @@ namespace {
 bool IsLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 bool IsProtocolChar(char C) { return IsLetter(C) || IsDigit(C) || C == '+' || C == '-' || C == '.'; }
+// What protocol detection skips before a protocol.
+bool IsBlankBeforeProtocol(char C) { return C == '\t' || C == '\n' || C == '\r' || C == ' '; }
 
 bool IsPathSafe(unsigned char C) {
   if ((C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z')) return true;
@@ -64,7 +66,7 @@ size_t ProtocolColon(const std::string& Url, size_t& Start) {
   const size_t Colon = Url.find(':');
   if (Colon == std::string::npos) return std::string::npos;
   size_t B = 0;
-  while (B < Colon && (Url[B] == '\t' || Url[B] == '\n' || Url[B] == '\r' || Url[B] == ' ')) ++B;
+  while (B < Colon && IsBlankBeforeProtocol(Url[B])) ++B;
   if (B >= Colon || !IsLetter(Url[B])) return std::string::npos;
   for (size_t I = B; I < Colon; ++I)
     if (!IsProtocolChar(Url[I])) return std::string::npos;
@@ -153,13 +155,16 @@ std::string UrlDecode(const std::string& S) {
 TUrlParts ParseUrl(const std::string& Url, bool Decode) {
   TUrlParts P;
   std::string Rest = Url;
-  // 1. Protocol.
+  // 1. Protocol, after the blanks that protocol detection skips (so " http://h/a" is split as
+  // GetUrlProtocol reads it).
   {
-    size_t I = 0;
+    size_t Start = 0;
+    while (Start < Rest.size() && IsBlankBeforeProtocol(Rest[Start])) ++Start;
+    size_t I = Start;
     while (I < Rest.size() && IsProtocolChar(Rest[I])) ++I;
     // A protocol starts with a letter: "12:30.png" and "2024-01-01T10:00.png" are names.
-    if (I > 0 && I < Rest.size() && Rest[I] == ':' && IsLetter(Rest[0])) {
-      P.Protocol = Rest.substr(0, I);
+    if (I > Start && I < Rest.size() && Rest[I] == ':' && IsLetter(Rest[Start])) {
+      P.Protocol = Rest.substr(Start, I - Start);
       Rest.erase(0, I + 1);
     }
   }

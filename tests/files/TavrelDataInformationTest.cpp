@@ -12,6 +12,7 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelFindFiles.h"
+#include "files/TavrelInternalFilesPlatform.h"
 #include "files/TavrelUriUtils.h"
 #include "files/TavrelXmlUtils.h"
 #include "files/TavrelZip.h"
@@ -58,7 +59,7 @@ TEST(DataInformation, FindEntryAndSum) {
   EXPECT_EQ(I.FindEntry("\\models\\a.glb")->Name, "a.glb");
   EXPECT_EQ(dynamic_cast<const TDirectoryInformation::TFile*>(I.FindEntry("models/b c.png"))->Size, 5u);
   EXPECT_EQ(I.FindEntry("top.txt/more"), nullptr);  // below a file
-  EXPECT_EQ(I.FindEntry("Models"), nullptr);
+  EXPECT_EQ(I.FindEntry("Models"), platform::FileNamesIgnoreCase ? I.FindEntry("models") : nullptr);
   EXPECT_EQ(I.FindEntry("models/ignored"), nullptr);
   EXPECT_NE(dynamic_cast<const TDirectoryInformation::TDirectory*>(I.FindEntry("same")), nullptr);  // directory wins
   I.Sum(D, F, S);
@@ -77,6 +78,43 @@ TEST(DataInformation, FindEntryAndSum) {
   Again.Sum(D, F, S);
   EXPECT_EQ(D * 100 + F * 10 + S, 300u + 50u + 123u);
   EXPECT_EQ(Again.FindEntry("models")->Name, "models");
+}
+
+// Names are compared as the system compares file names: letter case ignored on Windows (Czech
+// letters too), exact elsewhere.
+TEST(DataInformation, NamesCompareAsTheSystemCompares) {
+  TTempDir T;
+  WriteFile(T / "i.xml",
+            "<directory_information><directory>"
+            "<directory name=\"images\"><file name=\"x.png\" size=\"1\"/></directory>"
+            "<directory name=\"Obrázky\"><file name=\"Čáp.png\" size=\"2\"/></directory>"
+            "</directory></directory_information>");
+  TDirectoryInformation I;
+  I.LoadFromFile(FilenameToFileUrl(T / "i.xml"));
+  const bool IgnoreCase = platform::FileNamesIgnoreCase;
+  const struct {
+    const char* Path;
+    const char* Found;  // the entry's name, or null
+  } Cases[] = {
+      {"images/x.png", "x.png"},
+      {"Obrázky/Čáp.png", "Čáp.png"},
+      {"Images/x.png", IgnoreCase ? "x.png" : nullptr},
+      {"IMAGES\\X.PNG", IgnoreCase ? "x.png" : nullptr},
+      {"obrázky/čáp.png", IgnoreCase ? "Čáp.png" : nullptr},
+      {"OBRÁZKY/", IgnoreCase ? "Obrázky" : nullptr},
+      {"images/y.png", nullptr},
+      {"images/x.png.", nullptr},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Path);
+    const TDirectoryInformation::TEntry* E = I.FindEntry(C.Path);
+    if (!C.Found) {
+      EXPECT_EQ(E, nullptr);
+      continue;
+    }
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->Name, C.Found);
+  }
 }
 
 TEST(DataInformation, MalformedIndexesLeaveNothing) {
@@ -154,7 +192,8 @@ TEST(PackedDataChild, DISABLED_Run) {
   // Existence through the index.
   EXPECT_EQ(UriExists("tavrel-data:/models"), uxDirectory);
   EXPECT_EQ(UriExists("tavrel-data:/models/a.glb"), uxFile);
-  EXPECT_EQ(UriExists("tavrel-data:/models/A.glb"), uxMissing);
+  EXPECT_EQ(UriExists("tavrel-data:/models/A.glb"), platform::FileNamesIgnoreCase ? uxFile : uxMissing);
+  EXPECT_EQ(UriExists("tavrel-data:/MODELS"), platform::FileNamesIgnoreCase ? uxDirectory : uxMissing);
   EXPECT_EQ(UriExists("tavrel-data:/nothing"), uxMissing);
   // Listings through the index: directories first, sizes from the index, spaces escaped.
   auto L = FindFilesList("tavrel-data:/", "*", true, {ffRecursive});

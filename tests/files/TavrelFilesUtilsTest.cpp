@@ -9,6 +9,7 @@
 
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
+#include "files/TavrelInternalFilesPlatform.h"
 
 using namespace tavrel;
 using tavrel::testing::ReadFile;
@@ -93,25 +94,40 @@ TEST(FilesUtils, ExeNameAndRegularFiles) {
   EXPECT_EQ(TavrelConfigUrl("saves/a b.json"), "tavrel-config:/saves/a b.json");
 }
 
+// Both platforms' rules as text, on every platform; CombinePaths takes this platform's. They
+// differ only in the delimiter that joins: "\" on Windows, "/" elsewhere unless the base has
+// backslashes alone.
 TEST(FilesUtils, CombinePaths) {
   const struct {
     const char* Base;
     const char* Rel;
-    const char* Result;
+    const char* Linux;
+    const char* Windows;
   } Cases[] = {
-      {"C:\\a\\b", "..\\c", "C:\\a\\c"},
-      {"C:\\a", "\\x", "C:\\x"},
-      {"", ".\\y", "y"},
-      {"x", "D:\\y", "D:\\y"},
-      {"\\\\srv\\a", "\\x", "\\x"},
-      {"C:\\a\\b", "x", "C:\\a\\b\\x"},
-      {"/a/b", "../c", "/a/c"},
-      {"/a/b/", "./c", "/a/b/c"},
-      {"/a/b", "./../../c", "/c"},
-      {"/a", "/b", "/b"},
-      {"rel/dir", "f.txt", "rel/dir/f.txt"},
+      {"C:\\a\\b", "..\\c", "C:\\a\\c", "C:\\a\\c"},
+      {"C:\\a", "\\x", "C:\\x", "C:\\x"},
+      {"", ".\\y", "y", "y"},
+      {"x", "D:\\y", "D:\\y", "D:\\y"},
+      {"\\\\srv\\a", "\\x", "\\x", "\\x"},
+      {"C:\\a\\b", "x", "C:\\a\\b\\x", "C:\\a\\b\\x"},
+      {"/a/b", "../c", "/a/c", "/a\\c"},
+      {"/a/b/", "./c", "/a/b/c", "/a/b/c"},
+      {"/a/b", "./../../c", "/c", "/c"},
+      {"/a", "/b", "/b", "/b"},
+      {"rel/dir", "f.txt", "rel/dir/f.txt", "rel/dir\\f.txt"},
+      {"C:/Hry/Uložené", "hra.json", "C:/Hry/Uložené/hra.json", "C:/Hry/Uložené\\hra.json"},
+      {"C:\\Hry/data", "x", "C:\\Hry/data/x", "C:\\Hry/data\\x"},
   };
-  for (const auto& C : Cases) EXPECT_EQ(CombinePaths(C.Base, C.Rel), C.Result) << C.Base << " + " << C.Rel;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Base) + " + " + C.Rel);
+    EXPECT_EQ(CombinePathsByRules(C.Base, C.Rel, false), C.Linux);
+    EXPECT_EQ(CombinePathsByRules(C.Base, C.Rel, true), C.Windows);
+#if defined(_WIN32)
+    EXPECT_EQ(CombinePaths(C.Base, C.Rel), C.Windows);
+#else
+    EXPECT_EQ(CombinePaths(C.Base, C.Rel), C.Linux);
+#endif
+  }
 }
 
 #if defined(_WIN32)

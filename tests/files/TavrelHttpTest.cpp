@@ -41,13 +41,18 @@ class Http : public ::testing::Test {
     ForgetDeadHttpHosts();  // a later test's server may get this one's port
   }
 
-  // Runs the application's updates until the download ends (at most 10 seconds).
-  static void UpdateUntilDone(TTavrelDownload& D) {
+  // Runs the application's updates until Done holds (at most 10 seconds).
+  template <class TDone>
+  static void UpdateUntil(TDone Done) {
     const auto End = Clock::now() + std::chrono::seconds(10);
-    while (D.State() == dlRunning && Clock::now() < End) {
+    while (!Done() && Clock::now() < End) {
       ApplicationProperties()->NotifyUpdate();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+  // ... until the download ends.
+  static void UpdateUntilDone(TTavrelDownload& D) {
+    UpdateUntil([&] { return D.State() != dlRunning; });
   }
 
   TTestHttpServer Server;
@@ -147,11 +152,7 @@ TEST_F(Http, FreeingARunningDownloadReturnsAtOnce) {
   auto D = std::make_unique<TTavrelDownload>(nullptr);
   D->SetUrl(Server.Url("/slow"));
   D->Start();
-  const auto End = Clock::now() + std::chrono::seconds(10);
-  while (D->ReceivedBytes() < 2000 && Clock::now() < End) {
-    ApplicationProperties()->NotifyUpdate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  UpdateUntil([&] { return D->ReceivedBytes() >= 2000; });
   EXPECT_EQ(D->State(), dlRunning);
   EXPECT_EQ(D->ExpectedBytes(), 10000000);
   const auto Before = Clock::now();
@@ -200,11 +201,7 @@ TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
     Freed = true;
   });
   D->Start();
-  const auto End = Clock::now() + std::chrono::seconds(10);
-  while (!Freed && Clock::now() < End) {
-    ApplicationProperties()->NotifyUpdate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  UpdateUntil([&] { return Freed; });
   EXPECT_EQ(Got, "POST a=1%202&b=%26");
 
   EnableBlockingDownloads = true;
@@ -289,10 +286,11 @@ using tavrel::testing::TRawResponse;
 
 // The download limits for one test, lowered so that it is quick; restored at its end.
 struct TDownloadLimits {
-  int64_t Bytes = MaxDownloadBytes;
+  int64_t Bytes = MaxDownloadBytes, RunningBytes = MaxRunningDownloadBytes;
   int Stall = HttpStallTimeoutSeconds, Rate = HttpMinimumBytesPerSecond, Deadline = HttpDeadlineSeconds;
   ~TDownloadLimits() {
     MaxDownloadBytes = Bytes;
+    MaxRunningDownloadBytes = RunningBytes;
     HttpStallTimeoutSeconds = Stall;
     HttpMinimumBytesPerSecond = Rate;
     HttpDeadlineSeconds = Deadline;
@@ -317,14 +315,17 @@ std::string BlockingError(const std::string& Url) {
 }  // namespace
 
 // A body past the limit fails, announced (before any of it is read) or not, and blocking or in the
-// worker thread; what the failed download keeps is never more than the limit.
+// worker thread; what the failed download keeps is never more than the limit (the running
+// downloads' limit is the same, and no download fails by it).
 TEST_F(Http, BodiesPastTheByteLimitFail) {
   TDownloadLimits Limits;
   MaxDownloadBytes = 65536;
+  MaxRunningDownloadBytes = 65536;
   HttpStallTimeoutSeconds = 5;
   Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 100000000\r\n"), std::string(1000, 'a'), 0, 0, true});
   Server.ServeRaw("/unannounced.bin", {Head(200, ""), std::string(1 << 20, 'b')});
   Server.Serve("/small.bin", 200, std::string(65536, 'c'));  // exactly the limit is fine
+  Server.ServeRaw("/small-unannounced.bin", {Head(200, ""), std::string(65536, 'd'), 1000});
   const std::string Limit = "The response is larger than the download limit of 65536 bytes (MaxDownloadBytes)";
   EnableBlockingDownloads = true;
   for (const char* Path : {"/announced.bin", "/unannounced.bin"}) {
@@ -343,6 +344,7 @@ TEST_F(Http, BodiesPastTheByteLimitFail) {
     EXPECT_TRUE(!D.Content() || D.Content()->Size() <= 65536);
   }
   EXPECT_EQ(DownloadUrl(Server.Url("/small.bin"))->Size(), 65536);
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/small-unannounced.bin"))), std::string(65536, 'd'));
 }
 
 // A failure's body is kept only to a small bound, and a redirect with a large body is still followed.
@@ -403,23 +405,93 @@ TEST_F(Http, SlowTransfersFailInTime) {
   }
 }
 
-// After a host did not answer in time, its other URLs fail at once instead of each waiting.
+// After a host did not answer in time (silent for the stall time, or fast enough but past the
+// deadline), its other URLs fail at once instead of each waiting, for the stall time.
 TEST_F(Http, LaterUrlsOfADeadHostFailAtOnce) {
   TDownloadLimits Limits;
-  HttpStallTimeoutSeconds = 1;
   for (const char* Path : {"/silent1", "/silent2", "/silent3"}) Server.ServeRaw(Path, {"", "", 0, 0, true});
+  // 20 bytes a second, above the lowest rate, for a minute.
+  for (const char* Path : {"/drip1", "/drip2", "/drip3"})
+    Server.ServeRaw(Path, {Head(200, "Content-Length: 1200\r\n"), std::string(1200, 'd'), 2, 100});
+  const struct {
+    const char* Prefix;
+    int Stall, Deadline;
+    const char* Message;
+  } Cases[] = {
+      {"/silent", 1, 0, "No data received for 1 seconds"},
+      {"/drip", 5, 1, "The download took longer than 1 seconds (HttpDeadlineSeconds)"},
+  };
   EnableBlockingDownloads = true;
-  const auto Before = Clock::now();
-  EXPECT_NE(BlockingError(Server.Url("/silent1")).find("No data received for 1 seconds"), std::string::npos);
-  for (const char* Path : {"/silent2", "/silent3"}) {
-    const std::string E = BlockingError(Server.Url(Path));
-    EXPECT_NE(E.find("The host \"http://127.0.0.1:" + Server.Url("").substr(17) +
-                     "\" did not answer an earlier download in time, it is not tried again for "),
-              std::string::npos)
-        << E;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Prefix);
+    ForgetDeadHttpHosts();
+    HttpStallTimeoutSeconds = C.Stall;
+    HttpDeadlineSeconds = C.Deadline;
+    const int RequestsBefore = Server.Requests();
+    const auto Before = Clock::now();
+    const std::string First = BlockingError(Server.Url(std::string(C.Prefix) + "1"));
+    EXPECT_NE(First.find(C.Message), std::string::npos) << First;
+    for (const char* N : {"2", "3"}) {
+      const std::string E = BlockingError(Server.Url(C.Prefix + std::string(N)));
+      EXPECT_NE(E.find("The host \"http://127.0.0.1:" + Server.Url("").substr(17) +
+                       "\" did not answer an earlier download in time, it is not tried again for "),
+                std::string::npos)
+          << E;
+    }
+    EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(2500));
+    EXPECT_EQ(Server.Requests() - RequestsBefore, 1);
   }
-  EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(2500));
-  EXPECT_EQ(Server.Requests(), 1);
   ForgetDeadHttpHosts();
   EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/ok.txt"))), "hello");
+}
+
+// The downloads running at once keep together no more than MaxRunningDownloadBytes: the youngest
+// one that would pass it fails, its room announced or taken as its body arrives, and the room
+// comes back when a download ends. One download alone reaches its own limit (which is the same)
+// with a body of unannounced length: its room never passes what it holds.
+TEST_F(Http, RunningDownloadsShareOneByteLimit) {
+  TDownloadLimits Limits;
+  MaxDownloadBytes = 1 << 20;
+  MaxRunningDownloadBytes = 1 << 20;
+  HttpStallTimeoutSeconds = 10;
+  std::string Whole(1 << 20, '\0');
+  for (size_t I = 0; I < Whole.size(); ++I) Whole[I] = static_cast<char>(I * 7 % 251);
+  // Holds 600 KiB of room, announced, and then sends nothing more.
+  Server.ServeRaw("/held.bin", {Head(200, "Content-Length: 614400\r\n"), std::string(1000, 'h'), 0, 0, true});
+  Server.ServeRaw("/announced.bin", {Head(200, "Content-Length: 614400\r\n"), Whole.substr(0, 614400), 10000});
+  Server.ServeRaw("/unannounced.bin", {Head(200, ""), Whole.substr(0, 614400), 10000});
+  Server.ServeRaw("/whole.bin", {Head(200, ""), Whole, 10000});
+  auto Held = std::make_unique<TTavrelDownload>(nullptr);
+  Held->SetUrl(Server.Url("/held.bin"));
+  Held->Start();
+  UpdateUntil([&] { return Held->ReceivedBytes() >= 1000; });
+  ASSERT_EQ(Held->State(), dlRunning);
+  EnableBlockingDownloads = true;
+  const std::string Limit =
+      "The downloads running at once would keep more than 1048576 bytes (MaxRunningDownloadBytes)";
+  for (const char* Path : {"/announced.bin", "/unannounced.bin"})
+    EXPECT_EQ(BlockingError(Server.Url(Path)),
+              "Error when downloading \"" + Server.Url(Path) + "\": Exception \"EHttpClientError\":\r\n" + Limit);
+  Held.reset();  // its worker ends at its next progress step, and gives its room back
+  UpdateUntil([] { return HttpJobsAlive() == 0; });
+  ASSERT_EQ(HttpJobsAlive(), 0);
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/announced.bin"))), Whole.substr(0, 614400));
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/unannounced.bin"))), Whole.substr(0, 614400));
+  EXPECT_EQ(ReadAll(*DownloadUrl(Server.Url("/whole.bin"), {uroForceMemoryStream})), Whole);
+
+  // Two that run together and each need more than half: the one started first gets the room (it
+  // waits while the younger one fails), however their blocks come.
+  for (const char* Path : {"/paced1.bin", "/paced2.bin"})
+    Server.ServeRaw(Path, {Head(200, ""), Whole.substr(0, 614400), 10000, 10});
+  TTavrelDownload Older(nullptr), Younger(nullptr);
+  Older.SetUrl(Server.Url("/paced1.bin"));
+  Younger.SetUrl(Server.Url("/paced2.bin"));
+  Older.Start();
+  Younger.Start();
+  UpdateUntilDone(Older);
+  UpdateUntilDone(Younger);
+  ASSERT_EQ(Older.State(), dlDone) << Older.ErrorText();
+  EXPECT_EQ(ReadAll(*Older.Content()), Whole.substr(0, 614400));
+  EXPECT_EQ(Younger.State(), dlFailed);
+  EXPECT_NE(Younger.ErrorText().find(Limit), std::string::npos) << Younger.ErrorText();
 }

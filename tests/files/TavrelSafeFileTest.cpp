@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ProcessTestUtils.h"
@@ -46,6 +50,7 @@ struct TSafeFileCallsScope {
           return Fails("write") ? -1 : PlatformSafeFileCalls().Write(H, B, N);
         },
         [](int H) { return Fails("sync") ? -1 : PlatformSafeFileCalls().SyncFile(H); },
+        [](int H) { return Fails("keep") ? -1 : PlatformSafeFileCalls().Keep(H); },
         // A failed close still closes (as the system's does).
         [](int H) { return PlatformSafeFileCalls().Close(H) != 0 || Fails("close") ? -1 : 0; },
         [](const char* F, const char* T) { return Fails("rename") ? -1 : PlatformSafeFileCalls().Rename(F, T); },
@@ -77,6 +82,8 @@ struct TSaveFolder {
 };
 
 constexpr const char* KilledWriterVariable = "TAVREL_SAFE_FILE_KILLED_WRITER";
+constexpr const char* SideBySideVariable = "TAVREL_SAFE_FILE_SIDE_BY_SIDE";
+constexpr const char* WriterNameVariable = "TAVREL_SAFE_FILE_WRITER_NAME";
 
 }  // namespace
 
@@ -87,7 +94,7 @@ TEST(SafeFile, WritesFailingAtEachStepKeepTheOldFile) {
     const char* Call;
     int Errno;
   } Cases[] = {{"create", EROFS}, {"create", EACCES}, {"write", ENOSPC}, {"write", EFBIG},
-               {"sync", EIO},     {"close", ENOSPC},  {"rename", EACCES}};
+               {"sync", EIO},     {"keep", EMFILE},   {"close", ENOSPC},  {"rename", EACCES}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Call);
     TSaveFolder F;
@@ -105,13 +112,14 @@ TEST(SafeFile, WritesFailingAtEachStepKeepTheOldFile) {
 
 // The data reaches the disk before the rename makes it the file, and the folder after it (a
 // no-op where the system has no such flush): a power cut leaves the old file or the new one,
-// never an empty one.
+// never an empty one. A second handle keeps the file claimed from its close to the rename.
 TEST(SafeFile, WritesFlushBeforeTheRename) {
   TSaveFolder F;
   WriteFile(F.Target(), "old");
   TSafeFileCallsScope Scope;
   WriteStringToUrl(F.Url, "new");
-  EXPECT_EQ(Scope.Calls, (std::vector<std::string>{"create", "write", "sync", "close", "rename", "sync folder"}));
+  EXPECT_EQ(Scope.Calls, (std::vector<std::string>{"create", "write", "sync", "keep", "close", "rename", "close",
+                                                   "sync folder"}));
   EXPECT_EQ(ReadFile(F.Target()), "new");
   EXPECT_EQ(FolderEntries(F.Path), std::vector<std::string>{"save.json"});
 }
@@ -149,4 +157,58 @@ TEST(SafeFile, StaleTemporariesOfATargetAreRemoved) {
   FinishUrlWriting(*Live);
   EXPECT_EQ(ReadFile(F.Target()), "live");
   EXPECT_EQ(FolderEntries(F.Path).size(), 4u);
+}
+
+// Two processes saving one file side by side (two game windows sharing one configuration folder):
+// neither removes the temporary file of the other while it lives, so every save of both succeeds
+// and the file is always one of them whole. Each child saves for a few seconds, and ends itself
+// if it has not finished within a minute.
+TEST(SafeFile, TwoProcessesSavingSideBySideBothSucceed) {
+  if (const char* Url = std::getenv(SideBySideVariable)) {
+    std::mutex M;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::thread Watchdog([&] {
+      std::unique_lock<std::mutex> L(M);
+      if (!Done.wait_for(L, std::chrono::seconds(60), [&] { return Finished; })) std::_Exit(4);
+    });
+    const std::string Name = std::getenv(WriterNameVariable);
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int Saves = 0, Failed = 0;
+    std::string FirstError;
+    while (std::chrono::steady_clock::now() < End && Failed < 5) {
+      const std::string Error = tavrel::testing::Message(
+          [&] { WriteStringToUrl(Url, Name + " save " + std::to_string(Saves) + " of a whole game"); });
+      if (Error != "(nothing raised)") {
+        if (FirstError.empty()) FirstError = Error;
+        ++Failed;
+      }
+      ++Saves;
+    }
+    {
+      std::lock_guard<std::mutex> L(M);
+      Finished = true;
+    }
+    Done.notify_one();
+    Watchdog.join();
+    EXPECT_EQ(Failed, 0) << "of " << Saves << " saves of writer " << Name << ", the first: " << FirstError;
+    return;
+  }
+  TSaveFolder F;
+  WriteFile(F.Target(), "old");
+  int Status[2] = {-1, -1};
+  std::thread Writers[2];
+  for (int I = 0; I < 2; ++I)
+    Writers[I] = std::thread([&, I] {
+      Status[I] = tavrel::testing::RunSelf("SafeFile.TwoProcessesSavingSideBySideBothSucceed",
+                                           {{SideBySideVariable, F.Url}, {WriterNameVariable, I == 0 ? "A" : "B"}});
+    });
+  for (std::thread& W : Writers) W.join();
+  EXPECT_EQ(Status[0], 0);
+  EXPECT_EQ(Status[1], 0);
+  const std::string Last = ReadFile(F.Target());
+  EXPECT_TRUE((Last[0] == 'A' || Last[0] == 'B') && Last.find(" save ") == 1 &&
+              Last.find(" of a whole game") == Last.size() - 16)
+      << Last;
+  EXPECT_EQ(FolderEntries(F.Path), std::vector<std::string>{"save.json"});
 }

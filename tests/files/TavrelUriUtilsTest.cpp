@@ -137,8 +137,15 @@ TEST(UriUtils, ResolveRelative) {
       {"file:///home/u/scene.x3d", "shots/12:30.png", "file:///home/u/shots/12:30.png"},
       {"http://h/a/b.html", "9:x.png#7:8", "http://h/a/9:x.png#7:8"},
       {"tavrel-data:/a/b.x3d", "+1:x", "tavrel-data:/a/+1:x"},
+      // Blanks before the base's protocol: the base is read as its protocol says.
+      {" http://e/m.x3d", "t.png", "http://e/t.png"},
+      {"\t\r\n HTTP://e/a/m.x3d", "../t.png#v", "http://e/t.png#v"},
+      {" http://e/m.x3d#old", "", "http://e/m.x3d"},
   };
   for (const auto& C : Cases) EXPECT_EQ(ResolveRelativeUrl(C.Base, C.Relative), C.Result) << C.Base << " + " << C.Relative;
+  // A port that does not fit is the splitting's conversion error, blanks before the base or not.
+  for (const char* Base : {"http://e:99999/m.x3d", " http://e:99999/m.x3d"})
+    EXPECT_THROW(ResolveRelativeUrl(Base, "t.png"), EConvertError) << Base;
   EXPECT_EQ(ResolveRelativeUrl("", "x.png"), CwdUrl() + "/x.png");
 
   // The parent step of a data URL reaches the real directory above the data root.
@@ -343,6 +350,7 @@ TEST(UriUtils, PartsAndExtensions) {
       {"http://a/b%20c.png?q#a", ".jpg", "http://a/b%20c.jpg?q#a"},
       {"x/y.tar.gz", "", "x/y.tar"},
       {"x y/z.png", ".jpg", "x y/z.jpg"},
+      {" http://a/b c.png", ".jpg", "http://a/b%20c.jpg"},
   };
   for (const auto& C : Cases) EXPECT_EQ(ChangeUrlExtension(C.Url, C.Ext), C.Result) << C.Url;
   EXPECT_EQ(UrlWithoutExtension("tavrel-data:/a/b.png"), "tavrel-data:/a/b");
