@@ -303,7 +303,7 @@ void TBattle::NextUnit(TTacticalUnit* Unit) {
   else if (!IsUnitRevealed(Unit))
     Log(Format("Na řadě: %s (neviděná jednotka).", TeamName(Unit->Team)));
   else
-    Log(Format("Na řadě: %s.", Unit->DisplayName()));
+    Log(Format("Na řadě: %s.", Unit->Name));
   NotifyChanged();
   if (OnUnitTurn) OnUnitTurn(Unit);
 }
