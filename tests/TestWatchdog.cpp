@@ -148,7 +148,9 @@ int TestSecondsLeft() {
 void AllowTestSeconds(int Seconds) {
   TWatchdogState& S = State();
   std::lock_guard<std::mutex> G(S.Lock);
-  if (S.LimitSeconds > 0) S.LimitSeconds = std::max(S.LimitSeconds, Seconds);
+  if (S.LimitSeconds <= 0 || S.Running.empty()) return;
+  const auto Elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - S.Since).count();
+  S.LimitSeconds = std::max(S.LimitSeconds, static_cast<int>(Elapsed) + Seconds);
 }
 
 void EndHungTest(const std::string& Why) {

@@ -20,8 +20,13 @@ int TestTimeLimitSeconds();
 // 0: no limit): the bound of a child that the test waits for, so that the child is ended before
 // the test is.
 int TestSecondsLeft();
-// Raises the running test's limit to Seconds (a long test says so at its start); a limit of
-// TAVREL_TEST_TIMEOUT above it, or none, stays.
+// Seconds, or less when the running test has less left (TestSecondsLeft): the limit of a child.
+inline int WithinTestTime(int Seconds) {
+  const int Left = TestSecondsLeft();
+  return Left > 0 && (Seconds <= 0 || Left < Seconds) ? Left : Seconds;
+}
+// Raises the running test's limit so that it may run Seconds more from now (a long test says so at
+// its start); a longer limit, or none (TAVREL_TEST_TIMEOUT=0), stays.
 void AllowTestSeconds(int Seconds);
 // Reports a hang as the watchdog does (Why, the running test, the threads) and ends the process
 // with a failure: for a helper whose thread or child did not end within its bound, where going on

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -51,7 +52,36 @@ TEST(TestWatchdog, EndsATestThatRunsTooLongAndNamesIt) {
   }
 }
 
-// The children of the test above.
+// A child still running at its time limit is ended (this executable on a test that sleeps a
+// minute, its watchdog off), and on Linux with what it started.
+TEST(ProgramTimeLimit, AChildStillRunningIsEnded) {
+  tavrel::testing::TTempDir Dir;
+  const auto Before = WatchdogClock::now();
+  EXPECT_EQ(tavrel::platform::RunProgram(tavrel::platform::ExecutableFileName(),
+                                         {"--gtest_filter=TestWatchdogChild.DISABLED_Sleeps", "--gtest_also_run_disabled_tests"},
+                                         {{"TAVREL_TEST_TIMEOUT", "0"}}, Dir.Path() + "/output.txt", 2),
+            tavrel::platform::ProgramTimedOut);
+  EXPECT_LT(WatchdogClock::now() - Before, std::chrono::seconds(30));
+#if !defined(_WIN32)
+  const std::string PidFile = Dir.Path() + "/sleep.pid";
+  EXPECT_EQ(tavrel::platform::RunProgram("/bin/sh", {"-c", "sleep 60 & echo $! > '" + PidFile + "'; wait"}, {},
+                                         std::string(), 1),
+            tavrel::platform::ProgramTimedOut);
+  // Gone, or a zombie that nothing has reaped yet.
+  const int Sleep = std::atoi(tavrel::testing::ReadFile(PidFile).c_str());
+  ASSERT_GT(Sleep, 0);
+  const std::string Stat = "/proc/" + std::to_string(Sleep) + "/stat";
+  const auto Until = WatchdogClock::now() + std::chrono::seconds(10);
+  auto Alive = [&] {
+    const std::string S = tavrel::testing::ReadFile(Stat);
+    return !S.empty() && S.find(") Z") == std::string::npos;
+  };
+  while (Alive() && WatchdogClock::now() < Until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(Alive()) << Stat;
+#endif
+}
+
+// The children of the tests above.
 TEST(TestWatchdogChild, DISABLED_Sleeps) {
   tavrel::testing::TTestThread Helper("a helper's sleeping thread", [] { SleepFor(60); });
   SleepFor(60);
