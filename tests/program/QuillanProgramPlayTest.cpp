@@ -171,7 +171,11 @@ class TRunningGame {
     const std::string Name = "/step.sh";
     const std::string Out = Folder.Path + "/step-output.txt", Done = Folder.Path + "/step-done.txt";
     std::remove(Done.c_str());
-    WriteFile(Folder.Path + Name, Script + "\necho $? > " + Folder.UnixPath + "/step-done.txt\n");
+    // The code is written under another name and then renamed: a file seen holds all of it (on a
+    // busy machine it is read between its making and its writing otherwise).
+    const std::string Part = ShellQuoted(Folder.UnixPath + "/step-done.part");
+    WriteFile(Folder.Path + Name,
+              Script + "\necho $? > " + Part + " && mv " + Part + " " + ShellQuoted(Folder.UnixPath + "/step-done.txt") + "\n");
 #if defined(_WIN32)
     // Wine gives no waitable handle of a Unix process: the script leaves a file when done.
     TUnixShellCommand Command("sh " + ShellQuoted(Folder.UnixPath + Name) + " > " +
@@ -205,8 +209,12 @@ class TRunningGame {
       return false;
     }
 #if defined(_WIN32)
-    // xdotool's places are in the X window of the whole native window, wine's frame with it.
+    // xdotool's places are in the X window of the whole native window, wine's frame with it. (On a
+    // busy machine the X window may show before wine's window list has it.)
     HWND W = ::FindWindowW(nullptr, L"Quillan");
+    for (const auto Until = Clock::now() + std::chrono::seconds(10); !W && Clock::now() < Until;
+         W = ::FindWindowW(nullptr, L"Quillan"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     RECT Outer{};
     POINT Client{0, 0};
     if (!W || !GetWindowRect(W, &Outer) || !ClientToScreen(W, &Client)) {
