@@ -105,9 +105,12 @@ void ShowMessageBox(const std::string& Caption, const std::string& Text, bool Wa
 // Runs Program with Arguments (each passed as one argument, no shell between) and the environment
 // changed as Environment says (an empty value removes the variable), and waits for it: its exit
 // code, or -1 when it cannot be started. With OutputFile, its standard output and error go into
-// that file (created or emptied).
+// that file (created or emptied). With a TimeLimitSeconds above 0 it waits that long at most: a
+// child still running then is killed (on Linux with the processes it started) and the result is
+// ProgramTimedOut.
+inline constexpr int ProgramTimedOut = -2;
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
                const std::vector<std::pair<std::string, std::string>>& Environment,
-               const std::string& OutputFile = std::string());
+               const std::string& OutputFile = std::string(), int TimeLimitSeconds = 0);
 
 }  // namespace tavrel::platform

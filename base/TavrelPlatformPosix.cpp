@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -305,7 +307,8 @@ bool StandardStreamRead(int) { return true; }
 void ShowMessageBox(const std::string&, const std::string&, bool) {}
 
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-               const std::vector<std::pair<std::string, std::string>>& Environment, const std::string& OutputFile) {
+               const std::vector<std::pair<std::string, std::string>>& Environment, const std::string& OutputFile,
+               int TimeLimitSeconds) {
   std::vector<std::string> Env;
   for (char** E = environ; *E; ++E) {
     const std::string Entry = *E;
@@ -331,13 +334,31 @@ int RunProgram(const std::string& Program, const std::vector<std::string>& Argum
     posix_spawn_file_actions_addopen(&Actions, 1, OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&Actions, 1, 2);
   }
+  // A child with a time limit leads a process group of its own: what it started ends with it.
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  if (TimeLimitSeconds > 0) {
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&Attributes, 0);
+  }
   pid_t Pid = 0;
-  const int Spawned = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, ArgV.data(), EnvP.data());
+  const int Spawned = posix_spawn(&Pid, Program.c_str(), &Actions, &Attributes, ArgV.data(), EnvP.data());
   posix_spawn_file_actions_destroy(&Actions);
+  posix_spawnattr_destroy(&Attributes);
   if (Spawned != 0) return -1;
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimitSeconds);
   int Status = 0;
-  while (::waitpid(Pid, &Status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const pid_t Done = ::waitpid(Pid, &Status, TimeLimitSeconds > 0 ? WNOHANG : 0);
+    if (Done == Pid) break;
+    if (Done < 0 && errno != EINTR) return -1;
+    if (Done == 0 && std::chrono::steady_clock::now() >= End) {
+      ::kill(-Pid, SIGKILL);
+      while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+      }
+      return ProgramTimedOut;
+    }
+    if (Done == 0) ::usleep(10000);
   }
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
 }

@@ -470,7 +470,8 @@ void AppendQuoted(std::wstring& Line, const std::wstring& Arg) {
 }  // namespace
 
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-               const std::vector<std::pair<std::string, std::string>>& Environment, const std::string& OutputFile) {
+               const std::vector<std::pair<std::string, std::string>>& Environment, const std::string& OutputFile,
+               int TimeLimitSeconds) {
   const std::wstring Exe = Utf8ToWide(Program);
   std::wstring Line;
   AppendQuoted(Line, Exe);
@@ -517,7 +518,13 @@ int RunProgram(const std::string& Program, const std::vector<std::string>& Argum
   if (Output != INVALID_HANDLE_VALUE) CloseHandle(Output);
   if (!Started) return -1;
   CloseHandle(Process.hThread);
-  WaitForSingleObject(Process.hProcess, INFINITE);
+  if (WaitForSingleObject(Process.hProcess, TimeLimitSeconds > 0 ? static_cast<DWORD>(TimeLimitSeconds) * 1000 : INFINITE) ==
+      WAIT_TIMEOUT) {
+    TerminateProcess(Process.hProcess, 1);
+    WaitForSingleObject(Process.hProcess, 10000);
+    CloseHandle(Process.hProcess);
+    return ProgramTimedOut;
+  }
   DWORD Code = 0;
   const bool Known = GetExitCodeProcess(Process.hProcess, &Code);
   CloseHandle(Process.hProcess);

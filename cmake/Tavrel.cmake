@@ -60,6 +60,19 @@ function(tavrel_test_sockets)
   endif()
 endfunction()
 
+# The main of every test executable (GoogleTest's, with the watchdog of tests/TestWatchdog.h that
+# ends a test running past its time limit, naming it), compiled once for all of them.
+function(tavrel_test_main)
+  if(NOT TARGET tavrel_test_main)
+    set(sources ${Tavrel_SOURCE_DIR}/tests/TestWatchdog.cpp ${Tavrel_SOURCE_DIR}/tests/TestWatchdogPosix.cpp
+        ${Tavrel_SOURCE_DIR}/tests/TestWatchdogWin32.cpp)
+    tavrel_platform_sources(sources)
+    add_library(tavrel_test_main OBJECT ${sources})
+    target_include_directories(tavrel_test_main PUBLIC ${Tavrel_SOURCE_DIR}/tests)
+    target_link_libraries(tavrel_test_main PUBLIC GTest::gtest)
+  endif()
+endfunction()
+
 # What the Windows tests need of wine (tests/WineTestUtils.h), compiled once for every Windows test
 # executable.
 function(tavrel_test_wine)
@@ -174,7 +187,9 @@ function(tavrel_library target)
         tavrel_allocation_counter()
         target_link_libraries(${target}_tests PRIVATE tavrel_allocation_counter)
       endif()
-      target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gmock)
+      tavrel_test_main()
+      target_link_libraries(${target}_tests PRIVATE tavrel_test_main)
       tavrel_test_sockets()
       target_link_libraries(${target}_tests PRIVATE tavrel_test_sockets)
       if(WIN32)
@@ -346,8 +361,17 @@ const char $<JOIN:$<TARGET_GENEX_EVAL:${p},$<TARGET_PROPERTY:${p},TAVREL_PATH_DE
 endfunction()
 
 # tavrel_benchmark(<name> <sources...> LIBS <libs...>)
+# With TAVREL_BENCH_LINK off (the sanitizer build of tools/test) the benchmark's sources only
+# compile, into an object library of its name: a change that breaks one fails the build, without
+# the links (some 150 MB an executable with the sanitizers).
+option(TAVREL_BENCH_LINK "Link the benchmarks (off: only compile their sources)" ON)
 function(tavrel_benchmark name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  if(NOT TAVREL_BENCH_LINK)
+    add_library(${name} OBJECT ${A_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+    return()
+  endif()
   add_executable(${name} ${A_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${Tavrel_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)

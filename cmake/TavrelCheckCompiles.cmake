@@ -2,7 +2,8 @@
 # compile line names the checkout's or the build's folder (ccache maps the paths of files and
 # include folders, never a macro's value), and neither do the unity batches and the sources that
 # the build writes, except the one that holds the paths for the tests (TavrelCheckoutPaths.cpp).
-# The benchmarks, which CI does not build, name the checkout in their definitions.
+# The benchmarks name the checkout in their definitions (their few compiles miss the cache in
+# another checkout).
 # cmake -DROOT=<checkout> -DBUILD=<build folder> -P TavrelCheckCompiles.cmake
 file(READ ${BUILD}/compile_commands.json commands)
 string(JSON count LENGTH "${commands}")

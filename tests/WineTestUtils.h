@@ -35,9 +35,11 @@ std::string UnixFileName(const std::string& WindowsName);
 // A command of /bin/sh on wine's Unix side, started from this Windows process by CreateProcessW.
 // Wine gives no handle to wait on a Unix process: the shell writes the command's exit code into a
 // file of a temporary folder of its own, which Ended() looks for. The folder goes with the object.
+// A command still running after TimeLimitSeconds (or when the running test's time is up, see
+// tests/TestWatchdog.h) is ended by timeout(1), its exit code 124 (137 when it had to be killed).
 class TUnixShellCommand {
  public:
-  explicit TUnixShellCommand(const std::string& Command);
+  explicit TUnixShellCommand(const std::string& Command, int TimeLimitSeconds = 300);
   ~TUnixShellCommand();
   TUnixShellCommand(const TUnixShellCommand&) = delete;
   TUnixShellCommand& operator=(const TUnixShellCommand&) = delete;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestWatchdog.h"
 #include "base/PlatformTestUtils.h"
 #include "base/TavrelWin32.h"
 
@@ -57,14 +58,15 @@ std::filesystem::path WindowsPath(const std::string& Name) { return std::filesys
 
 }  // namespace
 
-TUnixShellCommand::TUnixShellCommand(const std::string& Command) {
+TUnixShellCommand::TUnixShellCommand(const std::string& Command, int TimeLimitSeconds) {
   if (!RunningUnderWine()) return;
   Folder_ = MakeTempDir("tavrel-unix-shell-");
   const std::string UnixFolder = UnixFileName(Folder_);
   if (UnixFolder.empty()) return;
   // The code is written under another name and then renamed: a file seen holds all of it.
   const std::string Part = ShellQuoted(UnixFolder + "/exit-code.part");
-  const std::string Script = "(" + Command + ") </dev/null; echo $? > " + Part + " && mv " + Part + " " +
+  const std::string Script = "timeout -k 5 " + std::to_string(WithinTestTime(TimeLimitSeconds)) + " /bin/sh -c " +
+                             ShellQuoted(Command) + " </dev/null; echo $? > " + Part + " && mv " + Part + " " +
                              ShellQuoted(UnixFolder + "/exit-code");
   std::wstring Line = L"/bin/sh -c " + QuotedArgument(Utf8ToWide(Script));
   STARTUPINFOW Startup{};

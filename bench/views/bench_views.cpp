@@ -229,7 +229,7 @@ TInventoryScene& Inventory() {
     R->Unit = &R->Driver->Unit("Modří 1");
     TCharacter& C = *R->Unit->Character;
     const std::string Images = R->Dir.Path() + "/images";
-    for (const char* Folder : {"", "/items", "/ui", "/spells", "/portraits"}) ::mkdir((Images + Folder).c_str(), 0755);
+    for (const char* Folder : {"", "/items", "/ui", "/spells", "/portraits"}) tavrel::testing::MakeDir(Images + Folder);
     for (const char* Icon : {"stat_zbroj", "stat_dovednost", "stat_zraneni", "silhouette"}) WriteIcon(Images + "/ui", Icon);
     WriteIcon(Images, "silhouette");
     const std::vector<std::string> Ids = {"sekera", "obusek", "luk", "granat", "pistole", "puska", "naboje",

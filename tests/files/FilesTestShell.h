@@ -15,8 +15,8 @@ bool HaveShellTool(const std::string& Tool);
 // A file name of the tests (UTF-8) as the shell sees it: under wine the Unix name of the
 // Windows one ("C:/users/..." is a folder of the wine prefix).
 std::string ShellPath(const std::string& Name);
-// Runs the script with /bin/sh and waits for it (at most two minutes under wine): its exit
-// status, or -1 when it could not run.
+// Runs the script with /bin/sh and waits for it, at most two minutes: its exit status, or -1 when
+// it could not run or did not end in time.
 int RunShell(const std::string& Script);
 
 }  // namespace tavrel::testing

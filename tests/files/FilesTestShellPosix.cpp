@@ -1,8 +1,8 @@
 #include "files/FilesTestShell.h"
 
-#include <sys/wait.h>
-
 #include <cstdlib>
+
+#include "base/TavrelInternalPlatform.h"
 
 namespace tavrel::testing {
 
@@ -15,8 +15,8 @@ bool HaveShellTool(const std::string& Tool) {
 std::string ShellPath(const std::string& Name) { return Name; }
 
 int RunShell(const std::string& Script) {
-  const int Status = std::system(Script.c_str());
-  return Status != -1 && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  const int Code = platform::RunProgram("/bin/sh", {"-c", Script}, {}, std::string(), 120);
+  return Code < 0 ? -1 : Code;
 }
 
 }  // namespace tavrel::testing

@@ -28,8 +28,8 @@ std::string ShellPath(const std::string& Name) {
 }
 
 int RunShell(const std::string& Script) {
-  TUnixShellCommand Command("export PATH=/usr/local/bin:/usr/bin:/bin\n" + Script);
-  return Command.Wait(120000);
+  TUnixShellCommand Command("export PATH=/usr/local/bin:/usr/bin:/bin\n" + Script, 120);
+  return Command.Wait(130000);
 }
 
 }  // namespace tavrel::testing

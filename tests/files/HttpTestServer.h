@@ -1,6 +1,8 @@
 // A small HTTP server on 127.0.0.1 for tests (the download tests, and those that check nothing
 // reaches the network): a few fixed paths and those a test adds, one thread per connection,
-// counting requests. The sockets are the platform's (tests/TestSockets.h).
+// counting requests. The sockets are the platform's (tests/TestSockets.h); every call on them waits
+// a bounded time, so that a client that stopped reading (or whose going the system did not tell)
+// holds no thread past the server's end.
 #pragma once
 
 #include <algorithm>
@@ -9,12 +11,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestSockets.h"
+#include "TestWatchdog.h"
 
 namespace tavrel::testing {
 
@@ -31,21 +35,27 @@ struct TRawResponse {
 };
 
 // Serves a few fixed paths; every connection is handled in its own thread. Stops when freed, and
-// in any case after 60 seconds.
+// in any case after 60 seconds; its threads then end within a fraction of a second (a thread that
+// does not, within 30 seconds, ends the process as a hang that names it).
 class TTestHttpServer {
  public:
   TTestHttpServer() {
     FListen = sockets::ListenLoopback(FPort);
     FDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    FThread = std::thread([this] { Loop(); });
+    FThread = std::make_unique<TTestThread>(Name("accepting"), [this] { Loop(); });
   }
   ~TTestHttpServer() {
     FStop = true;
-    FThread.join();
-    std::lock_guard<std::mutex> G(FMutex);
-    for (std::thread& T : FWorkers) T.join();
+    FThread->Join();
+    std::vector<std::unique_ptr<TTestThread>> Workers;
+    {
+      std::lock_guard<std::mutex> G(FMutex);
+      Workers.swap(FWorkers);
+    }
+    for (auto& T : Workers) T->Join();
     if (FListen != sockets::NoSocket) sockets::Close(FListen);
   }
+  int Port() const { return FPort; }
   std::string Url(const std::string& Path) const { return "http://127.0.0.1:" + std::to_string(FPort) + Path; }
   // Answers requests of Path (any method) with Code and Body; before the fixed paths.
   void Serve(const std::string& Path, int Code, const std::string& Body) {
@@ -64,6 +74,9 @@ class TTestHttpServer {
 
  private:
   bool Stopping() const { return FStop || std::chrono::steady_clock::now() > FDeadline; }
+  std::string Name(const std::string& What) const {
+    return "test HTTP server on port " + std::to_string(FPort) + ": " + What;
+  }
 
   void Loop() {
     while (!Stopping()) {
@@ -71,17 +84,19 @@ class TTestHttpServer {
       const sockets::TSocket C = sockets::Accept(FListen);
       if (C == sockets::NoSocket) continue;
       std::lock_guard<std::mutex> G(FMutex);
-      FWorkers.emplace_back([this, C] {
+      FWorkers.push_back(std::make_unique<TTestThread>(Name("a connection"), [this, C] {
         Handle(C);
         sockets::Close(C);
-      });
+      }));
     }
   }
 
   bool Send(sockets::TSocket C, const std::string& S) {
     size_t Done = 0;
     while (Done < S.size()) {
-      const int64_t N = sockets::Send(C, S.data() + Done, S.size() - Done);
+      if (Stopping()) return false;
+      const int64_t N = sockets::Send(C, S.data() + Done, S.size() - Done, 50);
+      if (N == sockets::NothingYet) continue;
       if (N <= 0) return false;
       Done += static_cast<size_t>(N);
     }
@@ -97,8 +112,8 @@ class TTestHttpServer {
     std::string Req;
     char B[4096];
     while (Req.find("\r\n\r\n") == std::string::npos && !Stopping()) {
-      if (!sockets::WaitReadable(C, 50)) continue;
-      const int64_t N = sockets::Receive(C, B, sizeof(B));
+      const int64_t N = sockets::Receive(C, B, sizeof(B), 50);
+      if (N == sockets::NothingYet) continue;
       if (N <= 0) return;
       Req.append(B, static_cast<size_t>(N));
     }
@@ -108,7 +123,8 @@ class TTestHttpServer {
     const size_t CL = Req.find("Content-Length: ");
     if (CL != std::string::npos && CL < HeaderEnd) Length = std::strtoul(Req.c_str() + CL + 16, nullptr, 10);
     while (Req.size() < HeaderEnd + 4 + Length && !Stopping()) {
-      const int64_t N = sockets::Receive(C, B, sizeof(B));
+      const int64_t N = sockets::Receive(C, B, sizeof(B), 50);
+      if (N == sockets::NothingYet) continue;
       if (N <= 0) break;
       Req.append(B, static_cast<size_t>(N));
     }
@@ -121,6 +137,7 @@ class TTestHttpServer {
     const size_t PathStart = Req.find(' ') + 1;
     const std::string Path = Req.substr(PathStart, Req.find(' ', PathStart) - PathStart);
     const std::string Body = Req.substr(HeaderEnd + 4);
+    RenameTestThread(Name(Method + " " + Path));
     {
       std::unique_lock<std::mutex> G(FMutex);
       const auto Raw = FRaw.find(Path);
@@ -170,7 +187,8 @@ class TTestHttpServer {
     }
     char B[256];
     while (R.HoldOpen && !Stopping()) {
-      if (sockets::WaitReadable(C, 20) && sockets::Receive(C, B, sizeof(B)) <= 0) return;
+      const int64_t N = sockets::Receive(C, B, sizeof(B), 20);
+      if (N != sockets::NothingYet && N <= 0) return;
     }
   }
 
@@ -179,9 +197,9 @@ class TTestHttpServer {
   std::chrono::steady_clock::time_point FDeadline;
   std::atomic<bool> FStop{false};
   std::atomic<int> FRequests{0};
-  std::thread FThread;
+  std::unique_ptr<TTestThread> FThread;
   std::mutex FMutex;
-  std::vector<std::thread> FWorkers;
+  std::vector<std::unique_ptr<TTestThread>> FWorkers;
   std::string FLastRequest;
   std::map<std::string, std::pair<int, std::string>> FServed;
   std::map<std::string, TRawResponse> FRaw;

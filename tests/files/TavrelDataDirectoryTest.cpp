@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestWatchdog.h"
 #include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
@@ -33,7 +34,7 @@ void PlaceProgram(const std::string& Name) {
 int RunChild(const std::string& Program, const std::string& ConfigHome, const std::string& Expect) {
   return platform::RunProgram(Program, {"--gtest_filter=DataDirectoryChild.DISABLED_Run", "--gtest_also_run_disabled_tests", "--gtest_brief=1"},
                               {{tavrel::testing::ConfigHomeVariable, ConfigHome}, {"TAVREL_FILES_CHILD_EXPECT", Expect}},
-                              ConfigHome + "/child.log");
+                              ConfigHome + "/child.log", tavrel::testing::TestSecondsLeft());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestWatchdog.h"
 #include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestShell.h"
 #include "files/FilesTestUtils.h"
@@ -239,7 +240,8 @@ TEST(PackedData, ServesTheDataDirectory) {
   EXPECT_EQ(platform::RunProgram(Program,
                                  {"--gtest_filter=PackedDataChild.DISABLED_Run", "--gtest_also_run_disabled_tests",
                                   "--gtest_brief=1"},
-                                 {{tavrel::testing::ConfigHomeVariable, T.Path()}}, T / "child.log"),
+                                 {{tavrel::testing::ConfigHomeVariable, T.Path()}}, T / "child.log",
+                                 tavrel::testing::TestSecondsLeft()),
             0)
       << ReadFile(T / "child.log");
 }

@@ -21,6 +21,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "glbase/TavrelGLContextEGL.h"
+#include "TestWatchdog.h"
 #include "WineTestUtils.h"
 
 namespace tavrel::testing {
@@ -163,7 +164,7 @@ inline TChildResult RunCurrentTestInChild(const std::vector<std::pair<std::strin
     Command += "bash " + ShellQuoted(UnixFileName(std::string(TAVREL_SOURCE_DIR) + "/tools/wine-run")) + " " +
                ShellQuoted(UnixFileName(platform::ExecutableFileName())) + " " + ShellQuoted(Filter) + " > " +
                ShellQuoted(UnixFileName(OutputName)) + " 2>&1";
-    TUnixShellCommand Child(Command);
+    TUnixShellCommand Child(Command, WineChildTimeoutMs / 1000);
     R.ExitCode = Child.Wait(WineChildTimeoutMs);
     if (!Child.Started())
       R.Output = "The Unix shell did not start.\n";
@@ -171,7 +172,8 @@ inline TChildResult RunCurrentTestInChild(const std::vector<std::pair<std::strin
       R.Output = "The child did not end in " + std::to_string(WineChildTimeoutMs / 1000) + " s.\n";
   } else
 #endif
-    R.ExitCode = platform::RunProgram(platform::ExecutableFileName(), {Filter}, Variables, OutputName);
+    R.ExitCode = platform::RunProgram(platform::ExecutableFileName(), {Filter}, Variables, OutputName,
+                                      WithinTestTime(WineChildTimeoutMs / 1000));
   R.Output += TakeChildOutput(OutputName, Dir);
   return R;
 }

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TestWatchdog.h"
 #include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestUtils.h"
 #include "program/QuillanProgramTestUtils.h"
@@ -110,8 +111,9 @@ class TRunningGame {
     const std::vector<std::pair<std::string, std::string>> Env = {
         {"TAVREL_LOG", "stdout"}, {"HOME", Folder.Path}, {"LOCALAPPDATA", Folder.Path + "/config"},
         {"ALSOFT_DRIVERS", "null"}, {"QUILLAN_RANDOM_SEED", "7"}, {"QUILLAN_FRAME_STEP", ""}};
-    Runner = std::thread([this, Arguments, Env] {
-      ExitCode = platform::RunProgram(QUILLAN_PROGRAM, Arguments, Env, Folder.Path + "/quillan-output.txt");
+    Runner = std::thread([this, Arguments, Env, Limit = TestSecondsLeft()] {
+      ExitCode = platform::RunProgram(QUILLAN_PROGRAM, Arguments, Env, Folder.Path + "/quillan-output.txt",
+                                      Limit);
       Ended = true;
     });
 #else
@@ -169,19 +171,24 @@ class TRunningGame {
     const std::string Name = "/step.sh";
     const std::string Out = Folder.Path + "/step-output.txt", Done = Folder.Path + "/step-done.txt";
     std::remove(Done.c_str());
-    WriteFile(Folder.Path + Name, Script + "\necho $? > " + Folder.UnixPath + "/step-done.txt\n");
+    // The code is written under another name and then renamed: a file seen holds all of it (on a
+    // busy machine it is read between its making and its writing otherwise).
+    const std::string Part = ShellQuoted(Folder.UnixPath + "/step-done.part");
+    WriteFile(Folder.Path + Name,
+              Script + "\necho $? > " + Part + " && mv " + Part + " " + ShellQuoted(Folder.UnixPath + "/step-done.txt") + "\n");
 #if defined(_WIN32)
     // Wine gives no waitable handle of a Unix process: the script leaves a file when done.
     TUnixShellCommand Command("sh " + ShellQuoted(Folder.UnixPath + Name) + " > " +
-                              ShellQuoted(Folder.UnixPath + "/step-output.txt") + " 2>&1");
+                                  ShellQuoted(Folder.UnixPath + "/step-output.txt") + " 2>&1",
+                              TimeLimitSeconds);
     if (!Command.Started()) return {-1, "/bin/sh cannot be started"};
     const auto Deadline = Clock::now() + std::chrono::seconds(TimeLimitSeconds);
     while (!FileExists(Done) && Clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 #else
-    (void)TimeLimitSeconds;
     std::vector<std::string> Lines = ProgramLines(ReadFile(Folder.Path + "/display.txt"));
     Lines.resize(2);
-    platform::RunProgram("/bin/sh", {Folder.Path + Name}, {{"DISPLAY", Lines[0]}, {"XAUTHORITY", Lines[1]}}, Out);
+    platform::RunProgram("/bin/sh", {Folder.Path + Name}, {{"DISPLAY", Lines[0]}, {"XAUTHORITY", Lines[1]}}, Out,
+                         WithinTestTime(TimeLimitSeconds));
 #endif
     const std::string Code = ReadFile(Done);
     return {Code.empty() ? -1 : std::atoi(Code.c_str()), ReadFile(Out)};
@@ -202,8 +209,12 @@ class TRunningGame {
       return false;
     }
 #if defined(_WIN32)
-    // xdotool's places are in the X window of the whole native window, wine's frame with it.
+    // xdotool's places are in the X window of the whole native window, wine's frame with it. (On a
+    // busy machine the X window may show before wine's window list has it.)
     HWND W = ::FindWindowW(nullptr, L"Quillan");
+    for (const auto Until = Clock::now() + std::chrono::seconds(10); !W && Clock::now() < Until;
+         W = ::FindWindowW(nullptr, L"Quillan"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     RECT Outer{};
     POINT Client{0, 0};
     if (!W || !GetWindowRect(W, &Outer) || !ClientToScreen(W, &Client)) {
@@ -304,6 +315,7 @@ void PlayAndQuit(const TPlayFolder& Folder, const std::vector<TStep>& Steps) {
 // ended (Ctrl+Q). A new run loads the save through the menu's button: the battle comes back as it
 // was saved, which a second save of the loaded battle shows (the same file but for its time).
 TEST(QuillanProgramPlay, AGameThroughTheWindowIsSavedAndLoadedAgain) {
+  tavrel::testing::AllowTestSeconds(600);  // (half a minute, more under wine)
   const std::string Missing = MissingForPlay();
   if (!Missing.empty()) GTEST_SKIP() << Missing;
   TPlayFolder Folder;

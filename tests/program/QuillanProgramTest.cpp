@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TestWatchdog.h"
 #include "files/FilesTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "images/TavrelImageFormats.h"
@@ -241,6 +242,7 @@ TEST_F(QuillanProgram, ASavedGameOnAMapWithoutCellsStartsTheDefaultMap) {
 // are as many idle steps as this battle needs and at most two more: map 7's battle is won in the
 // eighth.
 TEST_F(QuillanProgram, DemoPlaysAComputerBattleToItsWinner) {
+  tavrel::testing::AllowTestSeconds(1200);  // (minutes under the sanitizers; each run may take 540 s)
   std::string Steps;
   for (int I = 0; I < 9; ++I) Steps += R"({"do":"idle","s":0.5},)";
   tavrel::testing::WriteFile(Dir / "demo.json", "[" + Steps + R"({"do":"key","key":"ctrl+q"}])");

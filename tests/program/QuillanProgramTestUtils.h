@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestWatchdog.h"
 #include "base/TavrelInternalPlatform.h"
 #include "files/FilesTestUtils.h"
 
@@ -33,7 +35,7 @@ struct TProgramRun {
 // On Windows the child runs through the platform's process call (CreateProcessW), which waits
 // for it: StartQuillan runs the game to its end, in Folder (the child inherits the current
 // folder), and hands back an id under which WaitQuillan finds its exit code. The time limit is
-// CTest's. A Launcher has no Windows meaning and is left out.
+// what the test has left (tests/TestWatchdog.h). A Launcher has no Windows meaning and is left out.
 inline std::map<pid_t, int>& FinishedQuillans() {
   static std::map<pid_t, int> Codes;
   return Codes;
@@ -49,7 +51,8 @@ inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::stri
   All.insert(All.end(), Env.begin(), Env.end());
   const std::filesystem::path Old = std::filesystem::current_path();
   std::filesystem::current_path(Folder);
-  const int Code = platform::RunProgram(QUILLAN_PROGRAM, Arguments, All, Folder + "/quillan-output.txt");
+  const int Code = platform::RunProgram(QUILLAN_PROGRAM, Arguments, All, Folder + "/quillan-output.txt",
+                                        TestSecondsLeft());
   std::filesystem::current_path(Old);
   const pid_t Id = static_cast<pid_t>(FinishedQuillans().size() + 1);
   FinishedQuillans()[Id] = Code;
@@ -58,7 +61,7 @@ inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::stri
 
 inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int) {
   TProgramRun R;
-  R.ExitCode = FinishedQuillans()[Pid];
+  R.ExitCode = std::max(-1, FinishedQuillans()[Pid]);
   R.Output = ReadFile(Folder + "/quillan-output.txt");
   return R;
 }
@@ -97,10 +100,11 @@ inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::stri
   return Pid;
 }
 
-// Waits for the child started in Folder, killing it after TimeLimitSeconds.
+// Waits for the child started in Folder, killing it after TimeLimitSeconds (or when the test's
+// own time is up).
 inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int TimeLimitSeconds) {
   TProgramRun R;
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimitSeconds);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WithinTestTime(TimeLimitSeconds));
   int Status = 0;
   while (true) {
     const pid_t Done = ::waitpid(Pid, &Status, WNOHANG);

@@ -176,31 +176,15 @@ inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
   std::string Command = "/usr/bin/glslangValidator";
   for (const std::string& A : Arguments) Command += " " + ShellQuoted(A);
   Command += " > " + ShellQuoted(UnixFileName(OutputName)) + " 2>&1";
-  TUnixShellCommand Run(Command);
+  TUnixShellCommand Run(Command, WineGlslangTimeoutMs / 1000);
   R.Ok = Run.Wait(WineGlslangTimeoutMs) == 0;
   if (!Run.Started())
     R.Output = "The Unix shell did not start.\n";
   else if (!Run.Ended())
     R.Output = "glslangValidator did not end in " + std::to_string(WineGlslangTimeoutMs / 1000) + " s.\n";
 #else
-  std::vector<std::string> Args = {"glslangValidator"};
-  Args.insert(Args.end(), Arguments.begin(), Arguments.end());
-  std::vector<char*> Argv;
-  for (std::string& A : Args) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, OutputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&Actions, 1, 2);
-  pid_t Pid = 0;
-  const int Spawned = posix_spawnp(&Pid, "glslangValidator", &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Spawned == 0) {
-    int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    R.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-  }
+  R.Ok = tavrel::platform::RunProgram("/usr/bin/glslangValidator", Arguments, {}, OutputName,
+                                      tavrel::testing::WithinTestTime(60)) == 0;
 #endif
   R.Output += TakeChildOutput(OutputName, Dir);
   return R;

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "TestWatchdog.h"
 #include "render/RenderShaderFeatures.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRendererInternalShader.h"
@@ -67,6 +68,7 @@ class ShaderGLSL : public testing::HeadlessGLTest {
 
   // The combinations of the seeded test: compatibility and core profile use the same seeds.
   void SeededCombinations(bool Compatibility) {
+    tavrel::testing::AllowTestSeconds(300);  // (some twenty seconds under the sanitizers)
     int32_t Failures = 0;
     for (uint32_t Seed = 1; Seed <= 200 && Failures < 5; ++Seed)
       if (!Links(TShapeFeatures::Random(Seed, Compatibility), Compatibility)) ++Failures;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestWatchdog.h"
 #include "render/RenderTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -122,6 +123,7 @@ class ViewportFreedNodes : public testing::ViewportHarnessTest<TTestViewport> {
 };
 
 TEST_F(ViewportFreedNodes, EveryNodeFreedByAWriteIsNeverReadAndTheRebuildDrawsTheGraph) {
+  tavrel::testing::AllowTestSeconds(900);  // (minutes under the sanitizers)
   MakeHarness(48, 48);
   std::vector<TPath> Paths;
   {

@@ -37,6 +37,7 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "TestWatchdog.h"
 #include "base/TavrelStreams.h"
 #include "base/TavrelUtils.h"
 #include "files/TavrelUriUtils.h"
@@ -1465,6 +1466,7 @@ T* EditNamed(TX3DRootNode* Root, const std::string& Name) {
 class RandomEdits : public ::testing::Test {
  protected:
   void SetUp() override {
+    tavrel::testing::AllowTestSeconds(300);  // (some ten to thirty seconds each under the sanitizers)
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
     RegisterX3DNodes();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestWatchdog.h"
 #include "base/ProcessTestUtils.h"
 #include "files/FilesTestUtils.h"
 #include "game/ai/TavrelAIDirector.h"
@@ -93,6 +94,7 @@ const TReplay& HandAndComputerReplay() {
 // Every team the computer's, from a combat start: each battle ends with a winner or runs its
 // rounds out, the controller never stalls, and the end saves, loads and restores.
 TEST(GameReplay, ComputerPlayedBattlesOnGeneratedMapsRunToTheirEnd) {
+  tavrel::testing::AllowTestSeconds(300);  // (some forty seconds under the sanitizers)
   int32_t Won = 0;
   for (uint32_t Seed = 1; Seed <= 20; ++Seed) {
     SCOPED_TRACE("seed " + std::to_string(Seed));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestWatchdog.h"
 #include "files/FilesTestUtils.h"
 #include "game/battle/BattleAIDriver.h"
 
@@ -26,6 +27,7 @@ std::vector<std::string> ShippedMapLines(const std::string& Name) {
 }
 
 TEST(GameShippedBattles, ComputerPlayedBattlesOnTheGamesMapsRunToTheirEnd) {
+  tavrel::testing::AllowTestSeconds(300);  // (some forty seconds under the sanitizers)
   // The era's own map, and map02 in every era.
   const char* EraMaps[4] = {"fantasy_hvozd.txt", "stredovek_tvrz.txt", "moderna_sklad.txt", "scifi_zakladna.txt"};
   int32_t Won = 0;

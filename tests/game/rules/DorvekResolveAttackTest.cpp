@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "TestWatchdog.h"
 #include "game/rules/DorvekCombatTestUtils.h"
 
 namespace quillan {
@@ -656,6 +657,7 @@ TEST(DorvekEstimateAttack, ChanceDamageAndText) {
 // Over many seeded attacks without luck, on defenders who can defend, the observed hit rate is
 // the chance the estimate gives.
 TEST(DorvekEstimateAttack, MatchesTheResolution) {
+  tavrel::testing::AllowTestSeconds(300);  // (some twenty seconds under the sanitizers)
   GameDB();
   struct TCase {
     TCharacter A, D;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestWatchdog.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelInternalPlatform.h"
 #include "base/TavrelLog.h"
@@ -108,11 +109,11 @@ class TGameStartTest : public TGameStartFixture {
 // environment changed as Env says, HOME and XDG_CONFIG_HOME in Home; its exit status (128 when it
 // did not exit normally, 124 when it ran out of Seconds and was killed).
 #if defined(_WIN32)
-// (On Windows through the platform's process call, CreateProcessW, which waits as long as the
-// child runs: the time limit is CTest's. The configuration folder is LOCALAPPDATA's.)
+// (On Windows through the platform's process call, CreateProcessW. The configuration folder is
+// LOCALAPPDATA's.)
 inline int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
                       const std::vector<std::pair<std::string, std::string>>& Env, const std::string& Home,
-                      int32_t = 240) {
+                      int32_t Seconds = 240) {
   std::vector<std::pair<std::string, std::string>> All = {{"DISPLAY", ""},
                                                           {"WAYLAND_DISPLAY", ""},
                                                           {"SDL_VIDEODRIVER", ""},
@@ -120,8 +121,9 @@ inline int RunProgram(const std::string& Program, const std::vector<std::string>
                                                           {"LOCALAPPDATA", Home + "/config"},
                                                           {"ALSOFT_DRIVERS", "null"}};
   All.insert(All.end(), Env.begin(), Env.end());
-  const int Code = tavrel::platform::RunProgram(Program, Arguments, All);
-  return Code < 0 ? 128 : Code;
+  const int Code =
+      tavrel::platform::RunProgram(Program, Arguments, All, std::string(), tavrel::testing::WithinTestTime(Seconds));
+  return Code == tavrel::platform::ProgramTimedOut ? 124 : Code < 0 ? 128 : Code;
 }
 #else
 inline int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
@@ -143,7 +145,7 @@ inline int RunProgram(const std::string& Program, const std::vector<std::string>
     ::_exit(127);
   }
   int Status = 0;
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(tavrel::testing::WithinTestTime(Seconds));
   while (::waitpid(Pid, &Status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > Until) {
       ::kill(Pid, SIGKILL);
