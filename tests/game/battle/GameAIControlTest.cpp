@@ -231,7 +231,7 @@ TEST(GameAIControl, TheGamesBehavioursServeEveryKindAndTeam) {
   const std::vector<int32_t> Fighting = {1, 2, 4, 6, 8, 9};
   for (const int32_t A : Fighting)
     for (const int32_t B : Fighting)
-      if (A != B && !(A == 4 && B == 6) && !(A == 6 && B == 4) && !(A == 1 && B == 4) && !(A == 4 && B == 1)) {
+      if (A != B) {
         EXPECT_TRUE(F.IsHostile(TBattle::FactionId(A), TBattle::FactionId(B))) << A << " " << B;
       }
   EXPECT_TRUE(F.IsHostile("tym8", "tym9"));
