@@ -248,10 +248,13 @@ void TAIController::HandleAgentDecision(TAIAgent* Agent, const TAIDecision& D) {
 
 void TAIController::HandleAlertChange(TAIAgent* Agent, TAIAlertLevel Old, TAIAlertLevel New) {
   const TTacticalUnit* U = UnitOfAgent(Agent);
+  // Every unit has its agent, ready for the moment the computer takes its team over; the alert of
+  // a unit that the player plays is not the computer's to tell.
+  if (!U || !Battle->IsTeamAI(U->Team)) return;
   const auto Name = [](TAIAlertLevel L) {
     return std::string(L < AIAlertNames.size() ? AIAlertNames[L] : std::string_view());
   };
-  Log(Format("%s: %s -> %s", U ? U->Name : std::string(), Name(Old), Name(New)));
+  Log(Format("%s: %s -> %s", U->Name, Name(Old), Name(New)));
 }
 
 void TAIController::HandleDecision(TAIAgent* Agent, const TAIDecision& D, const TAIDecisionList& List) {

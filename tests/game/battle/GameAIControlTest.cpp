@@ -61,6 +61,37 @@ TEST(GameAIControl, PausedItWaitsAtThePlanAndEachStepLetsOnePlanThrough) {
   EXPECT_EQ(B.D.Battle->CurrentUnit, &B.D.Unit("Modří 1"));
 }
 
+// Each unit has its agent from the start, so that the computer can take any team over at any
+// moment; the alert of a unit that the player plays is not the computer's to tell.
+TEST(GameAIControl, AlertLinesOnlyForTheTeamsTheComputerPlays) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(10, 4, {{{1, 1}, '1'}, {{8, 2}, '2'}})));
+  B.Fight();
+  EXPECT_NE(B.AI->AgentOfUnit(&B.D.Unit("Modří 1")), nullptr);
+  struct TCase {
+    const char* Unit;
+    bool Computers;
+    tavrel::TAIAlertLevel Level;
+    const char* Line;
+  };
+  const std::vector<TCase> Cases = {{"Modří 1", false, alSuspicious, nullptr},
+                                    {"Červení 1", true, alSuspicious, "Červení 1: klid -> podezření"},
+                                    {"Modří 1", true, alCombat, "Modří 1: podezření -> boj"},
+                                    {"Červení 1", false, alCombat, nullptr}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Unit);
+    B.D.Battle->TeamAI[static_cast<size_t>(B.D.Unit(C.Unit).Team)] = C.Computers;
+    const size_t Said = B.Lines.size();
+    B.Agent(C.Unit).SetAlertLevel(C.Level);
+    EXPECT_EQ(B.Agent(C.Unit).Alert, C.Level);
+    if (C.Line) {
+      EXPECT_EQ(B.Lines.size(), Said + 1);
+      EXPECT_TRUE(B.Said(C.Line));
+    } else {
+      EXPECT_EQ(B.Lines.size(), Said) << B.Lines.back();
+    }
+  }
+}
+
 TEST(GameAIControl, AMeleeOnlySoldierBesideASeenEnemyAttacksInsteadOfMoving) {
   TAIBattleDriver B(AgainstTheComputer(OpenRows(8, 4, {{{3, 1}, '1'}, {{4, 1}, '2'}, {{7, 3}, '5'}})));
   B.Fight();
