@@ -604,8 +604,8 @@ TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {
 }
 
 // F1 in exploration says when the computer takes the team over; F9 starts the combat it plays.
-// When that combat ends the screen, the card and the buttons are the player's team's again, not
-// the enemy's that acted last, and a second F1 gives the team back to the player.
+// When that combat ends the team is the player's again (the computer does not play exploration),
+// and the screen, the card and the buttons are its, not the enemy's that acted last.
 TEST_F(GameViewMainCommands, TheComputerPlaysThePlayersTeamAndGivesItBack) {
   TFrameStepScope Step("0.0333");
   TViewMain& V = StartTwoRooms({});
@@ -628,9 +628,7 @@ TEST_F(GameViewMainCommands, TheComputerPlaysThePlayersTeamAndGivesItBack) {
   EXPECT_EQ(B.Selected, &Own);
   EXPECT_TRUE(V.Hud()->UnitCard->Exists());
   EXPECT_EQ(V.Hud()->NameLabel->Caption(), ShortUnitName(Own, B));
-  EXPECT_TRUE(B.IsAITurn());
-  ASSERT_TRUE(Press(keyF1));
-  EXPECT_TRUE(LogHas("Tým Modří nyní řídí hráč."));
+  EXPECT_TRUE(LogHas("V průzkumu AI nehraje – tým Modří nyní řídí hráč."));
   EXPECT_FALSE(B.IsAITurn());
   EXPECT_EQ(B.CurrentUnit, &Own);
   ASSERT_FALSE(V.Hud()->GroupPanels.empty());
