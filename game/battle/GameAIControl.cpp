@@ -328,6 +328,18 @@ void TAIController::Update(float FrameSeconds) {
   }
 }
 
+bool TAIController::ReleaseTurn() {
+  if (!Active) return true;
+  if (State == asMoving || State == asAct || State == asAfterAction) return false;
+  if (CurrentAgent) CurrentAgent->EndTurn();
+  Active = false;
+  CurrentAgent = nullptr;
+  State = asIdle;
+  StepRequested = false;
+  NotifyChanged();
+  return true;
+}
+
 void TAIController::ShareCombatStartKnowledge() {
   if (Battle->ExploreStart || !Battle->Combat || Battle->Winner != 0) return;
   for (TAISquad* Squad : Director->Squads()) {

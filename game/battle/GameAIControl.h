@@ -78,6 +78,12 @@ class TAIController : public tavrel::TObject {
   void Update(float FrameSeconds);
   // One plan step while paused.
   void StepOnce() { StepRequested = true; }
+  // Stops playing the unit on turn when it stands between two actions (before its plan, paused
+  // at it, at its stance or at the end of its turn), so that the player can take it over; the
+  // unit keeps the turn and what it has left. False while an action is still under way (a
+  // walk, the decision after it, the pause after an action): the next plan is the moment.
+  // True also when it plays no unit.
+  bool ReleaseTurn();
 
   TTacticalUnit* ActiveUnit() const;
   tavrel::TAIAgent* AgentOfUnit(const TTacticalUnit* Unit) const;

@@ -61,6 +61,45 @@ TEST(GameAIControl, PausedItWaitsAtThePlanAndEachStepLetsOnePlanThrough) {
   EXPECT_EQ(B.D.Battle->CurrentUnit, &B.D.Unit("Modří 1"));
 }
 
+// The computer gives up the unit on turn only between two of its actions (before its plan,
+// paused at it, at its stance, before the end of its turn); given to the player, the unit goes
+// on with what it has left.
+TEST(GameAIControl, ItGivesUpTheUnitOnTurnOnlyBetweenActions) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(10, 4, {{{1, 1}, '1'}, {{8, 2}, '2'}})));
+  B.Fight();
+  PausedAtThePlan(B);
+  TBattle& Battle = *B.D.Battle;
+  TTacticalUnit& Red = B.D.Unit("Červení 1");
+  for (const int32_t State : {asMoving, asAct, asAfterAction}) {
+    B.AI->State = State;
+    EXPECT_FALSE(B.AI->ReleaseTurn()) << State;
+    EXPECT_TRUE(B.AI->Active) << State;
+  }
+  B.AI->State = asPlan;
+  const int32_t Ap = Red.Ap;
+  EXPECT_TRUE(B.AI->ReleaseTurn());
+  EXPECT_FALSE(B.AI->Active);
+  EXPECT_EQ(B.AI->ActiveUnit(), nullptr);
+  EXPECT_TRUE(B.AI->ReleaseTurn());  // nothing left to give up
+  B.AI->Paused = false;
+  B.Frames(30);
+  EXPECT_EQ(Battle.CurrentUnit, &Red);
+  EXPECT_EQ(Red.Ap, Ap);
+
+  Battle.SetTeamAI(2, false);
+  EXPECT_FALSE(Battle.IsAITurn());
+  EXPECT_EQ(Battle.ViewTeam, 2);
+  EXPECT_EQ(Battle.Selected, &Red);
+  EXPECT_EQ(Battle.Grid->MoveOrigin, (TGridPoint{Red.X, Red.Y, Red.Floor}));
+  B.D.Command("click 6 2");
+  EXPECT_TRUE(Red.Walking);
+  B.Frames(60);
+  EXPECT_EQ(Red.X, 6);
+  EXPECT_FALSE(B.AI->Active);
+  B.D.Command("endturn");
+  EXPECT_EQ(Battle.CurrentUnit, &B.D.Unit("Modří 1"));
+}
+
 // Each unit has its agent from the start, so that the computer can take any team over at any
 // moment; the alert of a unit that the player plays is not the computer's to tell.
 TEST(GameAIControl, AlertLinesOnlyForTheTeamsTheComputerPlays) {
