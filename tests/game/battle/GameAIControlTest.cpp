@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelFormat.h"
 #include "files/FilesTestUtils.h"
 #include "game/ai/TavrelAIBehaviorLibrary.h"
 #include "game/ai/TavrelAIDirector.h"
@@ -215,6 +216,59 @@ TEST(GameAIControl, AnAdvanceKeepsItsTileNearTheEnemyAndApproachesAFarOne) {
       EXPECT_EQ(D.Tile, MakeAITile(5, 0, 0));
       EXPECT_EQ(D.Text, "postup k nepříteli");
       EXPECT_TRUE(B.Said("Červení 1 postupuje k nepříteli na [5,0]."));
+    }
+  }
+}
+
+// A unit in combat whose plan is to wait while its team sees no enemy goes toward the enemy it
+// knows of, in a battle begun in combat (which never falls back to exploration); with the enemy
+// in sight, or in a battle begun in exploration, it waits.
+TEST(GameAIControl, AUnitThatWouldWaitOutOfSightOfTheEnemyGoesTowardIt) {
+  struct TCase {
+    const char* What;
+    bool ExploreStart, InSight, Goes;
+  };
+  const std::vector<TCase> Cases = {{"begun in combat, out of sight", false, false, true},
+                                    {"begun in combat, in sight", false, true, false},
+                                    {"begun in exploration, out of sight", true, false, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    test::TBattleSetup S =
+        AgainstTheComputer({"##############", "#....#.......#", "#.1..#....2..#", "#............#", "##############"});
+    S.ExploreStart = C.ExploreStart;
+    TAIBattleDriver B(S);
+    B.Prepare(true);
+    B.D.Start();
+    if (C.ExploreStart) B.D.Command("F9");
+    if (!B.AI->Active) B.D.Command("endturn");
+    B.AI->Paused = true;
+    ASSERT_TRUE(B.FramesUntilState(asPlan, 5));
+    TTacticalUnit& Red = B.D.Unit("Červení 1");
+    ASSERT_EQ(B.AI->ActiveUnit(), &Red);
+    if (C.InSight) {
+      Red.PlaceAt(6, 3, 0);
+      Red.SetFacing(DirectionBetween(6, 3, 2, 2));
+    }
+    B.D.Battle->UpdateVision();
+    TAIAgent& Agent = B.Agent("Červení 1");
+    Agent.Squad()->Remember(B.D.Unit("Modří 1").Root(), UnitTile(B.D.Unit("Modří 1")), nullptr);
+    Agent.Alert = alCombat;
+    Agent.SetMaxActionsPerTurn(0);  // its plan: to wait
+    ASSERT_EQ(B.D.Battle->Vision->TeamSees(2, B.D.Battle->Units, B.D.Unit("Modří 1")), C.InSight);
+    const int32_t X = Red.X;
+    B.AI->StepOnce();
+    B.Frames(1);
+    if (C.Goes) {
+      EXPECT_EQ(B.AI->LastDecision.Kind, dkMove);
+      EXPECT_EQ(B.AI->LastDecision.Text, "postup k nepříteli");
+      EXPECT_TRUE(Red.Walking);
+      EXPECT_LT(B.AI->LastDecision.Tile.X, X);
+      EXPECT_TRUE(B.Said(Format("Červení 1 postupuje k nepříteli na [%d,%d].", B.AI->LastDecision.Tile.X,
+                                B.AI->LastDecision.Tile.Y)));
+    } else {
+      EXPECT_FALSE(Red.Walking);
+      EXPECT_EQ(Red.X, C.InSight ? 6 : X);
+      EXPECT_NE(B.AI->State, asMoving);
     }
   }
 }
