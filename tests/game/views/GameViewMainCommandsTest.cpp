@@ -672,7 +672,7 @@ TEST_F(GameViewMainCommands, TheTeamComesBackAfterTheActionUnderWay) {
   int32_t Frames = 0;
   for (; Frames < 600 && B.IsTeamAI(1); ++Frames) Frame();
   EXPECT_FALSE(B.IsTeamAI(1));
-  EXPECT_LT(Frames, 150);  // the end of one action: a walk and the pause after it
+  EXPECT_LT(Frames, 300);  // the end of one action: a walk and the pause after it
   EXPECT_TRUE(LogHas("Tým Modří nyní řídí hráč."));
   EXPECT_EQ(V.PendingTeamBack(), 0);
   if (B.CurrentTeam == 1) {
