@@ -248,10 +248,13 @@ void TAIController::HandleAgentDecision(TAIAgent* Agent, const TAIDecision& D) {
 
 void TAIController::HandleAlertChange(TAIAgent* Agent, TAIAlertLevel Old, TAIAlertLevel New) {
   const TTacticalUnit* U = UnitOfAgent(Agent);
+  // Every unit has its agent, ready for the moment the computer takes its team over; the alert of
+  // a unit that the player plays is not the computer's to tell.
+  if (!U || !Battle->IsTeamAI(U->Team)) return;
   const auto Name = [](TAIAlertLevel L) {
     return std::string(L < AIAlertNames.size() ? AIAlertNames[L] : std::string_view());
   };
-  Log(Format("%s: %s -> %s", U ? U->DisplayName() : std::string(), Name(Old), Name(New)));
+  Log(Format("%s: %s -> %s", U->DisplayName(), Name(Old), Name(New)));
 }
 
 void TAIController::HandleDecision(TAIAgent* Agent, const TAIDecision& D, const TAIDecisionList& List) {
@@ -323,6 +326,18 @@ void TAIController::Update(float FrameSeconds) {
       break;
     default: break;
   }
+}
+
+bool TAIController::ReleaseTurn() {
+  if (!Active) return true;
+  if (State == asMoving || State == asAct || State == asAfterAction) return false;
+  if (CurrentAgent) CurrentAgent->EndTurn();
+  Active = false;
+  CurrentAgent = nullptr;
+  State = asIdle;
+  StepRequested = false;
+  NotifyChanged();
+  return true;
 }
 
 void TAIController::ShareCombatStartKnowledge() {
@@ -426,15 +441,19 @@ void TAIController::PlanStep() {
   TAIDecision D;
   CurrentAgent->NextAction(D);
   FallbackMelee(*U, D);
+  bool Sought = false;
   if (!Acting(D)) {
     D = TAIDecision{};
-    if (!CorneredDecision(*U, D)) {
+    if (CorneredDecision(*U, D)) {
+      Log(Format("%s je %s do kouta a brání se.", U->DisplayName(), ByGender(U->Character.get(), "zahnán", "zahnána")));
+    } else if (SeekUnseenEnemy(*U, D)) {
+      Sought = true;
+    } else {
       State = asFinishAgent;
       return;
     }
-    Log(Format("%s je %s do kouta a brání se.", U->DisplayName(), ByGender(U->Character.get(), "zahnán", "zahnána")));
   }
-  AdvanceTowardEnemy(*U, D);
+  if (!Sought) AdvanceTowardEnemy(*U, D);
   LastDecision = D;
   CurrentAgent->SetLastDecision(D);
   NotifyChanged();
@@ -511,8 +530,32 @@ void TAIController::AdvanceTowardEnemy(TTacticalUnit& Unit, TAIDecision& D) {
   }
   const float R = std::max(4.0f, 1.5f * Agent->Profile()->PreferredRange());
   if (CellDistance(Unit.X, Unit.Y, T.X, T.Y) <= R) return;
+  ApproachTile(Unit, T, D);
+}
+
+bool TAIController::SeekUnseenEnemy(TTacticalUnit& Unit, TAIDecision& D) {
+  const TAIAgent* Agent = AgentOfUnit(&Unit);
+  if (!AdvanceEnabled || Battle->ExploreStart || !Agent || !Agent->Profile() || Agent->Alert != alCombat ||
+      !Battle->Grid || !Battle->Vision || Unit.IsAnimalOrCivilian() || Unit.Ap <= 0)
+    return false;
+  for (const auto& T : Battle->Units)
+    if (T->IsAlive() && T->Team != Unit.Team && !T->IsAnimalOrCivilian() &&
+        Director->Factions().IsHostile(Unit.Faction, T->Faction) &&
+        Battle->Vision->TeamSees(Unit.Team, Battle->Units, *T))
+      return false;
+  float Distance;
+  TAIActor* Enemy = Agent->NearestEnemy(Distance);
+  if (!Enemy) return false;
+  const TAITile T = Agent->KnownTile(Enemy);
+  TAIDecision Move = Agent->MakeDecision(dkMove, UnitTile(Unit));
+  if (!ApproachTile(Unit, T, Move)) return false;
+  D = Move;
+  return true;
+}
+
+bool TAIController::ApproachTile(TTacticalUnit& Unit, const TAITile& T, TAIDecision& D) {
   TGridMap& M = *Battle->Grid;
-  if (!M.InBounds(T.X, T.Y, T.Z)) return;
+  if (!M.InBounds(T.X, T.Y, T.Z)) return false;
   Act(Unit, [&] { Battle->ComputeMoveCostsFrom(T.X, T.Y, T.Z, 100000); });
   FEnemyDistance.assign(M.MoveCost.begin(), M.MoveCost.end());
   FEnemyDistance.resize(M.Cells.size(), -1);
@@ -548,10 +591,11 @@ void TAIController::AdvanceTowardEnemy(TTacticalUnit& Unit, TAIDecision& D) {
           }
         }
       }
-  if (!Found || BestE >= Near) return;
+  if (!Found || BestE >= Near) return false;
   D.Tile = Best;
   D.Text = "postup k nepříteli";
   Log(Format("%s postupuje k nepříteli na [%d,%d].", Unit.DisplayName(), Best.X, Best.Y));
+  return true;
 }
 
 void TAIController::ExecuteDecision() {

@@ -78,6 +78,12 @@ class TAIController : public tavrel::TObject {
   void Update(float FrameSeconds);
   // One plan step while paused.
   void StepOnce() { StepRequested = true; }
+  // Stops playing the unit on turn when it stands between two actions (before its plan, paused
+  // at it, at its stance or at the end of its turn), so that the player can take it over; the
+  // unit keeps the turn and what it has left. False while an action is still under way (a
+  // walk, the decision after it, the pause after an action): the next plan is the moment.
+  // True also when it plays no unit.
+  bool ReleaseTurn();
 
   TTacticalUnit* ActiveUnit() const;
   tavrel::TAIAgent* AgentOfUnit(const TTacticalUnit* Unit) const;
@@ -103,6 +109,10 @@ class TAIController : public tavrel::TObject {
   bool CorneredDecision(TTacticalUnit& Unit, tavrel::TAIDecision& D);
   // A move toward a distant enemy goes to the reachable cell nearest to it by walking.
   void AdvanceTowardEnemy(TTacticalUnit& Unit, tavrel::TAIDecision& D);
+  // In a battle begun in combat, a unit in combat that would wait while its team sees no enemy
+  // goes toward the nearest enemy it knows of instead, so that two sides out of each other's
+  // sight do not wait for ever; true with the move in D.
+  bool SeekUnseenEnemy(TTacticalUnit& Unit, tavrel::TAIDecision& D);
   void ApplyDifficulty();
   // A battle begun in combat starts without contact and never falls back to exploration: at a
   // round's start every squad of a computer team whose members are all calm or suspicious and
@@ -159,6 +169,9 @@ class TAIController : public tavrel::TObject {
   // The unit selected and AIActing set around one battle call.
   template <class F>
   auto Act(TTacticalUnit& Unit, F Call);
+  // D's tile becomes the reachable cell nearest to T by walking (at least 1.5 from it) when that
+  // cell is nearer than the unit; false when there is none.
+  bool ApproachTile(TTacticalUnit& Unit, const tavrel::TAITile& T, tavrel::TAIDecision& D);
   // The walking distance from the enemy of the last advance, one entry per cell.
   std::vector<int32_t> FEnemyDistance;
 };

@@ -167,6 +167,10 @@ class TBattle : public tavrel::TObject {
   int32_t LightLevelAt(int32_t X, int32_t Y, int32_t Floor) const;
   // Team is played by the computer (teams outside 1..9: no).
   bool IsTeamAI(int32_t Team) const { return Team >= 1 && Team <= MaxTeam && TeamAI[Team]; }
+  // Gives team 1..9 to the computer or to the player. A team that the player takes over while one
+  // of its units is on turn in combat: the screen follows it, and the unit, selected with its
+  // movement range from where it stands, goes on with what it has left.
+  void SetTeamAI(int32_t Team, bool AI);
   // The first of teams 1..TeamCount that the player controls; Fallback when the computer plays all.
   int32_t FirstHumanTeam(int32_t Fallback) const {
     for (int32_t T = 1; T <= TeamCount && T <= MaxTeam; ++T)

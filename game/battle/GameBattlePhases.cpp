@@ -53,6 +53,7 @@ void TBattle::StartExploration() {
 }
 
 void TBattle::EnterExploration(const std::string& Message) {
+  const bool BackFromCombat = Combat && Turn > 0;
   Combat = false;
   Initiator = nullptr;
   InitiatorTeam = 0;
@@ -82,6 +83,12 @@ void TBattle::EnterExploration(const std::string& Message) {
   SelectUnit(nullptr);
   SelectUnit(Control);
   if (!Message.empty()) Log(Message);
+  // The computer does not play exploration: the team the player gave it comes back, or nobody
+  // would move it.
+  if (BackFromCombat && IsTeamAI(ViewTeam)) {
+    TeamAI[static_cast<size_t>(ViewTeam)] = false;
+    Log(Format("V průzkumu AI nehraje – tým %s nyní řídí hráč.", TeamName(ViewTeam)));
+  }
   UpdateVision();
   UpdateReachable();
   NotifyChanged();

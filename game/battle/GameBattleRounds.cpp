@@ -321,6 +321,20 @@ void TBattle::CloseRound() {
       if (U->IsAlive()) U->Alerted = true;
 }
 
+void TBattle::SetTeamAI(int32_t Team, bool AI) {
+  if (Team < 1 || Team > MaxTeam) return;
+  TeamAI[static_cast<size_t>(Team)] = AI;
+  if (!AI && Started && Combat && Winner == 0 && CurrentUnit && CurrentUnit->Team == Team) {
+    ViewTeam = Team;
+    ActionMode = 0;
+    UpdateVision();
+    TTacticalUnit* Unit = CurrentUnit;
+    SelectUnit(nullptr);
+    SelectUnit(Unit);
+  }
+  NotifyChanged();
+}
+
 void TBattle::EndUnitTurn() {
   if (AnyUnitBusy() || Winner != 0 || !Started || !Combat) return;
   if (CurrentUnit && !AIActing && IsAITurn()) return;

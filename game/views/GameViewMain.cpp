@@ -245,6 +245,7 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
   if (FRefreshPending && (FRefreshDelay <= 0 || !FBattle->AnyUnitBusy())) RefreshAfterAction();
   FollowCurrentMarker();
   if (FAIController) FAIController->Update(Dt);
+  HandPendingTeamBack();
   if (FEffects) FEffects->UpdateEffects(Dt);
   if (FDemoDirector) {
     FDemoDirector->Update(Dt);

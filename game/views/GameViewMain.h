@@ -171,8 +171,13 @@ class TViewMain : public tavrel::TTavrelView {
   void ToggleAIPause();
   void CycleAIDifficulty();
   void ReloadBehaviors();
-  // Team 1 .. TeamCount between the player and the AI.
+  // Team 1 .. TeamCount between the player and the AI. A team whose unit the AI is playing comes
+  // back between two of its actions: at once when the AI is paused or about to plan, else at the
+  // end of the action under way (the player is told so).
   void ToggleTeamControl(int32_t Team);
+  // The team waiting to come back to the player (0 none); each frame after the AI's step.
+  int32_t PendingTeamBack() const { return FPendingTeamBack; }
+  void HandPendingTeamBack();
   // The AI controller's change callback: the camera follows a new active unit the player sees.
   void OnAIActor(tavrel::TObject* Sender);
   bool ShowVisionOverlay() const { return FShowVisionOverlay; }
@@ -366,6 +371,7 @@ class TViewMain : public tavrel::TTavrelView {
   std::vector<tavrel::TTavrelTransform*> FOverlayHolders;
   std::vector<tavrel::TTavrelBox*> FTintBoxes;
   TTacticalUnit* FLastAIActor = nullptr;
+  int32_t FPendingTeamBack = 0;
   bool FShowVisionOverlay = true, FAIScoreOverlay = false;
   // The previews' objects belong to BattleOwner; the path of the move preview.
   std::unique_ptr<TGridPointList> FPreviewPath;

@@ -117,18 +117,34 @@ void TViewMain::ReloadBehaviors() {
 
 void TViewMain::ToggleTeamControl(int32_t Team) {
   if (!FBattle || Team < 1 || Team > FBattle->TeamCount || Team > MaxTeam) return;
-  if (FAIController && FAIController->Active) {
-    AddLog("Počkej na konec tahu AI.");
+  TBattle& B = *FBattle;
+  // The AI gives up the unit it plays between two actions; in the middle of one the team waits
+  // for its end.
+  if (FAIController && FAIController->Active && Team == B.CurrentTeam && !FAIController->ReleaseTurn()) {
+    FPendingTeamBack = Team;
+    AddLog(Format("Tým %s převezme hráč po dokončení akce AI.", TBattle::TeamName(Team)));
     return;
   }
-  TBattle& B = *FBattle;
-  B.TeamAI[static_cast<size_t>(Team)] = !B.TeamAI[static_cast<size_t>(Team)];
-  AddLog(Format("Tým %s nyní řídí %s.", TBattle::TeamName(Team), B.TeamAI[static_cast<size_t>(Team)] ? "AI" : "hráč"));
+  if (Team == FPendingTeamBack) FPendingTeamBack = 0;
+  B.SetTeamAI(Team, !B.IsTeamAI(Team));
+  AddLog(Format("Tým %s nyní řídí %s.", TBattle::TeamName(Team), B.IsTeamAI(Team) ? "AI" : "hráč"));
   // The computer plays turns of combat: in exploration the team it now plays waits for one.
   if (B.IsTeamAI(Team) && B.Exploring() && B.Winner == 0 && Team == B.CurrentTeam)
     AddLog(Format("V průzkumu AI nehraje – tým %s převezme, až začne boj (F9).", TBattle::TeamName(Team)));
   BattleChanged();
-  if (FAIController) FAIController->StartTurn();
+  if (FAIController && !FAIController->Active) FAIController->StartTurn();
+}
+
+void TViewMain::HandPendingTeamBack() {
+  const int32_t Team = FPendingTeamBack;
+  if (Team == 0 || !FBattle) return;
+  // Given back by other means (the combat ended), or nothing left to play.
+  if (!FBattle->IsTeamAI(Team) || FBattle->Winner != 0) {
+    FPendingTeamBack = 0;
+    return;
+  }
+  if (FAIController && FAIController->Active && FBattle->CurrentTeam == Team && !FAIController->ReleaseTurn()) return;
+  ToggleTeamControl(Team);
 }
 
 void TViewMain::OnAIActor(TObject*) {

@@ -634,6 +634,7 @@ void TViewMain::FreeBattle() {
   FHoverUnit = nullptr;
   FHoverCell = {-1, -1, -1};
   FLastAIActor = nullptr;
+  FPendingTeamBack = 0;
   ForgetPreviewObjects();
   FTerrainModels.reset();
   FFloorRoots.clear();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelFormat.h"
 #include "files/FilesTestUtils.h"
 #include "game/ai/TavrelAIBehaviorLibrary.h"
 #include "game/ai/TavrelAIDirector.h"
@@ -59,6 +60,76 @@ TEST(GameAIControl, PausedItWaitsAtThePlanAndEachStepLetsOnePlanThrough) {
   B.Frames(10);
   EXPECT_FALSE(B.AI->Active);
   EXPECT_EQ(B.D.Battle->CurrentUnit, &B.D.Unit("Modří 1"));
+}
+
+// The computer gives up the unit on turn only between two of its actions (before its plan,
+// paused at it, at its stance, before the end of its turn); given to the player, the unit goes
+// on with what it has left.
+TEST(GameAIControl, ItGivesUpTheUnitOnTurnOnlyBetweenActions) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(10, 4, {{{1, 1}, '1'}, {{8, 2}, '2'}})));
+  B.Fight();
+  PausedAtThePlan(B);
+  TBattle& Battle = *B.D.Battle;
+  TTacticalUnit& Red = B.D.Unit("Červení 1");
+  for (const int32_t State : {asMoving, asAct, asAfterAction}) {
+    B.AI->State = State;
+    EXPECT_FALSE(B.AI->ReleaseTurn()) << State;
+    EXPECT_TRUE(B.AI->Active) << State;
+  }
+  B.AI->State = asPlan;
+  const int32_t Ap = Red.Ap;
+  EXPECT_TRUE(B.AI->ReleaseTurn());
+  EXPECT_FALSE(B.AI->Active);
+  EXPECT_EQ(B.AI->ActiveUnit(), nullptr);
+  EXPECT_TRUE(B.AI->ReleaseTurn());  // nothing left to give up
+  B.AI->Paused = false;
+  B.Frames(30);
+  EXPECT_EQ(Battle.CurrentUnit, &Red);
+  EXPECT_EQ(Red.Ap, Ap);
+
+  Battle.SetTeamAI(2, false);
+  EXPECT_FALSE(Battle.IsAITurn());
+  EXPECT_EQ(Battle.ViewTeam, 2);
+  EXPECT_EQ(Battle.Selected, &Red);
+  EXPECT_EQ(Battle.Grid->MoveOrigin, (TGridPoint{Red.X, Red.Y, Red.Floor}));
+  B.D.Command("click 6 2");
+  EXPECT_TRUE(Red.Walking);
+  B.Frames(60);
+  EXPECT_EQ(Red.X, 6);
+  EXPECT_FALSE(B.AI->Active);
+  B.D.Command("endturn");
+  EXPECT_EQ(Battle.CurrentUnit, &B.D.Unit("Modří 1"));
+}
+
+// Each unit has its agent from the start, so that the computer can take any team over at any
+// moment; the alert of a unit that the player plays is not the computer's to tell.
+TEST(GameAIControl, AlertLinesOnlyForTheTeamsTheComputerPlays) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(10, 4, {{{1, 1}, '1'}, {{8, 2}, '2'}})));
+  B.Fight();
+  EXPECT_NE(B.AI->AgentOfUnit(&B.D.Unit("Modří 1")), nullptr);
+  struct TCase {
+    const char* Unit;
+    bool Computers;
+    tavrel::TAIAlertLevel Level;
+    const char* Line;
+  };
+  const std::vector<TCase> Cases = {{"Modří 1", false, alSuspicious, nullptr},
+                                    {"Červení 1", true, alSuspicious, "Červení 1: klid -> podezření"},
+                                    {"Modří 1", true, alCombat, "Modří 1: podezření -> boj"},
+                                    {"Červení 1", false, alCombat, nullptr}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Unit);
+    B.D.Battle->TeamAI[static_cast<size_t>(B.D.Unit(C.Unit).Team)] = C.Computers;
+    const size_t Said = B.Lines.size();
+    B.Agent(C.Unit).SetAlertLevel(C.Level);
+    EXPECT_EQ(B.Agent(C.Unit).Alert, C.Level);
+    if (C.Line) {
+      EXPECT_EQ(B.Lines.size(), Said + 1);
+      EXPECT_TRUE(B.Said(C.Line));
+    } else {
+      EXPECT_EQ(B.Lines.size(), Said) << B.Lines.back();
+    }
+  }
 }
 
 TEST(GameAIControl, AMeleeOnlySoldierBesideASeenEnemyAttacksInsteadOfMoving) {
@@ -149,6 +220,59 @@ TEST(GameAIControl, AnAdvanceKeepsItsTileNearTheEnemyAndApproachesAFarOne) {
   }
 }
 
+// A unit in combat whose plan is to wait while its team sees no enemy goes toward the enemy it
+// knows of, in a battle begun in combat (which never falls back to exploration); with the enemy
+// in sight, or in a battle begun in exploration, it waits.
+TEST(GameAIControl, AUnitThatWouldWaitOutOfSightOfTheEnemyGoesTowardIt) {
+  struct TCase {
+    const char* What;
+    bool ExploreStart, InSight, Goes;
+  };
+  const std::vector<TCase> Cases = {{"begun in combat, out of sight", false, false, true},
+                                    {"begun in combat, in sight", false, true, false},
+                                    {"begun in exploration, out of sight", true, false, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    test::TBattleSetup S =
+        AgainstTheComputer({"##############", "#....#.......#", "#.1..#....2..#", "#............#", "##############"});
+    S.ExploreStart = C.ExploreStart;
+    TAIBattleDriver B(S);
+    B.Prepare(true);
+    B.D.Start();
+    if (C.ExploreStart) B.D.Command("F9");
+    if (!B.AI->Active) B.D.Command("endturn");
+    B.AI->Paused = true;
+    ASSERT_TRUE(B.FramesUntilState(asPlan, 5));
+    TTacticalUnit& Red = B.D.Unit("Červení 1");
+    ASSERT_EQ(B.AI->ActiveUnit(), &Red);
+    if (C.InSight) {
+      Red.PlaceAt(6, 3, 0);
+      Red.SetFacing(DirectionBetween(6, 3, 2, 2));
+    }
+    B.D.Battle->UpdateVision();
+    TAIAgent& Agent = B.Agent("Červení 1");
+    Agent.Squad()->Remember(B.D.Unit("Modří 1").Root(), UnitTile(B.D.Unit("Modří 1")), nullptr);
+    Agent.Alert = alCombat;
+    Agent.SetMaxActionsPerTurn(0);  // its plan: to wait
+    ASSERT_EQ(B.D.Battle->Vision->TeamSees(2, B.D.Battle->Units, B.D.Unit("Modří 1")), C.InSight);
+    const int32_t X = Red.X;
+    B.AI->StepOnce();
+    B.Frames(1);
+    if (C.Goes) {
+      EXPECT_EQ(B.AI->LastDecision.Kind, dkMove);
+      EXPECT_EQ(B.AI->LastDecision.Text, "postup k nepříteli");
+      EXPECT_TRUE(Red.Walking);
+      EXPECT_LT(B.AI->LastDecision.Tile.X, X);
+      EXPECT_TRUE(B.Said(Format("Červení 1 postupuje k nepříteli na [%d,%d].", B.AI->LastDecision.Tile.X,
+                                B.AI->LastDecision.Tile.Y)));
+    } else {
+      EXPECT_FALSE(Red.Walking);
+      EXPECT_EQ(Red.X, C.InSight ? 6 : X);
+      EXPECT_NE(B.AI->State, asMoving);
+    }
+  }
+}
+
 TEST(GameAIControl, AfterItsActionsASniperLiesDownAndAKneelingUnitWithoutEnemiesStands) {
   {
     TAIBattleDriver B(AgainstTheComputer(OpenRows(9, 3, {{{6, 1}, '1'}, {{1, 1}, '2'}})));
@@ -231,7 +355,7 @@ TEST(GameAIControl, TheGamesBehavioursServeEveryKindAndTeam) {
   const std::vector<int32_t> Fighting = {1, 2, 4, 6, 8, 9};
   for (const int32_t A : Fighting)
     for (const int32_t B : Fighting)
-      if (A != B && !(A == 4 && B == 6) && !(A == 6 && B == 4) && !(A == 1 && B == 4) && !(A == 4 && B == 1)) {
+      if (A != B) {
         EXPECT_TRUE(F.IsHostile(TBattle::FactionId(A), TBattle::FactionId(B))) << A << " " << B;
       }
   EXPECT_TRUE(F.IsHostile("tym8", "tym9"));

@@ -77,6 +77,36 @@ TEST(GameAIEngage, SquadsWithoutContactCloseInAndFightItOut) {
   }
 }
 
+// The guard is an enemy of every other fighting team, the player's too, as the battle counts the
+// teams: a battle whose last two teams are the player's (played by the computer) and the guard's
+// is fought to its end, begun in combat with the two out of each other's sight, or begun in
+// exploration with the two in sight.
+TEST(GameAIEngage, TheGuardIsFoughtToTheEnd) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Map;
+    bool ExploreStart;
+  };
+  const std::vector<TCase> Cases = {
+      {"combat, out of sight", {"############", "#....#.....#", "#.1..#..4..#", "#..........#", "############"}, false},
+      {"exploration, in sight", {"##########", "#1......4#", "##########"}, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    test::TBattleSetup S;
+    S.Map = C.Map;
+    S.ExploreStart = C.ExploreStart;
+    S.HumanTeams = {};
+    S.Seed = 11;
+    TAIBattleDriver B(S, 5);
+    B.Prepare(false);
+    B.D.Start();
+    ASSERT_TRUE(B.D.Battle->Combat);
+    EXPECT_EQ(B.D.Battle->AnyEnemyInSight(), C.ExploreStart);
+    EXPECT_EQ(B.PlayUntilWinner(40, 0.1f), "");
+    EXPECT_NE(B.D.Battle->Winner, 0) << "round " << B.D.Battle->Turn;
+  }
+}
+
 TEST(GameAIEngage, ASquadThatGaveUpTheSearchIsToldAgain) {
   TAIBattleDriver B(TwoASide(1, false), 5);
   B.Prepare(false);

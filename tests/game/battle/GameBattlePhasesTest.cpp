@@ -224,8 +224,9 @@ TEST(GameBattlePhases, AWalkStopsWhenTheCombatStarts) {
 }
 
 // The computer plays the player's team (F1): whoever acts, the screen stays with the player's
-// team, so the combat that ends hands the player back the own units, not the enemy's; with two
-// teams of players the screen follows the one whose unit acts.
+// team, so the combat that ends hands the player back the own units, not the enemy's, and the
+// team itself (the computer does not play exploration); with two teams of players the screen
+// follows the one whose unit acts.
 TEST(GameBattlePhases, TheViewTeamStaysThePlayersWhileTheComputerPlaysIt) {
   TBattleDriver D(Row());
   PlainStart(D);
@@ -244,6 +245,9 @@ TEST(GameBattlePhases, TheViewTeamStaysThePlayersWhileTheComputerPlaysIt) {
   EXPECT_EQ(B.CurrentTeam, 1);
   EXPECT_EQ(B.Selected, &D.Unit("Modří 1"));
   EXPECT_EQ(B.CurrentUnit, &D.Unit("Modří 1"));
+  EXPECT_FALSE(B.IsTeamAI(1));
+  EXPECT_TRUE(B.IsTeamAI(2));
+  EXPECT_EQ(D.Log().back(), "V průzkumu AI nehraje – tým Modří nyní řídí hráč.");
 
   TBattleDriver Two(Row());
   Two.Battle->TeamAI[2] = false;

@@ -363,14 +363,27 @@ TEST_F(GameViewMainCommands, TheControlOfTheAI) {
   EXPECT_TRUE(Press(FunctionKey(Own)));
   ASSERT_TRUE(B.IsAITurn());
   ASSERT_TRUE(AI.Active);
-  // While it plays: no saving, no handing back, no actions, no commands of the player's.
+  // While it plays: no saving, no actions, no commands of the player's.
   EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
   EXPECT_TRUE(LogHas("Počkej na konec tahu AI, pak ulož."));
   EXPECT_FALSE(SaveGameExists());
-  EXPECT_TRUE(Press(FunctionKey(Own)));
-  EXPECT_TRUE(LogHas("Počkej na konec tahu AI."));
-  EXPECT_TRUE(B.IsTeamAI(Own));
+  // Paused at its plan, it gives the team back at once: the unit on turn is the player's, with
+  // what it has left; given again, the AI takes it over again.
+  for (int32_t I = 0; I < 10; ++I) Frame();
+  ASSERT_EQ(AI.State, asPlan);
   TTacticalUnit* Current = B.CurrentUnit;
+  const int32_t Ap = Current->Ap;
+  EXPECT_TRUE(Press(FunctionKey(Own)));
+  EXPECT_TRUE(LogHas(Format("Tým %s nyní řídí hráč.", TBattle::TeamName(Own))));
+  EXPECT_FALSE(B.IsAITurn());
+  EXPECT_FALSE(AI.Active);
+  EXPECT_EQ(B.CurrentUnit, Current);
+  EXPECT_EQ(B.Selected, Current);
+  EXPECT_EQ(Current->Ap, Ap);
+  EXPECT_TRUE(Press(FunctionKey(Own)));
+  ASSERT_TRUE(B.IsAITurn());
+  ASSERT_TRUE(AI.Active);
+  EXPECT_EQ(B.CurrentUnit, Current);
   const int32_t Mode = B.ActionMode;
   for (TKey K : {keyEnter, key1, key2, key6, keyK, keyL, keyB, keyZ, keyComma}) {
     EXPECT_TRUE(Press(K)) << int(K);
@@ -637,8 +650,8 @@ TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {
 }
 
 // F1 in exploration says when the computer takes the team over; F9 starts the combat it plays.
-// When that combat ends the screen, the card and the buttons are the player's team's again, not
-// the enemy's that acted last, and a second F1 gives the team back to the player.
+// When that combat ends the team is the player's again (the computer does not play exploration),
+// and the screen, the card and the buttons are its, not the enemy's that acted last.
 TEST_F(GameViewMainCommands, TheComputerPlaysThePlayersTeamAndGivesItBack) {
   TFrameStepScope Step("0.0333");
   TViewMain& V = StartTwoRooms({});
@@ -661,13 +674,56 @@ TEST_F(GameViewMainCommands, TheComputerPlaysThePlayersTeamAndGivesItBack) {
   EXPECT_EQ(B.Selected, &Own);
   EXPECT_TRUE(V.Hud()->UnitCard->Exists());
   EXPECT_EQ(V.Hud()->NameLabel->Caption(), ShortUnitName(Own, B));
-  EXPECT_TRUE(B.IsAITurn());
-  ASSERT_TRUE(Press(keyF1));
-  EXPECT_TRUE(LogHas("Tým Modří nyní řídí hráč."));
+  EXPECT_TRUE(LogHas("V průzkumu AI nehraje – tým Modří nyní řídí hráč."));
   EXPECT_FALSE(B.IsAITurn());
   EXPECT_EQ(B.CurrentUnit, &Own);
   ASSERT_FALSE(V.Hud()->GroupPanels.empty());
   EXPECT_TRUE(V.Hud()->GroupPanels.front()->Exists());
+}
+
+// The team that the player takes back in the middle of the computer's action comes back at the
+// end of that action, told so; taken back in the enemy's turn, it is the player's at once.
+TEST_F(GameViewMainCommands, TheTeamComesBackAfterTheActionUnderWay) {
+  TFrameStepScope Step("0.0333");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat"});
+  TBattle& B = *V.Battle();
+  TAIController& AI = *V.AIController();
+  ASSERT_TRUE(B.IsTeamAI(2));
+  for (int32_t I = 0; I < 3000 && AI.Active; ++I) Frame();
+  ASSERT_FALSE(AI.Active);
+  ASSERT_TRUE(Press(keyF1));
+  ASSERT_TRUE(B.IsTeamAI(1));
+  const auto MidAction = [&] {
+    return AI.Active && B.CurrentTeam == 1 && (AI.State == asMoving || AI.State == asAct || AI.State == asAfterAction);
+  };
+  for (int32_t I = 0; I < 6000 && !MidAction(); ++I) Frame();
+  ASSERT_TRUE(MidAction());
+  EXPECT_TRUE(Press(keyF1));
+  EXPECT_TRUE(LogHas("Tým Modří převezme hráč po dokončení akce AI."));
+  EXPECT_TRUE(B.IsTeamAI(1));
+  EXPECT_EQ(V.PendingTeamBack(), 1);
+  int32_t Frames = 0;
+  for (; Frames < 600 && B.IsTeamAI(1); ++Frames) Frame();
+  EXPECT_FALSE(B.IsTeamAI(1));
+  EXPECT_LT(Frames, 300);  // the end of one action: a walk and the pause after it
+  EXPECT_TRUE(LogHas("Tým Modří nyní řídí hráč."));
+  EXPECT_EQ(V.PendingTeamBack(), 0);
+  if (B.CurrentTeam == 1) {
+    EXPECT_FALSE(AI.Active);
+    EXPECT_EQ(B.Selected, B.CurrentUnit);
+  }
+
+  // Given again and taken back while the computer plays the enemy: the player's at once.
+  ASSERT_TRUE(Press(keyF1));
+  ASSERT_TRUE(B.IsTeamAI(1));
+  for (int32_t I = 0; I < 6000 && !(AI.Active && B.CurrentTeam == 2); ++I) Frame();
+  ASSERT_TRUE(AI.Active && B.CurrentTeam == 2);
+  ASSERT_TRUE(B.IsTeamAI(1));
+  const int32_t Lines = V.LogLines().Count();
+  EXPECT_TRUE(Press(keyF1));
+  EXPECT_FALSE(B.IsTeamAI(1));
+  EXPECT_TRUE(AI.Active);
+  EXPECT_EQ(V.LogLines()[Lines], "Tým Modří nyní řídí hráč.");
 }
 
 // Ctrl+L loads in the computer's turn too (with F1 on every turn is the computer's).
