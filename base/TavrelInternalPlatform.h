@@ -4,6 +4,7 @@
 // runtime on both platforms.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -109,6 +110,29 @@ void ShowMessageBox(const std::string& Caption, const std::string& Text, bool Wa
 // child still running then is killed (on Linux with the processes it started) and the result is
 // ProgramTimedOut.
 inline constexpr int ProgramTimedOut = -2;
+// The variables that the changes of RunProgram's Environment set, in their order: a name changed
+// more than once takes its last change, and an empty value sets nothing (names compared as the
+// system compares them: without letter case on Windows).
+inline std::vector<std::pair<std::string, std::string>> VariablesSetByChanges(
+    const std::vector<std::pair<std::string, std::string>>& Environment) {
+  const auto SameName = [](const std::string& A, const std::string& B) {
+#if defined(_WIN32)
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+             return (X >= 'a' && X <= 'z' ? X - 32 : X) == (Y >= 'a' && Y <= 'z' ? Y - 32 : Y);
+           });
+#else
+    return A == B;
+#endif
+  };
+  std::vector<std::pair<std::string, std::string>> Set;
+  for (size_t I = 0; I < Environment.size(); ++I) {
+    const auto& Change = Environment[I];
+    const bool ChangedLater = std::any_of(Environment.begin() + static_cast<std::ptrdiff_t>(I) + 1, Environment.end(),
+                                          [&](const auto& Later) { return SameName(Later.first, Change.first); });
+    if (!Change.second.empty() && !ChangedLater) Set.push_back(Change);
+  }
+  return Set;
+}
 int RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
                const std::vector<std::pair<std::string, std::string>>& Environment,
                const std::string& OutputFile = std::string(), int TimeLimitSeconds = 0);

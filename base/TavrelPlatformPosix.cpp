@@ -318,8 +318,7 @@ int RunProgram(const std::string& Program, const std::vector<std::string>& Argum
     });
     if (!Changed) Env.push_back(Entry);
   }
-  for (const auto& [Name, Value] : Environment)
-    if (!Value.empty()) Env.push_back(Name + "=" + Value);
+  for (const auto& [Name, Value] : VariablesSetByChanges(Environment)) Env.push_back(Name + "=" + Value);
   std::vector<char*> EnvP;
   for (std::string& E : Env) EnvP.push_back(E.data());
   EnvP.push_back(nullptr);

@@ -496,8 +496,8 @@ int RunProgram(const std::string& Program, const std::vector<std::string>& Argum
     }
     FreeEnvironmentStringsW(Strings);
   }
-  for (const auto& [Name, Value] : Environment)
-    if (!Value.empty()) Block += Utf8ToWide(Name) + L'=' + Utf8ToWide(Value) + L'\0';
+  for (const auto& [Name, Value] : VariablesSetByChanges(Environment))
+    Block += Utf8ToWide(Name) + L'=' + Utf8ToWide(Value) + L'\0';
   Block += L'\0';
   STARTUPINFOW Startup{};
   Startup.cb = sizeof(Startup);

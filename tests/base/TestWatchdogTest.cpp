@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "TestWatchdog.h"
 #include "base/TavrelInternalPlatform.h"
@@ -81,7 +84,42 @@ TEST(ProgramTimeLimit, AChildStillRunningIsEnded) {
 #endif
 }
 
+// A child's environment takes the last change of each name: a later empty value removes what an
+// earlier change set, a later value replaces it (on Windows whatever the letter case of the name).
+TEST(ProgramEnvironment, TheLastChangeOfANameHolds) {
+  struct TCase {
+    std::vector<std::pair<std::string, std::string>> Changes;
+    const char* Seen;
+  };
+  std::vector<TCase> Cases = {
+      {{{"TAVREL_ENV_PROBE", "first"}, {"TAVREL_ENV_PROBE", "last"}}, "probe=last"},
+      {{{"TAVREL_ENV_PROBE", "set"}, {"TAVREL_ENV_PROBE", ""}}, "probe=(none)"},
+      {{{"TAVREL_ENV_PROBE", ""}, {"TAVREL_ENV_PROBE", "again"}}, "probe=again"},
+  };
+#if defined(_WIN32)
+  Cases.push_back({{{"TAVREL_ENV_PROBE", "upper"}, {"tavrel_env_probe", "lower"}}, "probe=lower"});
+#endif
+  tavrel::testing::TTempDir Dir;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Seen);
+    const std::string Output = Dir.Path() + "/output.txt";
+    EXPECT_EQ(tavrel::platform::RunProgram(tavrel::platform::ExecutableFileName(),
+                                           {"--gtest_filter=TestWatchdogChild.DISABLED_PrintsTheProbe",
+                                            "--gtest_also_run_disabled_tests"},
+                                           C.Changes, Output, 60),
+              0);
+    const std::string Text = tavrel::testing::ReadFile(Output);
+    EXPECT_NE(Text.find(std::string(C.Seen) + "\n"), std::string::npos) << Text;
+  }
+}
+
 // The children of the tests above.
+TEST(TestWatchdogChild, DISABLED_PrintsTheProbe) {
+  const char* Probe = std::getenv("TAVREL_ENV_PROBE");
+  std::printf("probe=%s\n", Probe ? Probe : "(none)");
+  std::fflush(stdout);
+}
+
 TEST(TestWatchdogChild, DISABLED_Sleeps) {
   tavrel::testing::TTestThread Helper("a helper's sleeping thread", [] { SleepFor(60); });
   SleepFor(60);
