@@ -390,20 +390,32 @@ TEST_F(ScriptTest, CompiledParametersOfChangingClassesAsTheTreeWalk) {
   EXPECT_EQ(Trace(rwCompiled), Trace(rwTreeWalk));
 }
 
-// The allocations of one call of "function main(n) for(k, 1, n, Body)" with n = Count, run the
-// given way on Host after a first call with n = 1 (which compiles and makes the result objects).
-long AllocationsOfLoop(TScriptHost& Host, const std::string& Body, TRunWay Way, int64_t Count) {
-  TTavScriptInteger N(true, 1);
-  auto Program = ParseProgram("function main(n) for(k, 1, n, " + Body + ")", Host.Vars);
-  auto Call = [&] {
-    if (Way == rwCompiled)
-      Program->CallFunction("main", {&N});
+// "function main(n) for(k, 1, n, Body)" on Host, run the given way: called once with n = 1 when
+// made (which compiles and makes the result objects), then by Run with n = Count.
+class TLoopRun {
+ public:
+  TLoopRun(TScriptHost& Host, const std::string& Body, TRunWay Way)
+      : FProgram(ParseProgram("function main(n) for(k, 1, n, " + Body + ")", Host.Vars)), FWay(Way) {
+    Run(1);
+  }
+  void Run(int64_t Count) {
+    FN.SetValue(Count);
+    if (FWay == rwCompiled)
+      FProgram->CallFunction("main", {&FN});
     else
-      CallByTreeWalk(*Program, "main", {&N});
-  };
-  Call();
-  N.SetValue(Count);
-  return quillan::test::AllocationsDuring(Call);
+      CallByTreeWalk(*FProgram, "main", {&FN});
+  }
+
+ private:
+  std::unique_ptr<TTavScriptProgram> FProgram;
+  TRunWay FWay;
+  TTavScriptInteger FN{true, 1};
+};
+
+// The allocations of one run of the loop of Body with n = Count (TLoopRun).
+long AllocationsOfLoop(TScriptHost& Host, const std::string& Body, TRunWay Way, int64_t Count) {
+  TLoopRun Loop(Host, Body, Way);
+  return quillan::test::AllocationsDuring([&] { Loop.Run(Count); });
 }
 
 TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
@@ -460,6 +472,11 @@ TEST_F(ScriptTest, AppendsTakeTimeInProportionToTheirCount) {
   // as long, not 64 (a copy of the string per append), in both ways; compiled code reuses the
   // storage of its copies, so no allocation shows them. The least of three runs of each, in
   // processor time.
+  timespec Resolution{};
+  clock_getres(CLOCK_THREAD_CPUTIME_ID, &Resolution);
+  if (Resolution.tv_sec > 0 || Resolution.tv_nsec > 1000000)
+    GTEST_SKIP() << "the thread's processor clock ticks in steps of " << Resolution.tv_nsec / 1000000
+                 << " ms here: too coarse for runs of a few milliseconds";
   constexpr int64_t Appends = 200;
   for (const char* Body : {"s := s + t + t", "s := when(b, s) + t", "s := if(b, s, t) + t + t + t"}) {
     for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
@@ -469,18 +486,9 @@ TEST_F(ScriptTest, AppendsTakeTimeInProportionToTheirCount) {
         for (int Run = 0; Run < 3; ++Run) {
           TScriptHost Host;
           Host.Get<TTavScriptString>("t")->SetValue(std::string(500, 't'));
-          TTavScriptInteger N(true, 1);
-          auto Program = ParseProgram(std::string("function main(n) for(k, 1, n, ") + Body + ")", Host.Vars);
-          auto Call = [&] {
-            if (Way == rwCompiled)
-              Program->CallFunction("main", {&N});
-            else
-              CallByTreeWalk(*Program, "main", {&N});
-          };
-          Call();
-          N.SetValue(Appends * Scale);
+          TLoopRun Loop(Host, Body, Way);
           const double Start = ThreadSeconds();
-          Call();
+          Loop.Run(Appends * Scale);
           Least = std::min(Least, ThreadSeconds() - Start);
         }
         Seconds[Scale == 1 ? 0 : 1] = Least;
