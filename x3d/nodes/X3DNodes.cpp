@@ -291,6 +291,7 @@ void TNodeFunctionality::operator delete(TNodeFunctionality* Functionality, std:
 // that let go of it is torn down, in the order the nesting had: first the node let go of first,
 // with all that it lets go of, then the next, and the memory of a node only after all of them
 // (so a prototype instance held by the nodes of its own body is whole while they let go of it).
+// A node that holds no other (most of a graph's) takes no step: it is freed at once, as before.
 // A delete while a freeing is under way (a notification's, a field's) frees its node and what
 // that lets go before it returns, as before.
 
@@ -313,6 +314,8 @@ struct TFreeing {
   TFreeEntry* Items = nullptr;  // nullptr: Inline
   size_t Count = 0, Capacity = InlineCount;
   bool Active = false;
+  bool AtOnce = false;  // a node that holds no others is being torn down at once
+  size_t Mark = 0;      // the steps below those that the node torn down now let go
 
   TFreeEntry* Begin() { return Items ? Items : Inline; }
   void Push(TX3DNode* Node, TFreeStep Step) {
@@ -351,9 +354,7 @@ void TX3DNode::FreeGraph(TX3DNode* Node) {
     const TFreeEntry E = F.Pop();
     TX3DNode* N = E.Node;
     if (E.Step == fsFinish) {
-      void* Memory = dynamic_cast<void*>(N);
-      N->~TX3DNode();
-      internal::X3DObjectFree(Memory);
+      N->Destroy();
       continue;
     }
     N->FQueuedForFree = false;
@@ -366,11 +367,19 @@ void TX3DNode::FreeGraph(TX3DNode* Node) {
   }
 }
 
+void TX3DNode::Destroy() {
+  void* Memory = dynamic_cast<void*>(this);
+  this->~TX3DNode();
+  internal::X3DObjectFree(Memory);
+}
+
 void TX3DNode::BeginFree() {
   TFreeing& F = GFreeing;
   F.Push(this, fsFinish);
-  const size_t First = F.Count;
+  const size_t First = F.Count, OldMark = F.Mark;
+  F.Mark = First;
   PrepareDestruction();
+  F.Mark = OldMark;
   // The node let go of first comes first.
   std::reverse(F.Begin() + First, F.Begin() + F.Count);
 }
@@ -1050,7 +1059,16 @@ void TX3DNode::FreeIfUnused() {
     delete this;
     return;
   }
-  // Let go while another node is being freed: freed after it.
+  // Let go while another node is being freed: a node that holds no others at once, unless one
+  // let go before it waits (nothing nests in it; should its teardown let go of one all the
+  // same, that one waits), another after it.
+  if (Unused && !F.AtOnce && F.Count == F.Mark && AllChildrenAmong(0)) {
+    F.AtOnce = true;
+    PrepareDestruction();
+    F.AtOnce = false;
+    Destroy();
+    return;
+  }
   FQueuedForFree = true;
   F.Push(this, Unused ? fsIfUnused : fsFree);
 }

@@ -880,9 +880,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // A prototype instance whose every chain of holders starts at its own source or helper node.
   bool HeldOnlyByOwnPrototypeParts() const;
   // The freeing of Node and of the nodes it lets go, which takes no stack per level of the graph
-  // (X3DNodes.cpp); BeginFree tears one node down.
+  // (X3DNodes.cpp); BeginFree tears one node down, Destroy ends a torn-down one.
   static void FreeGraph(TX3DNode* Node);
   void BeginFree();
+  void Destroy();
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
   bool FEnumeratingPrototypeHelpers = false;
