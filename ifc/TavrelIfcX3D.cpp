@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "base/TavrelLog.h"
 #include "ifc/TavrelInternalIfcX3D.h"
@@ -111,6 +115,35 @@ bool FindTransformParent(TX3DNode* Node, TAbstractGroupingNode*& Direct, TAbstra
   return true;
 }
 
+// Raises when a chain of PlacementRelTo among Placements is longer than Max. The length of each
+// placement's chain is worked out once, without recursion; a chain that comes back to itself ends
+// where it does (the fix-up leaves such placements in place).
+void CheckPlacementNesting(const std::vector<TIfcObjectPlacement*>& Placements, int32_t Max) {
+  std::unordered_map<const TIfcObjectPlacement*, int32_t> Length;
+  std::vector<const TIfcObjectPlacement*> Path;
+  std::unordered_set<const TIfcObjectPlacement*> OnPath;
+  for (const TIfcObjectPlacement* Start : Placements) {
+    Path.clear();
+    OnPath.clear();
+    int32_t Above = 0;
+    for (const TIfcObjectPlacement* P = Start; P; P = P->PlacementRelTo()) {
+      if (const auto It = Length.find(P); It != Length.end()) {
+        Above = It->second;
+        break;
+      }
+      if (!OnPath.insert(P).second) break;
+      Path.push_back(P);
+      if (static_cast<int32_t>(Path.size()) > Max)
+        throw EInvalidIfc("IFC placements nested deeper than " + std::to_string(Max) + " levels");
+    }
+    for (size_t I = Path.size(); I-- > 0;) {
+      Above = Above + 1;
+      if (Above > Max) throw EInvalidIfc("IFC placements nested deeper than " + std::to_string(Max) + " levels");
+      Length[Path[I]] = Above;
+    }
+  }
+}
+
 // Whether Node is Ancestor or lies inside it, following single parents.
 bool IsInside(TX3DNode* Node, const TX3DNode* Ancestor) {
   for (int32_t Depth = 0; Node; ++Depth) {
@@ -210,6 +243,10 @@ void TTavrelIfcMapping::ResolvePlacementRelTo(TX3DRootNode* Root) {
     TIfcObjectPlacement* RelTo = FNodeToPlacement->Pair(I).second;
     if (!FPlacementToNode->Find(RelTo)) AddTransformForPlacement(Root, RelTo);
   }
+  std::vector<TIfcObjectPlacement*> Placements;
+  Placements.reserve(static_cast<size_t>(FPlacementToNode->Count()));
+  for (int32_t I = 0; I < FPlacementToNode->Count(); ++I) Placements.push_back(FPlacementToNode->Pair(I).first);
+  CheckPlacementNesting(Placements, MaxPlacementNesting);
   // Phase 2.
   for (int32_t I = 0; I < FNodeToPlacement->Count(); ++I) {
     const auto [Transform, RelTo] = FNodeToPlacement->Pair(I);

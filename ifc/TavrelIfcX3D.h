@@ -60,6 +60,9 @@ class TTavrelIfcMapping : public TObject {
   // Aggregations, containments and openings nested deeper than this end the build with
   // EInvalidIfc.
   static constexpr int32_t MaxNesting = 200;
+  // So do placements whose chain of PlacementRelTo is longer than this: the transforms would nest
+  // as deep (as deep as an X3D file may nest its nodes).
+  static constexpr int32_t MaxPlacementNesting = 1000;
 
   TTavrelIfcMapping() = default;
   // Unhooks the shapes still registered (a shape freed later calls nothing here) and frees a root

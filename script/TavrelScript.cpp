@@ -274,8 +274,29 @@ TTavScriptFunction::TTavScriptFunction(TTavScriptClass Class, TTavScriptExpressi
     FreeExpressionItems(FArgs);
     throw;
   }
-  for (TTavScriptExpression* A : FArgs)
+  for (size_t I = 0; I < FArgs.size(); ++I) {
+    TTavScriptExpression* A = FArgs[I];
     if (!A->IsValue()) FDepth = std::max(FDepth, static_cast<TTavScriptFunction*>(A)->Depth() + 1);
+    NoteChanges(A, Class->ArgumentMustBeWriteable(static_cast<int32_t>(I)));
+  }
+}
+
+// The setters of images change their first argument without the class saying so; they only take
+// images, which no append grows.
+void TTavScriptFunction::NoteChanges(const TTavScriptExpression* Argument, bool Writeable) {
+  if (!Argument->IsValue())
+    FChanges.Add(static_cast<const TTavScriptFunction*>(Argument)->FChanges);
+  else if (Writeable)
+    FChanges.Add(static_cast<const TTavScriptValue*>(Argument));
+}
+
+TTavScriptInPlace TTavScriptFunction::InPlace(TTavScriptValue* FirstArgument) {
+  if (!FInPlaceAssignment) return {};
+  TTavScriptValue* Target = FInPlaceAssignment->TargetValue();
+  if (FirstArgument != Target) return {};
+  // An inner call below gave the target: its pieces wait (a result of its own is never it).
+  if (FInPlaceSource) return {Target, true, false, FInPlaceAfterInner ? FInPlaceAssignment->Waiting() : nullptr};
+  return {Target, false, !FInPlaceAfterInner, FInPlaceAssignment->Waiting(Target->ClassType())};
 }
 
 TTavScriptFunction::~TTavScriptFunction() {
@@ -398,10 +419,30 @@ constinit const TTavScriptClassInfo TTavScriptCoalesce::ClassInfo = {
 TTavScriptAssignment::TTavScriptAssignment(TTavScriptExpressionList&& Args)
     : TTavScriptFunction(&ClassInfo, std::move(Args)) {
   const TTavScriptExpressionList& A = this->Args();
-  if (A.size() == 2 && !A[1]->IsValue()) {
-    auto* Source = static_cast<TTavScriptFunction*>(A[1]);
-    if (!Source->Args().empty() && Source->Args()[0] == A[0]) Source->FResultAssignedToFirstArgument = true;
+  if (A.size() != 2 || A[1]->IsValue()) return;
+  const auto* Target = static_cast<const TTavScriptValue*>(A[0]);
+  auto* Call = static_cast<TTavScriptFunction*>(A[1]);
+  Call->FInPlaceAssignment = this;
+  Call->FInPlaceSource = true;
+  // Down the first operands of x + y + z: an inner + may leave its pieces waiting while the later
+  // operands of the calls above are evaluated, when none of them can change the target.
+  TChanges Later;
+  while (Call->ClassType() == &TTavScriptAdd::ClassInfo && !Call->FArgs.empty() && !Call->FArgs[0]->IsValue()) {
+    for (size_t I = 1; I < Call->FArgs.size(); ++I)
+      if (!Call->FArgs[I]->IsValue()) Later.Add(static_cast<TTavScriptFunction*>(Call->FArgs[I])->FChanges);
+    auto* Inner = static_cast<TTavScriptFunction*>(Call->FArgs[0]);
+    if (Inner->ClassType() != &TTavScriptAdd::ClassInfo || Later.MayChange(Target)) break;
+    Inner->FInPlaceAssignment = this;
+    Call->FInPlaceAfterInner = true;
+    Call = Inner;
   }
+}
+
+TTavScriptAssignment::~TTavScriptAssignment() = default;
+
+TTavScriptValue* TTavScriptAssignment::Waiting(TTavScriptClass Class) {
+  if (!FWaiting || FWaiting->ClassType() != Class) FWaiting.reset(Class->Create(false));
+  return FWaiting.get();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class TTavScriptEnvironment;
 class TTavScriptCode;
 struct TTavScriptCompileCall;
 class TTavScriptCompiledFunction;
+class TTavScriptAssignment;
+struct TTavScriptInPlace;
 
 // ---------------------------------------------------------------------------------------------
 // Exceptions
@@ -402,9 +405,12 @@ class TTavScriptFunction : public TTavScriptExpression {
   // Tree height: 1 + the highest argument's (values count 0).
   int32_t Depth() const { return FDepth; }
   std::string DisplayName() const { return ClassType()->DisplayName(); }
-  // True when the node is the source of an assignment to its own first argument (x := f(x, ...)):
-  // a handler may then leave its result in that argument, in place, and give the argument.
-  bool ResultAssignedToFirstArgument() const { return FResultAssignedToFirstArgument; }
+  // What the handler may do to grow an assignment's target in place instead of making a new
+  // value, given its first argument (see TTavScriptInPlace); nothing where that argument is not
+  // the target's value. The assignment tells the call that is its source (x := x + y,
+  // x := when(c, x) + y), and the + calls down the first operands below it whose later operands
+  // cannot change the target (the inner calls of x := x + y + z).
+  TTavScriptInPlace InPlace(TTavScriptValue* FirstArgument);
 
  protected:
   // Takes the items of Args (freed here also when the construction check fails).
@@ -430,9 +436,83 @@ class TTavScriptFunction : public TTavScriptExpression {
   TTavScriptClassArray FEvaluatedArgumentClasses;
   THandlerSearchCache FExactCache, FPromotedCache;
   int32_t FDepth = 1;
-  bool FResultAssignedToFirstArgument = false;
+  // The values that the call or a call below it may change (through an argument that must be
+  // writeable): none, one, or several.
+  struct TChanges {
+    const TTavScriptValue* One = nullptr;
+    bool Several = false;
+    void Add(const TTavScriptValue* V) {
+      if (!One) One = V;
+      else if (One != V) Several = true;
+    }
+    void Add(const TChanges& C) {
+      if (C.Several) Several = true;
+      else if (C.One) Add(C.One);
+    }
+    // A parameter may refer to any value, so it may be, or be changed through, the target.
+    bool MayChange(const TTavScriptValue* Target) const {
+      return Several || (One && (One == Target || !One->EvaluatesToItself() || !Target->EvaluatesToItself()));
+    }
+  };
+  TChanges FChanges;
+  void NoteChanges(const TTavScriptExpression* Argument, bool Writeable);
+  // The assignment whose target this call may grow in place; the source's own call, or an inner
+  // call whose result is the first argument of the call above; FArgs[0] an inner call of it.
+  TTavScriptAssignment* FInPlaceAssignment = nullptr;
+  bool FInPlaceSource = false, FInPlaceAfterInner = false;
   friend class TTavScriptAssignment;
 };
+
+// An append of x + y ... grown in place where its handler's first argument is the value of the
+// assignment's target (TTavScriptFunction::InPlace). The source call of the assignment (Source)
+// appends its other arguments to Target, after the pieces Waiting holds, and gives Target; an
+// inner call adds them to Waiting (emptied first when Fresh) and gives Target unchanged, which
+// the call above takes as its first argument. So nothing but the source changes the target,
+// after every argument was evaluated: an alias (an argument, a writeln) sees the target as a
+// copy leaves it, and an error leaves it as it was.
+struct TTavScriptInPlace {
+  TTavScriptValue* Target = nullptr;  // nullptr: make a new value
+  bool Source = false;
+  bool Fresh = false;
+  // The pieces that the inner calls below added, of Target's class; nullptr for a source call
+  // with no inner call below.
+  TTavScriptValue* Waiting = nullptr;
+};
+
+// A handler's x + y ... of values of TValue (strings, arrays of one class) grown in place where
+// InPlace lets it and the first argument is of exactly Class: Check(Total) first raises where
+// the result would be too long (Total counts what the copy would hold), then the arguments go to
+// the target or wait. TOps handles the payloads: Count(P), Append(P, Source, N) (the first N
+// items of Source, which may be P itself) and Clear(P). The target, or nullptr when the handler
+// makes a new value.
+template <class TValue, class TOps, class TCheck>
+TTavScriptValue* AppendInPlace(TTavScriptFunction& Node, TTavScriptClass Class, std::span<TTavScriptValue* const> Args,
+                               TCheck&& Check) {
+  if (Args.empty() || Args[0]->ClassType() != Class) return nullptr;
+  const TTavScriptInPlace P = Node.InPlace(Args[0]);
+  if (!P.Target) return nullptr;
+  const auto PayloadOf = [](TTavScriptValue* V) -> const auto& { return static_cast<TValue*>(V)->Value(); };
+  auto& Target = static_cast<TValue*>(P.Target)->ValueRef();
+  auto* Waiting = static_cast<TValue*>(P.Waiting);
+  const uint64_t Own = TOps::Count(Target);
+  uint64_t Total = Own + (Waiting && !P.Fresh ? TOps::Count(Waiting->Value()) : 0);
+  for (size_t I = 1; I < Args.size(); ++I) Total += TOps::Count(PayloadOf(Args[I]));
+  Check(Total);
+  if (!P.Source) {
+    auto& Pieces = Waiting->ValueRef();
+    if (P.Fresh) TOps::Clear(Pieces);
+    for (size_t I = 1; I < Args.size(); ++I) TOps::Append(Pieces, PayloadOf(Args[I]), TOps::Count(PayloadOf(Args[I])));
+    return P.Target;
+  }
+  if (Waiting) TOps::Append(Target, Waiting->Value(), TOps::Count(Waiting->Value()));
+  for (size_t I = 1; I < Args.size(); ++I)
+    if (Args[I] == P.Target)
+      TOps::Append(Target, Target, Own);  // the target as the argument gave it, before this call
+    else
+      TOps::Append(Target, PayloadOf(Args[I]), TOps::Count(PayloadOf(Args[I])));
+  P.Target->SetModified(true);
+  return P.Target;
+}
 
 // Declares a function class with its descriptor (defined with TAVSCRIPT_DEFINE_FUNCTION).
 #define TAVSCRIPT_FUNCTION_CLASS(NAME)                                                         \
@@ -452,13 +532,24 @@ struct TTavScriptFunctionRoot {
 // Statements
 
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptSequence);
-// target := source. A source call whose first argument is the target itself (s := s + x) is
-// told so (ResultAssignedToFirstArgument), so that an append grows the target in place.
+// target := source. The source call, and the inner calls of a chain of appends below it, may
+// grow the target in place (TTavScriptFunction::InPlace).
 class TTavScriptAssignment : public TTavScriptFunction {
  public:
   static const TTavScriptClassInfo ClassInfo;
   static TTavScriptClass StaticClass() { return &ClassInfo; }
   explicit TTavScriptAssignment(TTavScriptExpressionList&& Args);
+  ~TTavScriptAssignment() override;
+
+  // The target's value now (what a parameter refers to).
+  TTavScriptValue* TargetValue() const { return static_cast<TTavScriptValue*>(Args()[0])->Evaluate(); }
+  // The pieces that the inner calls of a chain keep for the source call: a value of Class, made
+  // at the first use (and again for another class).
+  TTavScriptValue* Waiting(TTavScriptClass Class);
+  TTavScriptValue* Waiting() const { return FWaiting.get(); }
+
+ private:
+  std::unique_ptr<TTavScriptValue> FWaiting;
 };
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptIf);
 TAVSCRIPT_FUNCTION_CLASS(TTavScriptWhen);

@@ -147,28 +147,27 @@ struct TArrayOps {
     Array->SetModified(true);
     R = Array;
   }
+  // The payloads for AppendInPlace.
+  struct TPayloads {
+    static uint64_t Count(const TList& L) { return static_cast<uint64_t>(ListCount(L)); }
+    static void Append(TList& L, const TList& Source, uint64_t N) { ListAppend(L, Source, static_cast<int64_t>(N)); }
+    static void Clear(TList& L) { ListSetCount(L, 0); }
+  };
   static void HandleArrayAdd(void* Ctx, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    uint64_t Count = 0;
-    for (TTavScriptValue* V : A) Count += static_cast<uint64_t>(ListCount(Of(V)));
-    if (Count > MaxTavScriptArrayBytes / ListItemSize(static_cast<const TList*>(nullptr)))
-      throw ETavScriptError(Format("Invalid count %d for %s (the array would take more than 256 MiB)",
-                                   static_cast<int64_t>(Count), Node.DisplayName()));
-    if (Node.ResultAssignedToFirstArgument() && A[0]->ClassType() == static_cast<TTavScriptClass>(Ctx)) {
-      // a := a + b ...: a grows in place (amortised) and is the result; where a itself is added
-      // again, its items as they were before the call.
-      auto* Target = static_cast<TA*>(A[0]);
-      TList& L = Target->ValueRef();
-      const int64_t Own = ListCount(L);
-      for (size_t I = 1; I < A.size(); ++I)
-        if (A[I] == A[0])
-          ListAppend(L, L, Own);
-        else
-          ListAppend(L, Of(A[I]));
-      Target->SetModified(true);
+    const auto Check = [&Node](uint64_t Count) {
+      if (Count > MaxTavScriptArrayBytes / ListItemSize(static_cast<const TList*>(nullptr)))
+        throw ETavScriptError(Format("Invalid count %d for %s (the array would take more than 256 MiB)",
+                                     static_cast<int64_t>(Count), Node.DisplayName()));
+    };
+    // a := a + b ..., a := when(c, a) + b, a := a + b + c: a grows in place (amortised).
+    if (TTavScriptValue* Target = AppendInPlace<TA, TPayloads>(Node, static_cast<TTavScriptClass>(Ctx), A, Check)) {
       ReleaseResult(R, Owned);
       R = Target;
       return;
     }
+    uint64_t Count = 0;
+    for (TTavScriptValue* V : A) Count += static_cast<uint64_t>(ListCount(Of(V)));
+    Check(Count);
     TA* Result = NamedArrayResult<TA>(Ctx, R, Owned);
     TList& L = Result->ValueRef();
     ListSetCount(L, 0);

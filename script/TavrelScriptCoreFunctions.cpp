@@ -371,22 +371,33 @@ void BoolAnd(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bo
 void BoolNot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   SetBool(R, Owned, !BoolOf(A[0]));
 }
+// The payloads of strings for AppendInPlace.
+struct TStringPayloads {
+  static uint64_t Count(const std::string& S) { return S.size(); }
+  static void Append(std::string& S, const std::string& Source, uint64_t N) { S.append(Source, 0, N); }
+  static void Clear(std::string& S) { S.clear(); }
+};
+// x + y grown in place into the assignment's target where the call may (x := x + y,
+// x := x + y + z, x := when(c, x) + y ...): the target, else nullptr.
+TTavScriptValue* AddStringsInPlace(TTavScriptFunction& Node, TTavScriptValue* X, TTavScriptValue* Y) {
+  TTavScriptValue* const Args[2] = {X, Y};
+  return AppendInPlace<TTavScriptString, TStringPayloads>(
+      Node, &TTavScriptString::ClassInfo, Args, [&Node](uint64_t Total) { CheckTavScriptStringLength(Total, Node); });
+}
+
 void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-  const std::string &X = StrOf(A[0]), &Y = StrOf(A[1]);
-  CheckTavScriptStringLength(uint64_t(X.size()) + Y.size(), Node);
-  if (Node.ResultAssignedToFirstArgument()) {
-    // x := x + y: x grows in place (amortised; y may be x itself) and is the result.
-    auto* Target = static_cast<TTavScriptString*>(A[0]);
-    Target->ValueRef().append(Y);
-    Target->SetModified(true);
+  if (TTavScriptValue* Target = AddStringsInPlace(Node, A[0], A[1])) {
     PassThrough(R, Owned, Target);
     return;
   }
+  const std::string &X = StrOf(A[0]), &Y = StrOf(A[1]);
+  CheckTavScriptStringLength(uint64_t(X.size()) + Y.size(), Node);
   SetStr(R, Owned, X + Y);
 }
 
 // x + y of two strings into a slot: the code's own result object, or the target of an
-// assignment, which may be x or y itself (so the text grows in place, without a new one).
+// assignment, which may be y itself (so the text grows there, without a new one); grown in place
+// as the handler grows it where the call may.
 class TStringAddCode final : public TTavScriptCode {
  public:
   TStringAddCode(TTavScriptFunction& Node, TTavScriptValue* const* Result, const TTavScriptOperand& X,
@@ -395,6 +406,7 @@ class TStringAddCode final : public TTavScriptCode {
   TTavScriptValue* Run() override {
     TTavScriptValue* X = FX.Fetch();
     TTavScriptValue* Y = FY.Fetch();
+    if (TTavScriptValue* Target = AddStringsInPlace(FNode, X, Y)) return Target;
     const std::string &XText = StrOf(X), &YText = StrOf(Y);
     CheckTavScriptStringLength(uint64_t(XText.size()) + YText.size(), FNode);
     auto* R = static_cast<TTavScriptString*>(*FResult);

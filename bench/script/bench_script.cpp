@@ -8,9 +8,10 @@
 // - a user function x := x + 1 called a million times by the host, beside a Lua function
 //   called through lua_pcall (and from a Lua loop);
 // - a string built by appending 20000 characters, beside Lua's concatenation;
-// - 10^4, 10^5 and 10^6 appends s := s + 'x' and a := a + b (a one-item integer array) in one
-//   call, compiled and by the tree walk: each count should cost about ten times the one before
-//   (the target grows in place), with its minor page faults.
+// - 10^4, 10^5 and 10^6 appends to a string and to an integer array in one call, in three forms
+//   (s := s + 'x', s := s + 'x' + 'y', s := when(c, s) + 'x' and the same with a one-item array),
+//   compiled and by the tree walk, beside the same appends in C++: each count should cost about
+//   ten times the one before (the target grows in place), with its minor page faults.
 // The counting allocator of the rules tests counts what a script run allocates after its first.
 #include <benchmark/benchmark.h>
 
@@ -281,21 +282,31 @@ BENCHMARK(BM_LuaStringLoop)->Unit(benchmark::kMillisecond);
 
 // ----- Appends in one call
 
-// Arguments: 0 for the string, 1 for the array; 0 compiled, 1 the tree walk; the append count.
+// The forms of append that BM_ScriptAppends runs, for the string s and the array a (b holds one
+// item, c is true): the target alone first, the target and two more, the target chosen by when.
+const char* const AppendForms[2][3] = {{"s := s + 'x'", "s := s + 'x' + 'y'", "s := when(c, s) + 'x'"},
+                                       {"a := a + b", "a := a + b + b", "a := when(c, a) + b"}};
+// The items each step of a form appends.
+int64_t AppendedPerStep(int64_t Form) { return Form == 1 ? 2 : 1; }
+
+// Arguments: 0 for the string, 1 for the array; 0 compiled, 1 the tree walk; the form; the
+// append count.
 void BM_ScriptAppends(benchmark::State& State) {
   RegisterTavrelScript();
   const bool Array = State.range(0) == 1, TreeWalk = State.range(1) == 1;
-  const int64_t Count = State.range(2);
+  const int64_t Form = State.range(2), Count = State.range(3);
   TTavScriptString S(true);
   TTavScriptInt32Array A(true), B(true);
   TTavScriptInteger K(true), N(true, 1);
+  TTavScriptBoolean C(true, true);
   S.SetName("s");
   A.SetName("a");
   B.SetName("b");
   K.SetName("k");
+  C.SetName("c");
   B.ValueRef().Add(7);
-  auto Program = ParseProgram(std::string("function run(n) for(k, 1, n, ") + (Array ? "a := a + b" : "s := s + 'x'") + ")",
-                              {&S, &A, &B, &K});
+  auto Program =
+      ParseProgram(std::string("function run(n) for(k, 1, n, ") + AppendForms[Array][Form] + ")", {&S, &A, &B, &K, &C});
   const TTavScriptArguments Arguments = {&N};
   TTavScriptUserFunction* F = Program->Functions()[0];
   auto Run = [&] {
@@ -317,13 +328,45 @@ void BM_ScriptAppends(benchmark::State& State) {
     benchmark::DoNotOptimize(S.Value().data());
   }
   Memory.Report(State);
-  if ((Array ? A.Value().Count() : static_cast<int64_t>(S.Value().size())) != Count) State.SkipWithError("wrong count");
+  const int64_t Items = Array ? A.Value().Count() : static_cast<int64_t>(S.Value().size());
+  if (Items != Count * AppendedPerStep(Form)) State.SkipWithError("wrong count");
   State.SetItemsProcessed(State.iterations() * Count);
   State.counters["allocs/run"] = static_cast<double>(Allocs);
 }
 BENCHMARK(BM_ScriptAppends)
-    ->ArgNames({"array", "treewalk", "n"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {10000, 100000, 1000000}})
+    ->ArgNames({"array", "treewalk", "form", "n"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}, {10000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond);
+
+// The bare peer: the same appends in C++ to a std::string and a TInt32List grown from nothing.
+void BM_BareAppends(benchmark::State& State) {
+  const bool Array = State.range(0) == 1;
+  const int64_t Form = State.range(1), Count = State.range(2);
+  const int64_t PerStep = AppendedPerStep(Form);
+  volatile bool C = true;
+  std::string S;
+  TInt32List A;
+  tavrel::bench::TFreshMemory Memory;
+  for (auto _ : State) {
+    std::string().swap(S);
+    A = TInt32List();
+    for (int64_t I = 0; I < Count; ++I) {
+      if (!C) continue;
+      for (int64_t P = 0; P < PerStep; ++P)
+        if (Array)
+          A.Add(7);
+        else
+          S += static_cast<char>('x' + P);
+    }
+    benchmark::DoNotOptimize(S.data());
+    benchmark::DoNotOptimize(A.begin());
+  }
+  Memory.Report(State);
+  State.SetItemsProcessed(State.iterations() * Count);
+}
+BENCHMARK(BM_BareAppends)
+    ->ArgNames({"array", "form", "n"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {10000, 100000, 1000000}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

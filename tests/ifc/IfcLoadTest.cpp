@@ -331,16 +331,30 @@ TEST(IfcLoad, BadInputEndsWithErrorsAndLeavesNothing) {
     std::string Text;
     bool Json;  // EJsonError, else EInvalidIfc
   };
+  // 3,000 products, each placed relative to the placement of the one before (named by its id):
+  // their transforms would nest 3,000 deep.
+  std::string Chained = R"({"type": "IFC.JSON", "data": [{"type": "IfcProject", "globalId": "p", "isDecomposedBy": [
+      {"type": "IfcRelAggregates", "relatedObjects": [)";
+  for (int I = 0; I < 3000; ++I) {
+    const std::string Id = "pl" + std::to_string(I);
+    Chained += std::string(I ? ", " : "") + R"({"type": "IfcBuildingElementProxy", "globalId": "e)" +
+               std::to_string(I) + R"(", "objectPlacement": {"type": "IfcLocalPlacement", "globalId": ")" + Id + "\"" +
+               (I ? R"(, "placementRelTo": {"type": "IfcLocalPlacement", "ref": "pl)" + std::to_string(I - 1) + "\"}"
+                  : std::string()) +
+               "}}";
+  }
+  Chained += "]}]}]}";
   for (const TCase& C : std::vector<TCase>{{"not json at all", true},
                                            {"{\"type\": \"IFC.JSON\", \"data\": [", true},
                                            {"{\"type\": \"IFC.JSON\", \"data\": []}", false},
-                                           {"[1, 2, 3]", false}}) {
+                                           {"[1, 2, 3]", false},
+                                           {Chained, false}}) {
     TReadOnlyMemoryStream S(C.Text.data(), static_cast<int64_t>(C.Text.size()));
     TX3DRootNode* Root = nullptr;
     if (C.Json)
-      EXPECT_THROW(Root = LoadIfcModel(S, ""), EJsonError) << C.Text;
+      EXPECT_THROW(Root = LoadIfcModel(S, ""), EJsonError) << C.Text.substr(0, 100);
     else
-      EXPECT_THROW(Root = LoadIfcModel(S, ""), EInvalidIfc) << C.Text;
+      EXPECT_THROW(Root = LoadIfcModel(S, ""), EInvalidIfc) << C.Text.substr(0, 100);
     EXPECT_EQ(Root, nullptr);
   }
   // A stream that refuses the text passes its error on.

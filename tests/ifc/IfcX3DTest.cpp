@@ -431,6 +431,43 @@ TEST(IfcX3DLoad, BadInput) {
     EXPECT_NE(IfcErrorOf([&] { Mapping.Load(F, ""); }).find("nested deeper"), std::string::npos);
     EXPECT_EQ(Mapping.RootNode(), Before);
   }
+  // Walls each placed relative to the next one's placement: as many transforms nested in each
+  // other, up to the limit; one more ends with an error, freeing what was built.
+  for (const int32_t Walls : {TTavrelIfcMapping::MaxPlacementNesting, TTavrelIfcMapping::MaxPlacementNesting + 1}) {
+    TIfcFile F(nullptr);
+    auto* Project = new TIfcProject(&F);
+    F.SetProject(Project);
+    TIfcObjectPlacement* RelTo = nullptr;
+    for (int32_t I = 0; I < Walls; ++I) {
+      auto* Wall = new TIfcWall(&F);
+      Project->AddIsDecomposedBy(Wall);
+      RelTo = LocalPlacement(F, TVector3(1, 0, 0), RelTo);
+      Wall->SetObjectPlacement(RelTo);
+    }
+    const std::string Error = IfcErrorOf([&] { Mapping.Load(F, ""); });
+    if (Walls > TTavrelIfcMapping::MaxPlacementNesting) {
+      EXPECT_EQ(Error, "IFC placements nested deeper than 1000 levels");
+      continue;
+    }
+    ASSERT_EQ(Error, "(no EInvalidIfc)");
+    // Down through the first group to the transforms, each in the one before.
+    int32_t Transforms = 0;
+    for (TX3DNode* N = Mapping.RootNode(); N;) {
+      TX3DNode *Transform = nullptr, *Group = nullptr;
+      N->EnumerateChildren(TEnumerateChildrenFunction::FromCallable(&Transform,
+                                                                    [&](TX3DNode*, TX3DNode* C) -> void* {
+                                                                      if (!Transform && dynamic_cast<TTransformNode*>(C))
+                                                                        Transform = C;
+                                                                      else if (!Group && dynamic_cast<TGroupNode*>(C))
+                                                                        Group = C;
+                                                                      return nullptr;
+                                                                    }),
+                           false);
+      Transforms += Transform ? 1 : 0;
+      N = Transform ? Transform : Group;
+    }
+    EXPECT_EQ(Transforms, Walls + 1);  // and the project's
+  }
 }
 
 TEST(IfcX3DLoad, FixtureMatchesItsGoldenGraph) {

@@ -4,7 +4,9 @@
 // allocates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -388,44 +390,111 @@ TEST_F(ScriptTest, CompiledParametersOfChangingClassesAsTheTreeWalk) {
   EXPECT_EQ(Trace(rwCompiled), Trace(rwTreeWalk));
 }
 
-// The allocations of one call of "function main(n) for(k, 1, n, Body)" with n = Count, run the
-// given way on Host after a first call with n = 1 (which compiles and makes the result objects).
-long AllocationsOfLoop(TScriptHost& Host, const std::string& Body, TRunWay Way, int64_t Count) {
-  TTavScriptInteger N(true, 1);
-  auto Program = ParseProgram("function main(n) for(k, 1, n, " + Body + ")", Host.Vars);
-  auto Call = [&] {
-    if (Way == rwCompiled)
-      Program->CallFunction("main", {&N});
+// "function main(n) for(k, 1, n, Body)" on Host, run the given way: called once with n = 1 when
+// made (which compiles and makes the result objects), then by Run with n = Count.
+class TLoopRun {
+ public:
+  TLoopRun(TScriptHost& Host, const std::string& Body, TRunWay Way)
+      : FProgram(ParseProgram("function main(n) for(k, 1, n, " + Body + ")", Host.Vars)), FWay(Way) {
+    Run(1);
+  }
+  void Run(int64_t Count) {
+    FN.SetValue(Count);
+    if (FWay == rwCompiled)
+      FProgram->CallFunction("main", {&FN});
     else
-      CallByTreeWalk(*Program, "main", {&N});
-  };
-  Call();
-  N.SetValue(Count);
-  return quillan::test::AllocationsDuring(Call);
+      CallByTreeWalk(*FProgram, "main", {&FN});
+  }
+
+ private:
+  std::unique_ptr<TTavScriptProgram> FProgram;
+  TRunWay FWay;
+  TTavScriptInteger FN{true, 1};
+};
+
+// The allocations of one run of the loop of Body with n = Count (TLoopRun).
+long AllocationsOfLoop(TScriptHost& Host, const std::string& Body, TRunWay Way, int64_t Count) {
+  TLoopRun Loop(Host, Body, Way);
+  return quillan::test::AllocationsDuring([&] { Loop.Run(Count); });
 }
 
 TEST_F(ScriptTest, AppendsGrowTheirTargetInPlaceInBothWays) {
   // x := x + y thousands of times in one call grows x in place: about one allocation per
   // appended string and a few for the growing storage, not a copy of x per append. Also where
-  // the compiled code leaves the + to the tree walk (a class that only the run gives).
+  // the compiled code leaves the + to the tree walk (a class that only the run gives), where the
+  // first operand only gives the target at run time, and for appends of several operands.
   constexpr int64_t Appends = 2000;
   const std::string Long = "a text longer than a short string";
-  for (const char* Body : {"s := s + 'x'", "s := s + if(b, 'x', 1)", "as := as + array(t)", "as := as + if(b, as2, 1)"}) {
+  struct TCase {
+    const char* Body;
+    int64_t Items;  // appended by each step
+  };
+  for (const TCase& C : std::vector<TCase>{{"s := s + 'x'", 1},
+                                           {"s := s + if(b, 'x', 1)", 1},
+                                           {"s := s + 'x' + 'x'", 2},
+                                           {"s := when(b, s) + 'x'", 1},
+                                           {"s := if(b, s, t) + 'x' + 'x' + 'x'", 3},
+                                           {"as := as + array(t)", 1},
+                                           {"as := as + if(b, as2, 1)", 1},
+                                           {"as := as + array(t) + as2", 2},
+                                           {"as := when(b, as) + as2", 1},
+                                           {"as := (k; as) + as2 + as2 + as2", 3}}) {
     for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
       TScriptHost Host;
       auto* S = Host.Get<TTavScriptString>("s");
       auto* As = Host.Get<TTavScriptStringArray>("as");
       Host.Get<TTavScriptString>("t")->SetValue(Long);
       Host.Add("as2", new TTavScriptStringArray(true))->ValueRef().Add(Long);
-      const long Allocations = AllocationsOfLoop(Host, Body, Way, Appends);
-      // The growth of the text; for the array, its growth and two copies of the long text per
-      // appended item (array(t) makes one): far below one per item held.
-      EXPECT_LE(Allocations, Body[0] == 's' ? 100 : 2 * Appends + 100)
-          << Body << (Way == rwCompiled ? " compiled" : " walked");
-      if (Body[0] == 's')
-        EXPECT_EQ(S->Value(), "abc" + std::string(Appends + 1, 'x')) << Body;
+      const long Allocations = AllocationsOfLoop(Host, C.Body, Way, Appends);
+      // The growth of the text; for the array, its growth and a few copies of the long text per
+      // appended item (array(t) makes one, an item waiting for the next + another): far below
+      // one per item held.
+      EXPECT_LE(Allocations, C.Body[0] == 's' ? 100 : 3 * C.Items * Appends + 100)
+          << C.Body << (Way == rwCompiled ? " compiled" : " walked");
+      if (C.Body[0] == 's')
+        EXPECT_EQ(S->Value(), "abc" + std::string((Appends + 1) * C.Items, 'x')) << C.Body;
       else
-        EXPECT_EQ(As->Value().Count(), 2 + Appends + 1) << Body;
+        EXPECT_EQ(As->Value().Count(), 2 + (Appends + 1) * C.Items) << C.Body;
+    }
+  }
+}
+
+// The processor time of this thread, in seconds: on a busy machine the wall time also counts the
+// time the thread waited for a processor.
+double ThreadSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) / 1e9;
+}
+
+TEST_F(ScriptTest, AppendsTakeTimeInProportionToTheirCount) {
+  // Eight times as many appends of a longer text to a string in one call take about eight times
+  // as long, not 64 (a copy of the string per append), in both ways; compiled code reuses the
+  // storage of its copies, so no allocation shows them. The least of three runs of each, in
+  // processor time.
+  timespec Resolution{};
+  clock_getres(CLOCK_THREAD_CPUTIME_ID, &Resolution);
+  if (Resolution.tv_sec > 0 || Resolution.tv_nsec > 1000000)
+    GTEST_SKIP() << "the thread's processor clock ticks in steps of " << Resolution.tv_nsec / 1000000
+                 << " ms here: too coarse for runs of a few milliseconds";
+  constexpr int64_t Appends = 200;
+  for (const char* Body : {"s := s + t + t", "s := when(b, s) + t", "s := if(b, s, t) + t + t + t"}) {
+    for (const TRunWay Way : {rwCompiled, rwTreeWalk}) {
+      double Seconds[2];
+      for (const int64_t Scale : {1, 8}) {
+        double Least = 1e9;
+        for (int Run = 0; Run < 3; ++Run) {
+          TScriptHost Host;
+          Host.Get<TTavScriptString>("t")->SetValue(std::string(500, 't'));
+          TLoopRun Loop(Host, Body, Way);
+          const double Start = ThreadSeconds();
+          Loop.Run(Appends * Scale);
+          Least = std::min(Least, ThreadSeconds() - Start);
+        }
+        Seconds[Scale == 1 ? 0 : 1] = Least;
+      }
+      EXPECT_LT(Seconds[1], 20 * Seconds[0]) << Body << (Way == rwCompiled ? " compiled: " : " walked: ") << Seconds[0]
+                                             << " s, then " << Seconds[1] << " s";
     }
   }
 }
@@ -476,6 +545,66 @@ TEST_F(ScriptTest, AppendsInPlaceGiveWhatACopyGives) {
       EvaluateChecked(Host3.Functions()[0]->Body);
     EXPECT_EQ(test::DescribeVectorOrMatrix(&A), "[1, 2, 1, 2, 1, 2]") << Compiled;
   }
+}
+
+// Expr as the body of main(p), with p bound to s, run once the given way on a fresh host: its
+// error, what writeln wrote, and s, t and ai ("*" where assigned).
+std::string AppendOutcome(const std::string& Expr, TRunWay Way) {
+  TScriptHost Host;
+  std::string Outcome, Written;
+  ScriptMessageHandler() = {[](void* C, const std::string& T) { *static_cast<std::string*>(C) += T + "|"; }, &Written};
+  try {
+    auto Program = ParseProgram("function main(p) " + Expr, Host.Vars);
+    const TTavScriptArguments Arguments{Host.Get<TTavScriptValue>("s")};
+    if (Way == rwCompiled)
+      Program->CallFunction("main", Arguments);
+    else
+      CallByTreeWalk(*Program, "main", Arguments);
+  } catch (const Exception& E) {
+    Outcome = E.Message() + "; ";
+  }
+  ScriptMessageHandler() = {};
+  if (!Written.empty()) Outcome += "written " + Written + "; ";
+  for (const char* Name : {"s", "t"}) {
+    auto* V = Host.Get<TTavScriptString>(Name);
+    Outcome += std::string(Name) + "='" + V->Value() + "'" + (V->Modified() ? "*" : "") + " ";
+  }
+  auto* Ai = Host.Get<TTavScriptInt32Array>("ai");
+  return Outcome + "ai=" + test::DescribeVectorOrMatrix(Ai) + (Ai->Modified() ? "*" : "");
+}
+
+TEST_F(ScriptTest, AppendsOfSeveralOperandsGiveWhatCopiesGive) {
+  // s = 'abc', t = '', ai = [1, 2, 3], b = true; p refers to s. Later operands that read the
+  // target, change it (then the appends copy), fail, or reach it through the parameter.
+  const std::string Unchanged = "t='' ai=[1, 2, 3]";
+  const std::string NoAdd = "Function \"add (+)\" is not defined for this combination of arguments: ";
+  for (const auto& [Expr, Expected] : std::vector<std::pair<std::string, std::string>>{
+           {"s := s + 'x' + 'y'", "s='abcxy'* " + Unchanged},
+           {"s := s + s + s", "s='abcabcabc'* " + Unchanged},
+           {"s := s + 'x' + s", "s='abcxabc'* " + Unchanged},
+           {"s := s + 'x' + (s := 'q'; 'y')", "s='abcxy'* " + Unchanged},
+           {"s := s + (s := 'q'; 'x') + 'y'", "s='qxy'* " + Unchanged},
+           {"s := s + 'x' + array_set_count(s, 1)", "s='abcxa'* " + Unchanged},
+           {"s := when(b, s) + 'x' + 'y'", "s='abcxy'* " + Unchanged},
+           {"s := when(not(b), s) + 'x'", NoAdd + "(TTavScriptBoolean, TTavScriptString); s='abc' " + Unchanged},
+           {"s := s + 'x' + 5", NoAdd + "(TTavScriptString, TTavScriptFloat); s='abc' " + Unchanged},
+           {"s := if(b, s, t) + 'x' + writeln(s)", "written abc|; s='abcxabc'* " + Unchanged},
+           {"s := (s := s + 'x') + 'y' + s", "s='abcxyabcx'* " + Unchanged},
+           {"s := s + (t := t + 'u' + 'v') + 'w'", "s='abcuvw'* t='uv'* ai=[1, 2, 3]"},
+           {"t := s + 'x' + 'y'", "s='abc' t='abcxy'* ai=[1, 2, 3]"},
+           {"p := p + 'x' + s", "s='abcxabc'* " + Unchanged},
+           {"p := p + 'x' + (s := 'q'; 'y')", "s='abcxy'* " + Unchanged},
+           {"s := s + 'x' + (p := 'q'; 'y')", "s='abcxy'* " + Unchanged},
+           {"ai := ai + ai + array(4)", "s='abc' t='' ai=[1, 2, 3, 1, 2, 3, 4]*"},
+           {"ai := ai + array(4) + ai", "s='abc' t='' ai=[1, 2, 3, 4, 1, 2, 3]*"},
+           {"ai := when(b, ai) + array(5) + array(6)", "s='abc' t='' ai=[1, 2, 3, 5, 6]*"},
+           {"ai := ai + array(4) + (ai := array(9))", "s='abc' t='' ai=[1, 2, 3, 4, 9]*"},
+           {"ai := ai + array(4) + array_set(ai, 0, 8)", "s='abc' t='' ai=[1, 2, 3, 4, 8, 2, 3]*"},
+           {"ai := ai + array(4) + array(1.5)",
+            NoAdd + "(TTavScriptInt32Array, TTavScriptSingleArray); s='abc' t='' ai=[1, 2, 3]"},
+       })
+    for (const TRunWay Way : {rwCompiled, rwTreeWalk})
+      EXPECT_EQ(AppendOutcome(Expr, Way), Expected) << Expr << (Way == rwCompiled ? " compiled" : " walked");
 }
 
 TEST_F(ScriptTest, CompiledCodeAllocatesOnlyAtItsFirstRun) {

@@ -83,6 +83,9 @@ class TInlineNode : public TInlineNodeGen {
   bool FLoadedLoad = true;
   std::vector<std::string> FLoadChain;
   bool FChainRecorded = false;
+  // How deep the node lies in the nodes read with it (its file's and the files' around it): its
+  // content's nodes nest below (0 for a node that was not read).
+  int32_t FLoadDepth = 0;
 };
 
 // The chain of Inline files being read at this moment (outermost first); empty outside Inline

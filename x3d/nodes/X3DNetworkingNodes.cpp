@@ -55,18 +55,25 @@ void WarnLoadError(const Exception& E, const std::string& Url) {
                            UrlForDisplay(Url), E.Message()));
 }
 
-// Sets the chain of Inline files for the loads of one URL, restoring the previous one.
+// Sets the chain of Inline files and the depth of the Inline for the loads of one URL, restoring
+// the previous ones.
 class TChainScope {
  public:
-  explicit TChainScope(std::vector<std::string> Chain) : FOld(std::move(X3DInlineLoadChain())) {
+  TChainScope(std::vector<std::string> Chain, int32_t Depth)
+      : FOld(std::move(X3DInlineLoadChain())), FOldDepth(TX3DReaderNames::BaseDepth()) {
     X3DInlineLoadChain() = std::move(Chain);
+    TX3DReaderNames::BaseDepth() = Depth;
   }
-  ~TChainScope() { X3DInlineLoadChain() = std::move(FOld); }
+  ~TChainScope() {
+    X3DInlineLoadChain() = std::move(FOld);
+    TX3DReaderNames::BaseDepth() = FOldDepth;
+  }
   TChainScope(const TChainScope&) = delete;
   TChainScope& operator=(const TChainScope&) = delete;
 
  private:
   std::vector<std::string> FOld;
+  int32_t FOldDepth;
 };
 
 // Raises when Url closes a loop of Inline files or the chain is too long.
@@ -126,7 +133,7 @@ void TInlineNode::LoadInlined(bool CanReload, double LengthConversionFactor, TX3
         CheckChain(Chain, UrlWithoutAnchor(Url), MaxInlineDepth);
         std::vector<std::string> Inner = Chain;
         Inner.push_back(UrlWithoutAnchor(Url));
-        TChainScope Scope(std::move(Inner));
+        TChainScope Scope(std::move(Inner), FLoadDepth);
         Loaded = ::tavrel::LoadNode(Url);
       } catch (const Exception& E) {
         WarnLoadError(E, Url);
@@ -203,6 +210,7 @@ void TInlineNode::AfterParse(TX3DReaderNames& Reader) {
   TInlineNodeGen::AfterParse(Reader);
   FLoadChain = ChainOf(FLoadChain, false, BaseUrl());
   FChainRecorded = true;
+  FLoadDepth = Reader.Depth;
   if (X3DName().empty()) return;
   auto Names = std::make_unique<TX3DNodeNames>(false);
   LoadInlined(false, Reader.LengthConversionFactor(), Names.get());
@@ -227,6 +235,7 @@ TX3DNode* TInlineNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
   Copy->FLoadedLoad = FLoadedLoad;
   Copy->FLoadChain = FLoadChain;
   Copy->FChainRecorded = FChainRecorded;
+  Copy->FLoadDepth = FLoadDepth;
   Copy->FInlined = Copy->Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Copy->Vrml1Child(0)) : nullptr;
   return Copy;
 }

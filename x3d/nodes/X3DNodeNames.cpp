@@ -290,7 +290,9 @@ TX3DReaderNames::TX3DReaderNames(bool AutoRemoveNodes, const std::string& BaseUr
       FPrototypes(std::make_unique<TX3DPrototypeNames>()),
       FImported(std::make_unique<TX3DNodeNames>(AutoRemoveNodes)),
       FExported(std::make_unique<TX3DExportList>(false)),
-      FImportable(std::make_unique<TX3DImportableNames>()) {}
+      FImportable(std::make_unique<TX3DImportableNames>()) {
+  Depth = BaseDepth();
+}
 
 TX3DReaderNames::TX3DReaderNames(bool AutoRemoveNodes, const TX3DReaderNames& Outer)
     : TX3DReader(Outer),

@@ -245,8 +245,14 @@ class TX3DReaderNames : public TX3DReader {
   const TX3DClassFieldNames* ParentFieldNames = nullptr;
   // Handed from the code that made a node to the node's ParseClassic (which takes and clears it).
   const TX3DClassFieldNames* NewNodeFieldNames = nullptr;
-  // Nodes being read, one inside the other.
+  // Nodes being read, one inside the other; a file read for an Inline counts from the Inline's
+  // own depth (BaseDepth), so that the limit holds for the nodes of every file together.
   int32_t Depth = 0;
+  // The depth of the Inline whose content is being read (0 outside such a read).
+  static int32_t& BaseDepth() {
+    static int32_t Value = 0;
+    return Value;
+  }
 
   // Hands the three scopes to the caller (the root node); the reader then holds none of them.
   void ExtractNames(TX3DPrototypeNames*& PrototypeNames, TX3DExportList*& ExportedNames,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -280,12 +281,107 @@ void TNodeFunctionality::operator delete(TNodeFunctionality* Functionality, std:
   internal::X3DObjectFree(Memory);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Freeing a graph
+//
+// Freeing a node lets go of its children, which frees those that nothing else holds, and so on
+// down. Done by nesting, that took some frames of stack for every level, so a graph some
+// thousands of levels deep ran out of a thread's stack. Instead, a node let go while another is
+// being freed waits in a list of steps of the freeing under way, which frees it after the node
+// that let go of it is torn down, in the order the nesting had: first the node let go of first,
+// with all that it lets go of, then the next, and the memory of a node only after all of them
+// (so a prototype instance held by the nodes of its own body is whole while they let go of it).
+// A node that holds no other (most of a graph's) takes no step: it is freed at once, as before.
+// A delete while a freeing is under way (a notification's, a field's) frees its node and what
+// that lets go before it returns, as before.
+
+namespace {
+enum TFreeStep : uint8_t {
+  fsIfUnused,  // free the node unless something took it meanwhile
+  fsFree,      // tear the node down
+  fsFinish,    // the node is torn down: destroy it and give its memory back
+};
+struct TFreeEntry {
+  TX3DNode* Node;
+  TFreeStep Step;
+};
+// The steps of the freeing under way on this thread: a stack, in the room here while that is
+// enough, else in a block given back when the freeing ends (nothing to destroy with the thread:
+// nodes may still be freed after its thread-local objects went).
+struct TFreeing {
+  static constexpr size_t InlineCount = 64;
+  TFreeEntry Inline[InlineCount] = {};
+  TFreeEntry* Items = nullptr;  // nullptr: Inline
+  size_t Count = 0, Capacity = InlineCount;
+  bool Active = false;
+  bool AtOnce = false;  // a node that holds no others is being torn down at once
+  size_t Mark = 0;      // the steps below those that the node torn down now let go
+
+  TFreeEntry* Begin() { return Items ? Items : Inline; }
+  void Push(TX3DNode* Node, TFreeStep Step) {
+    if (Count == Capacity) Grow();
+    Begin()[Count++] = {Node, Step};
+  }
+  TFreeEntry Pop() { return Begin()[--Count]; }
+  [[gnu::noinline]] void Grow() {
+    auto* Bigger = static_cast<TFreeEntry*>(std::malloc(2 * Capacity * sizeof(TFreeEntry)));
+    if (!Bigger) throw std::bad_alloc();
+    std::memcpy(static_cast<void*>(Bigger), Begin(), Count * sizeof(TFreeEntry));
+    std::free(Items);
+    Items = Bigger;
+    Capacity *= 2;
+  }
+  void GiveBack() {
+    std::free(Items);
+    Items = nullptr;
+    Capacity = InlineCount;
+  }
+};
+thread_local constinit TFreeing GFreeing;
+}  // namespace
+
 void TX3DNode::operator delete(TX3DNode* Node, std::destroying_delete_t) {
-  if (!Node) return;
-  Node->PrepareDestruction();
-  void* Memory = dynamic_cast<void*>(Node);
-  Node->~TX3DNode();
+  if (Node) FreeGraph(Node);
+}
+
+void TX3DNode::FreeGraph(TX3DNode* Node) {
+  TFreeing& F = GFreeing;
+  const bool Outermost = !F.Active;
+  F.Active = true;
+  const size_t Base = F.Count;
+  F.Push(Node, fsFree);
+  while (F.Count > Base) {
+    const TFreeEntry E = F.Pop();
+    TX3DNode* N = E.Node;
+    if (E.Step == fsFinish) {
+      N->Destroy();
+      continue;
+    }
+    N->FQueuedForFree = false;
+    if (E.Step == fsIfUnused && !N->IsUnused()) continue;
+    N->BeginFree();
+  }
+  if (Outermost) {
+    F.Active = false;
+    F.GiveBack();
+  }
+}
+
+void TX3DNode::Destroy() {
+  void* Memory = dynamic_cast<void*>(this);
+  this->~TX3DNode();
   internal::X3DObjectFree(Memory);
+}
+
+void TX3DNode::BeginFree() {
+  TFreeing& F = GFreeing;
+  F.Push(this, fsFinish);
+  const size_t First = F.Count, OldMark = F.Mark;
+  F.Mark = First;
+  PrepareDestruction();
+  F.Mark = OldMark;
+  // The node let go of first comes first.
+  std::reverse(F.Begin() + First, F.Begin() + F.Count);
 }
 
 TX3DNode::~TX3DNode() {
@@ -617,13 +713,22 @@ void TX3DNode::Teardown() {
     FRare->DestructionNotifications.reset();
   }
   if (Vrml1ChildrenList()) RemoveAllVrml1Children();
+  // Within a freeing, the prototype's nodes go after this teardown, before this node's memory:
+  // those of them that hold this node let go of it then.
+  bool PartsLater = false;
   if (FIsPrototypeInstance) {
     TX3DNode* Source = PrototypeSourceNode();
     TX3DNode* Helper = PrototypeHelperNode();
     if (FRare) FRare->PrototypeSourceNode = FRare->PrototypeHelperNode = nullptr;
     FIsPrototypeInstance = false;
-    delete Source;
-    delete Helper;
+    PartsLater = GFreeing.Active;
+    for (TX3DNode* Part : {Source, Helper})
+      if (Part && PartsLater) {
+        Part->FQueuedForFree = true;
+        GFreeing.Push(Part, fsFree);
+      } else {
+        delete Part;
+      }
   }
   if (FRare) {
     FRare->Prototypes.reset();
@@ -689,7 +794,7 @@ void TX3DNode::Teardown() {
     FRare->Vrml1Children.reset();
     FRare->Vrml1Parents.reset();
   }
-  FParentFields.Clear();
+  if (!PartsLater) FParentFields.Clear();
 }
 
 TCallbackList<TNodeDestructionNotification>& TX3DNode::AnyNodeDestructionNotifications() {
@@ -944,13 +1049,28 @@ void TX3DNode::RemoveAllVrml1Children() {
 // Lifetime
 
 void TX3DNode::FreeIfUnused() {
-  if (IsUnused()) {
+  if (FQueuedForFree) return;  // the freeing under way frees it soon
+  const bool Unused = IsUnused();
+  if (!Unused && !(FIsPrototypeInstance && !FTornDown && HeldOnlyByOwnPrototypeParts())) return;
+  // The nodes of its body that refer to it go with it: they must not free it again.
+  if (!Unused) KeepExistingBegin();
+  TFreeing& F = GFreeing;
+  if (!F.Active) {
     delete this;
-  } else if (FIsPrototypeInstance && !FTornDown && HeldOnlyByOwnPrototypeParts()) {
-    // The nodes of its body that refer to it go with it: they must not free it again.
-    KeepExistingBegin();
-    delete this;
+    return;
   }
+  // Let go while another node is being freed: a node that holds no others at once, unless one
+  // let go before it waits (nothing nests in it; should its teardown let go of one all the
+  // same, that one waits), another after it.
+  if (Unused && !F.AtOnce && F.Count == F.Mark && AllChildrenAmong(0)) {
+    F.AtOnce = true;
+    PrepareDestruction();
+    F.AtOnce = false;
+    Destroy();
+    return;
+  }
+  FQueuedForFree = true;
+  F.Push(this, Unused ? fsIfUnused : fsFree);
 }
 
 bool TX3DNode::HeldOnlyByOwnPrototypeParts() const {

@@ -879,6 +879,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // A prototype instance whose every chain of holders starts at its own source or helper node.
   bool HeldOnlyByOwnPrototypeParts() const;
+  // The freeing of Node and of the nodes it lets go, which takes no stack per level of the graph
+  // (X3DNodes.cpp); BeginFree tears one node down, Destroy ends a torn-down one.
+  static void FreeGraph(TX3DNode* Node);
+  void BeginFree();
+  void Destroy();
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
   bool FEnumeratingPrototypeHelpers = false;
@@ -897,6 +902,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // The same for the VRML 1.0 parents list.
   bool FVrml1ParentsMade : 1 = false;
   bool FChildLinksUnknown : 1 = false;
+  // Waiting among the nodes that the freeing under way frees after the one it frees now.
+  bool FQueuedForFree : 1 = false;
 
  public:
   // Among the small members, in the room they leave.

@@ -2,9 +2,12 @@
 // model of the holding rules on graphs with shared nodes, routes, scripts, prototype instances
 // and VRML 1.0 children, freed from the root, from the ends of a list and with kept nodes.
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "X3DReaderTestUtils.h"
+#include "base/ProcessTestUtils.h"
+#include "base/ThreadTestUtils.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DPrototypes.h"
 #include "x3d/nodes/X3DRoutes.h"
@@ -267,6 +270,60 @@ TEST(X3DFreeGraph, NotificationsRunWhileTheNodeIsWhole) {
 
 namespace x3dtest {
 namespace {
+
+// A graph 20,000 levels deep (each level held through an MFNode or SFNode field, a field of the
+// node's own class or one added at run time, or as a VRML 1.0 child), with a node that every
+// fourth level holds too, is freed whole by a thread with a stack of 256 KiB, which the nesting
+// of one freeing in the next ran out of within a few hundred levels. In a child process, where a
+// stack overflow ends only that.
+TEST(X3DFreeGraph, DeepGraphIsFreedOnASmallStack) {
+  if (!std::getenv("TAVREL_DEEP_FREE_CHILD")) {
+    EXPECT_EQ(tavrel::testing::RunSelf("X3DFreeGraph.DeepGraphIsFreedOnASmallStack", {{"TAVREL_DEEP_FREE_CHILD", "1"}}),
+              0);
+    return;
+  }
+  RegisterTestNodeTypes();
+  constexpr int Depth = 20000;
+  TNodeDeaths D;
+  auto* Shared = new TTestLeafNode("Shared");
+  // Built from the bottom up: a node gets its child before it has holders of its own, so no
+  // holder has ancestors to look through for a cycle.
+  TX3DNode* Below = new TTestLeafNode("Bottom");
+  for (int I = 0; I < Depth; ++I) {
+    TX3DNode* Level;
+    switch (I % 4) {
+      case 0: {
+        auto* G = new TTestGroupNode();
+        G->Children->Add(Below);
+        G->Children->Add(Shared);
+        Level = G;
+        break;
+      }
+      case 1: {
+        auto* G = new TTestGroupNode();
+        G->Metadata->SetValue(Below);
+        Level = G;
+        break;
+      }
+      case 2: {
+        auto* T = new TTransformNode();
+        T->FdChildren->Add(Below);
+        Level = T;
+        break;
+      }
+      default: {
+        auto* S = new TTestSeparatorNode();
+        S->AddVrml1Child(Below);
+        Level = S;
+      }
+    }
+    Below = Level;
+  }
+  ASSERT_EQ(Shared->ParentFieldsCount(), Depth / 4);
+  tavrel::testing::RunWithStack(256 * 1024, [Below] { delete Below; });
+  EXPECT_EQ(D.Dead.size(), static_cast<size_t>(Depth + 2));
+  EXPECT_TRUE(D.IsDead(Shared));
+}
 
 // A node's VRML 1.0 parents hold it like parent fields, also once it has a rare record for
 // other reasons (a destruction notification) and after its parents list emptied.

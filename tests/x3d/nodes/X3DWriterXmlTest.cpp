@@ -510,6 +510,37 @@ TEST_F(X3DFiles, InlinesThatIncludeThemselvesAndLongChains) {
   delete R;
 }
 
+TEST_F(X3DFiles, InlinedFilesNestTheirNodesWithinTheLimitTogether) {
+  // Files of 300 nested Transforms, each with an Inline of the next at the bottom (named, so it
+  // loads as its file is read, or not, so it loads when asked): the fourth file's nodes would lie
+  // deeper than a file may nest its own, so it is not loaded, with the reader's error.
+  for (const bool Named : {true, false}) {
+    for (int I = 0; I < 5; ++I) {
+      std::string Text = "#X3D V4.0 utf8\nPROFILE Interchange\n";
+      for (int D = 0; D < 300; ++D) Text += "Transform { children [\n";
+      Text += std::string(Named ? "DEF I " : "") + "Inline { url \"deep" + std::to_string(I + 1) + ".x3dv\" }\n";
+      for (int D = 0; D < 300; ++D) Text += "] }\n";
+      WriteTextFile(Dir / ("deep" + std::to_string(I) + ".x3dv"), Text);
+    }
+    TWarnings W;
+    TX3DRootNode* R = Load("deep0.x3dv");
+    int Files = 0;
+    for (TX3DNode* N = R; N; ++Files) {
+      while (N && !dynamic_cast<TInlineNode*>(N)) {
+        auto* G = dynamic_cast<TAbstractGroupingNode*>(N);
+        N = G && G->FdChildren->Count() > 0 ? G->FdChildren->Items(0) : nullptr;
+      }
+      auto* Inline = static_cast<TInlineNode*>(N);
+      if (!Inline) break;
+      Inline->LoadInlined(false);
+      N = Inline->Inlined();
+    }
+    EXPECT_EQ(Files, 3) << Named;
+    EXPECT_EQ(WarningsContaining(W, "nested more than 1000 levels deep"), 1) << W.Last();
+    delete R;
+  }
+}
+
 TEST_F(X3DFiles, LoadsNeverReachTheNetworkOnTheirOwn) {
   ASSERT_FALSE(EnableBlockingDownloads);
   tavrel::testing::TTestHttpServer Server;
