@@ -250,7 +250,18 @@ TEST(GameBattleSetup, GameDataHasEveryId) {
   const TDorvekDB& Db = test::GameDB();
   for (int32_t Era = 0; Era < EraCount; ++Era) {
     SCOPED_TRACE(Era);
-    for (const std::string_view A : ArchetypesForEra(Era)) EXPECT_NE(Db.FindArchetype(A), nullptr) << A;
+    // The era's random characters are of that era, and so is every item of their start kits (a
+    // modern medic carries no laser pistol).
+    for (const std::string_view A : ArchetypesForEra(Era)) {
+      const TArchetypeDef* Def = Db.FindArchetype(A);
+      ASSERT_NE(Def, nullptr) << A;
+      EXPECT_TRUE(Def->Eras & (1u << Era)) << A;
+      for (const TKitEntry& K : Def->StartKit) {
+        const TItemDef* I = Db.FindItem(K.ItemId);
+        ASSERT_NE(I, nullptr) << A << ": " << K.ItemId;
+        EXPECT_TRUE(I->Eras & (1u << Era)) << A << ": " << K.ItemId;
+      }
+    }
     for (const std::string_view R : RacesForEra(Era)) EXPECT_NE(Db.FindRace(R), nullptr) << R;
     TBattleSetup S;
     S.Map = {"111111", "222222", "4455", "336677"};

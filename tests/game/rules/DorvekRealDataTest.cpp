@@ -269,6 +269,17 @@ TEST(DorvekGameData, EveryArchetypeMakesAnEquippedCharacter) {
     }
 }
 
+// An archetype offered in an era starts with that era's items only.
+TEST(DorvekGameData, EveryStartKitBelongsToEachEraOfItsArchetype) {
+  const TDorvekDB& Db = GameDB();
+  for (const auto& A : Db.Archetypes)
+    for (const TKitEntry& K : A->StartKit) {
+      const TItemDef* I = Db.FindItem(K.ItemId);
+      ASSERT_NE(I, nullptr) << A->Id << ": " << K.ItemId;
+      EXPECT_EQ(I->Eras & A->Eras, A->Eras) << A->Id << ": " << K.ItemId;
+    }
+}
+
 // Every archetype with every race of its eras, over every Síla that race rolls: the new character
 // carries its kit within its light load, holds a weapon when the kit has one, and from Síla 4 on
 // (every human) has nothing of the kit lying unused in the pack but ammunition, trap tools and a
