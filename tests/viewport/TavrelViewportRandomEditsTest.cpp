@@ -27,6 +27,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,6 +45,7 @@
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "script/TavrelInternalX3DScript.h"
 #include "viewport/RandomEditsTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
@@ -775,10 +777,13 @@ struct TEditWorld {
   TTavrelScene* Scene = nullptr;
 };
 
-TEditWorld EditMakeWorld(TX3DRootNode* Root) {
+// FollowViewpoint: the viewport's camera follows the scene's bound viewpoint (else the test
+// places it).
+TEditWorld EditMakeWorld(TX3DRootNode* Root, bool FollowViewpoint) {
   TEditWorld W;
   W.Viewport = std::make_unique<testing::TTestViewport>(nullptr);
   W.Viewport->SetFullSize(true);
+  W.Viewport->SetAutoCamera(FollowViewpoint);
   W.Scene = new TTavrelScene(W.Viewport->Items());
   W.Scene->SetTimePlaying(false);
   W.Scene->SetPreciseCollisions(true);
@@ -794,10 +799,12 @@ TEditWorld EditMakeWorld(TX3DRootNode* Root) {
 
 class TEditViewer {
  public:
-  // Takes Root; the picture names start with PictureName.
-  TEditViewer(testing::TScreenEffectsHarness& Harness, TX3DRootNode* Root, const std::string& PictureName)
-      : FHarness(Harness), FPictureName(PictureName) {
-    FKept = EditMakeWorld(Root);
+  // Takes Root; the picture names start with PictureName. FollowViewpoint: the cameras of the
+  // kept and the fresh viewports follow the bound viewpoint (MoveCamera does nothing then).
+  TEditViewer(testing::TScreenEffectsHarness& Harness, TX3DRootNode* Root, const std::string& PictureName,
+              bool FollowViewpoint = false)
+      : FHarness(Harness), FPictureName(PictureName), FFollowViewpoint(FollowViewpoint) {
+    FKept = EditMakeWorld(Root, FollowViewpoint);
     FHarness.Container.Controls().InsertFront(FKept.Viewport.get());
     PlaceCamera();
   }
@@ -902,6 +909,7 @@ class TEditViewer {
     }
   }
   void ApplyCamera(TEditWorld& W) {
+    if (FFollowViewpoint) return;
     TTavrelCamera* C = W.Viewport->Camera();
     C->SetProjectionNear(FDistance * 0.02f);
     C->SetProjectionFar(FDistance * 20);
@@ -910,7 +918,7 @@ class TEditViewer {
   // A fresh world of Graph (taken), or of a deep copy of the kept graph.
   TEditWorld MakeFresh(TX3DRootNode* Graph = nullptr) {
     auto* Copy = Graph ? Graph : static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
-    TEditWorld W = EditMakeWorld(Copy);
+    TEditWorld W = EditMakeWorld(Copy, FFollowViewpoint);
     W.Scene->RenderOptions()->Assign(FKept.Scene->RenderOptions());
     ApplyCamera(W);
     return W;
@@ -948,6 +956,7 @@ class TEditViewer {
 
   testing::TScreenEffectsHarness& FHarness;
   std::string FPictureName;
+  bool FFollowViewpoint = false;
   TEditWorld FKept;
   TVector3 FCentre, FCameraPosition;
   float FDistance = 10;
@@ -1436,15 +1445,17 @@ class TEditRun {
 // What differs from a fresh viewport of the same graph after Write: in the next frame (unless
 // only the rebuild is asked for) and after ChangedAll. "" when nothing.
 // Scene is classic X3D (the header is added) or a whole file of another version.
-std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
-                     const std::function<void(TX3DRootNode* Root)>& Write, bool NextFrame = true) {
+// FollowViewpoint: the cameras follow the bound viewpoint (TEditViewer).
+std::string EditOnceWith(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
+                         const std::function<void(TEditViewer& Viewer)>& Write, bool NextFrame = true,
+                         bool FollowViewpoint = false) {
   const std::string Text = Scene.rfind('#', 0) == 0 ? Scene : "#X3D V4.0 utf8\nPROFILE Full\n" + Scene;
-  TEditViewer Viewer(Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "once");
+  TEditViewer Viewer(Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "once", FollowViewpoint);
   // A few frames: what the renderer keeps from frame to frame is in use before the write.
   for (int I = 0; I < 3; ++I) Viewer.Frame();
   std::string Problem = Viewer.DifferenceFromFresh(true, true);
   if (!Problem.empty()) return "before the write:\n" + Problem;
-  Write(Viewer.Root());
+  Write(Viewer);
   if (NextFrame) {
     const std::string P = Viewer.DifferenceFromFresh(true, false, nullptr, "-next");
     if (!P.empty()) Problem += "the next frame:\n" + P;
@@ -1453,6 +1464,11 @@ std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string&
   const std::string P = Viewer.DifferenceFromFresh(true, true, nullptr, "-rebuilt");
   if (!P.empty()) Problem += "after ChangedAll:\n" + P;
   return Problem;
+}
+std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
+                     const std::function<void(TX3DRootNode* Root)>& Write, bool NextFrame = true,
+                     bool FollowViewpoint = false) {
+  return EditOnceWith(Harness, Scene, [&](TEditViewer& Viewer) { Write(Viewer.Root()); }, NextFrame, FollowViewpoint);
 }
 template <class T>
 T* EditNamed(TX3DRootNode* Root, const std::string& Name) {
@@ -1472,12 +1488,15 @@ class RandomEdits : public ::testing::Test {
     RegisterRender();
     RegisterViewport();
     RegisterModelLoaders();
+    // The texts draw in the font that programs give them.
+    RegisterEmbeddedTextFont();
     Harness = std::make_unique<testing::TScreenEffectsHarness>(EditFrameWidth, EditFrameHeight);
     SetEditDeathCallback(true);
   }
   void TearDown() override {
     SetEditDeathCallback(false);
     Harness.reset();
+    FinalizeEmbeddedTextFont();
   }
 
   // Each source with each seed, Steps edits each; TAVREL_RANDOM_EDITS picks one scene (and seed).
@@ -1866,6 +1885,105 @@ TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
        [](TX3DRootNode*) {}, true},
   };
   for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, C.NextFrame), "") << C.What;
+}
+
+// A field written by every path a program has: by the setter (told or not), read into the field
+// (told or not) and sent. Value is the new value as the classic encoding writes it.
+std::vector<TEditOnceCase> EditEveryPathCases(const std::string& Scene,
+                                              const std::function<TX3DField*(TX3DRootNode*)>& FieldOf,
+                                              const std::string& Value) {
+  const std::string Url = EditGeneratedBaseUrl();
+  auto Set = [=](TX3DRootNode* R, bool Told) {
+    TX3DField* F = FieldOf(R);
+    EditSet(F, *EditValueField(F, Value, Url));
+    if (Told) F->Changed();
+  };
+  auto Read = [=](TX3DRootNode* R, bool Told) {
+    TX3DField* F = FieldOf(R);
+    EditParse(F, Value, Url);
+    if (Told) F->Changed();
+  };
+  return {
+      {"by the setter, untold", Scene, [=](TX3DRootNode* R) { Set(R, false); }},
+      {"by the setter, told", Scene, [=](TX3DRootNode* R) { Set(R, true); }},
+      {"read into the field, untold", Scene, [=](TX3DRootNode* R) { Read(R, false); }},
+      {"read into the field, told", Scene, [=](TX3DRootNode* R) { Read(R, true); }},
+      {"sent", Scene, [=](TX3DRootNode* R) { FieldOf(R)->Send(*EditValueField(FieldOf(R), Value, Url)); }},
+  };
+}
+
+// A text whose font style stops blending at run time draws its glyphs cut out of the font's
+// other texture (alpha tested), not as blocks, in the next frame as after a rebuild.
+TEST_F(RandomEdits, FontStyleBlendingShowsAsInAFreshScene) {
+  const std::string Scene =
+      "Transform { translation 0 0 1.1 children Shape { geometry Text { string \"Wg\" fontStyle DEF FS FontStyle { "
+      "size 1.4 justify \"MIDDLE\" } } } }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 0 0.5 1 } } geometry Box { } }\n";
+  ExpectEachShowsAsFresh(*Harness, EditEveryPathCases(
+                                       Scene, [](TX3DRootNode* R) { return EditNamed<TFontStyleNode>(R, "FS")->FdBlending; },
+                                       "FALSE"));
+}
+
+// A part of a shape's shader and of a screen effect's given other code inline: the next frame
+// draws with it, as a fresh scene does, by every path.
+TEST_F(RandomEdits, ShaderPartCodeShowsAsInAFreshScene) {
+  const std::string Shape =
+      "Shape { appearance Appearance { shaders ComposedShader { language \"GLSL\" parts [ "
+      "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+      "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+      "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+      "DEF FP ShaderPart { type \"FRAGMENT\" url \"void main(void)\n{ gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\" } "
+      "] } } geometry Box { size 4 3 1 } }\n";
+  const std::string Effect =
+      "ScreenEffect { shaders ComposedShader { language \"GLSL\" parts DEF FP ShaderPart { type \"FRAGMENT\" url "
+      "\"void main(void)\n{ gl_FragColor = screenf_get_original_color() * vec4(1.0, 0.2, 0.2, 1.0); }\" } } }\n"
+      "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.8 0.8 0.8 } } geometry Box { size 4 3 1 } }\n";
+  auto Url = [](TX3DRootNode* R) { return EditNamed<TShaderPartNode>(R, "FP")->FdUrl; };
+  for (const auto& [What, Scene, Code] :
+       {std::tuple<const char*, std::string, std::string>{
+            "a shape's shader", Shape, "\"void main(void)\n{ gl_FragColor = vec4(0.0, 0.3, 1.0, 1.0); }\""},
+        {"a screen effect", Effect,
+         "\"void main(void)\n{ gl_FragColor = screenf_get_original_color() * vec4(0.2, 1.0, 0.4, 1.0); }\""}}) {
+    SCOPED_TRACE(What);
+    ExpectEachShowsAsFresh(*Harness, EditEveryPathCases(Scene, Url, Code));
+  }
+}
+
+// The render options changed at run time in a scene of shadow-casting lights: the shadow maps
+// are made as a fresh scene makes them with the new options, in the next frame.
+TEST_F(RandomEdits, ShadowMapsFollowTheRenderOptions) {
+  const char* const Sun = "DEF L DirectionalLight { direction 0.2 0.1 -1 shadows TRUE }";
+  for (const char* Light : {EditShadowSpot, Sun})
+    for (const TWireframeEffect Effect : {weSolidWireframe, weSilhouette, weWireframeOnly}) {
+      SCOPED_TRACE(std::string(Light) + ", wireframe effect " + std::to_string(int(Effect)));
+      EXPECT_EQ(EditOnceWith(*Harness, EditShadowScene(Light),
+                             [=](TEditViewer& V) { V.Scene().RenderOptions()->SetWireframeEffect(Effect); }),
+                "");
+    }
+}
+
+// The bound viewpoint's parent transform moved: the camera that follows the viewpoint shows the
+// move in the next frame, as it shows a move of the viewpoint's own position.
+TEST_F(RandomEdits, CameraFollowsTheBoundViewpointAtOnce) {
+  const std::string Scene =
+      "DEF VT Transform { children DEF V Viewpoint { position 0 0 9 } }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 1 0.2 0.2 } } geometry Box { } }\n"
+      "Transform { translation 2.5 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0.2 1 "
+      "0.2 } } geometry Sphere { } } }\n";
+  const std::string Moved = "1.5 0.5 -1";
+  std::vector<TEditOnceCase> Cases = EditEveryPathCases(
+      Scene, [](TX3DRootNode* R) { return EditNamed<TTransformNode>(R, "VT")->FdTranslation; }, Moved);
+  for (TEditOnceCase& C : EditEveryPathCases(
+           Scene, [](TX3DRootNode* R) { return EditNamed<TViewpointNode>(R, "V")->FdPosition; }, "1.5 0.5 8"))
+    Cases.push_back({"the viewpoint's position " + C.What, C.Scene, C.Write});
+  for (TEditOnceCase& C : EditEveryPathCases(
+           Scene, [](TX3DRootNode* R) { return EditNamed<TViewpointNode>(R, "V")->FdFieldOfView; }, "0.4"))
+    Cases.push_back({"the viewpoint's field of view " + C.What, C.Scene, C.Write});
+  for (const TEditOnceCase& C : Cases) {
+    // Told: the next frame shows it (an untold transform shows after the rebuild).
+    const bool Told = C.What.find("untold") == std::string::npos;
+    EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, Told, true), "") << C.What;
+  }
 }
 
 // Geometry that cannot be drawn (a Normal node with fewer vectors than the vertices that use it,
