@@ -316,6 +316,46 @@ std::string EditImage(TEditRandom& R, TX3DNode*, TX3DField* F) {
   return S;
 }
 
+// Angles rising within (0, pi/2], as many as the list holds (a background's sky or ground).
+std::string EditAngles(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFFloat>(F);
+  if (!M || M->ConstItems().Count() == 0) return "";
+  const int32_t N = M->ConstItems().Count();
+  float Last = 0;
+  return EditList(N, [&](int32_t) { return EditNumber(Last += R.Float(0.2f, 1.5f / static_cast<float>(N))); });
+}
+// A viewpoint's place and orientation near where the scenes start theirs (the scene in view).
+std::string EditViewpointPosition(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFVec3f>(F)) return "";
+  return EditNumber(R.Float(-3, 3)) + " " + EditNumber(R.Float(-0.5f, 3)) + " " + EditNumber(R.Float(11, 17));
+}
+std::string EditViewpointOrientation(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFRotation>(F)) return "";
+  return R.Chance(0.5) ? "0 1 0 " + EditNumber(R.Float(-0.3f, 0.3f)) : "1 0 0 " + EditNumber(R.Float(-0.25f, 0.1f));
+}
+// A number of GLSL: with a decimal point.
+std::string EditGlslNumber(float Value) {
+  std::string S = EditNumber(Value);
+  return S.find('.') == std::string::npos ? S + ".0" : S;
+}
+// Other code for a fragment part of a shape's shader or of a screen effect (keeping its
+// uniform "strength" when it has one); "" for other parts.
+std::string EditShaderCode(TEditRandom& R, TX3DNode* Node, TX3DField* F) {
+  auto* Part = dynamic_cast<TShaderPartNode*>(Node);
+  auto* S = EditAs<TMFString>(F);
+  if (!Part || !S || S->ConstItems().Count() != 1 || Part->FdType->Value() != "FRAGMENT") return "";
+  const std::string& Old = S->ConstItems()[0];
+  const bool Screen = Old.find("screenf_get_original_color") != std::string::npos;
+  const bool Strength = Old.find("strength") != std::string::npos;
+  const std::string Colour = "vec4(" + EditGlslNumber(R.Float(0, 1)) + ", " + EditGlslNumber(R.Float(0, 1)) + ", " +
+                             EditGlslNumber(R.Float(0, 1)) + ", 1.0)";
+  std::string Code = Strength ? "uniform float strength;\n" : "";
+  Code += "void main(void)\n{ gl_FragColor = ";
+  Code += Screen ? "screenf_get_original_color() * " + Colour : Colour;
+  if (Strength) Code += " + vec4(0.0, strength * 0.5, 0.0, 0.0)";
+  return "\"" + Code + "; }\"";
+}
+
 // The fields the test writes, by name (and node type where a name means different things).
 const std::vector<TEditValueRule>& EditValueRules() {
   static const std::vector<TEditValueRule> Rules = {
@@ -362,6 +402,7 @@ const std::vector<TEditValueRule>& EditValueRules() {
       {"justify", "", EditJustify},
       {"family", "FontStyle", EditFamily},
       {"style", "FontStyle", EditEnum},
+      {"blending", "FontStyle", EditBoolFlip},
       // appearance
       {"diffuseColor", "", EditColor},
       {"emissiveColor", "", EditColor},
@@ -414,6 +455,15 @@ const std::vector<TEditValueRule>& EditValueRules() {
       {"color", "Fog", EditColor},
       {"visibilityRange", "", EditFloat<50, 400>},
       {"fogType", "", EditEnum},
+      {"skyColor", "", EditColors},
+      {"groundColor", "", EditColors},
+      {"skyAngle", "", EditAngles},
+      {"groundAngle", "", EditAngles},
+      {"position", "Viewpoint", EditViewpointPosition},
+      {"orientation", "Viewpoint", EditViewpointOrientation},
+      {"fieldOfView", "Viewpoint", EditFloat<5, 12>},
+      // the scene's time
+      {"enabled", "TimeSensor", EditBoolFlip},
   };
   return Rules;
 }
@@ -447,6 +497,7 @@ const std::vector<TEditValueRule>& EditEffectValueRules() {
       {"minificationFilter", "TextureProperties", EditFilter},
       {"url", "Inline", EditInlineUrl},
       {"load", "Inline", EditBoolFlip},
+      {"url", "ShaderPart", EditShaderCode},
   };
   return Rules;
 }
@@ -457,7 +508,8 @@ bool EditEffectFieldShownUntold(TX3DNode* Node, TX3DField* Field) {
   const std::string Type = Node->X3DType();
   const std::string& Name = Field->X3DName();
   return (Type == "Shape" && Name == "visible") || Name == "shadowCaster" ||
-         (Type == "ScreenEffect" && Name == "enabled") || (Type == "ComposedShader" && Name == "strength");
+         (Type == "ScreenEffect" && Name == "enabled") || (Type == "ComposedShader" && Name == "strength") ||
+         (Type == "ShaderPart" && Name == "url");
 }
 // The texture slots that the edits of node fields give nodes to, and whether the next frame must
 // show an untold write of one: the renderer reads them by itself, unless the texture is
@@ -498,6 +550,9 @@ std::string EditNewTextureSlotText(TEditRandom& R, const std::string& FieldName)
 const TEditValueRule* EditRuleOf(TX3DNode* Node, TX3DField* Field) {
   const std::string Type = Node->X3DType();
   const std::string& Name = Field->X3DName();
+  // (The shadow maps of VRML 1.0 lights, which their files hold as the engine's extension, are
+  // not written to.)
+  if (Name == "shadows" && std::string_view(Node->ClassName()).ends_with("_1")) return nullptr;
   for (const TEditValueRule& Rule : EditValueRules())
     if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
   for (const TEditValueRule& Rule : EditEffectValueRules())
@@ -611,6 +666,12 @@ bool EditShownUntold(TX3DChangeKind Kind) {
       return false;
   }
 }
+// Whether the next frame must show an untold write of the field: by its change kind and what the
+// renderer reads by itself, but not an Inline's url (loaded again at the rebuild).
+bool EditFieldShownUntold(TX3DNode* Node, TX3DField* Field) {
+  if (Node->X3DType() == "Inline") return false;
+  return EditShownUntold(Field->ChangeKind()) || EditEffectFieldShownUntold(Node, Field);
+}
 
 // ---------------------------------------------------------------------------------------------
 // New nodes
@@ -687,6 +748,8 @@ struct TEditSceneSource {
   // The graph for a seed (a fixture ignores it).
   std::function<TX3DRootNode*(uint64_t Seed)> Make;
   std::string BaseUrl;
+  // The camera follows the scene's bound viewpoint (else the test places it).
+  bool FollowViewpoint = false;
 };
 
 std::string EditGeneratedBaseUrl() { return FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/generated.x3dv"); }
@@ -789,9 +852,31 @@ TEditWorld EditMakeWorld(TX3DRootNode* Root, bool FollowViewpoint) {
   W.Scene->SetPreciseCollisions(true);
   W.Scene->LoadFromNode(Root, true);
   W.Scene->SetProcessEvents(true);
+  // The time-dependent nodes take up the scene's time now that events run.
+  W.Scene->ResetTime(W.Scene->Time().Seconds);
   W.Viewport->Items()->Add(W.Scene);
   W.Viewport->Items()->SetMainScene(W.Scene);
   return W;
+}
+
+// Matches the nodes of graph A with those of B at the same places: the nodes of the fields (and
+// VRML 1.0 children) of matched nodes of one class, in order (a node that A holds in two places
+// is matched where B holds it first: a file may hold two copies of it).
+void EditMatchNodes(TX3DNode* A, TX3DNode* B, std::unordered_map<const TX3DNode*, TX3DNode*>& Map) {
+  if (!A || !B || &A->ClassInfo() != &B->ClassInfo() || A->FieldsCount() != B->FieldsCount() || !Map.emplace(A, B).second)
+    return;
+  for (int32_t I = 0; I < A->Vrml1ChildrenCount() && I < B->Vrml1ChildrenCount(); ++I)
+    EditMatchNodes(A->Vrml1Child(I), B->Vrml1Child(I), Map);
+  for (int32_t I = 0; I < A->FieldsCount(); ++I) {
+    TX3DField* FA = A->Fields(I);
+    TX3DField* FB = B->Fields(I);
+    if (auto* SA = dynamic_cast<TSFNode*>(FA)) {
+      if (auto* SB = dynamic_cast<TSFNode*>(FB)) EditMatchNodes(SA->Value(), SB->Value(), Map);
+    } else if (auto* MA = dynamic_cast<TMFNode*>(FA)) {
+      if (auto* MB = dynamic_cast<TMFNode*>(FB))
+        for (int32_t K = 0; K < MA->Count() && K < MB->Count(); ++K) EditMatchNodes(MA->Items(K), MB->Items(K), Map);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -816,16 +901,49 @@ class TEditViewer {
   testing::TTestViewport& Viewport() const { return *FKept.Viewport; }
   TX3DRootNode* Root() const { return FKept.Scene->RootNode(); }
 
-  std::unique_ptr<TRGBImage> Frame() {
-    FHarness.Container.EventUpdate();
-    return FHarness.Frame();
-  }
+  std::unique_ptr<TRGBImage> Frame() { return FrameOf(FKept); }
 
   // The camera at Offset (in units of the scene's size) from where it started.
   void MoveCamera(const TVector3& Offset) {
     FCameraPosition = FCentre + TVector3{0.1f, 0.15f, 1} * FDistance + Offset * FDistance;
     ApplyCamera(FKept);
   }
+
+  // What the kept scene holds besides its graph, given to a fresh world of another copy of the
+  // graph (read from a file or copied; Map matches the kept nodes with their copies,
+  // EditMatchNodes). Before the copy is loaded: the axes of generated texture coordinates that
+  // each geometry chose for its lifetime.
+  static void GiveKeptAxes(const std::unordered_map<const TX3DNode*, TX3DNode*>& Map) {
+    for (const auto& [K, O] : Map) {
+      const auto* G = dynamic_cast<const TAbstractGeometryNode*>(K);
+      if (!G || !G->TexCoordAxesKnown()) continue;
+      int32_t AxisS = 0, AxisT = 0;
+      const_cast<TAbstractGeometryNode*>(G)->TexCoordAxes(TVector3(), AxisS, AxisT);
+      TVector3 Size(1, 1, 1);
+      Size[AxisS] = 3;
+      Size[AxisT] = 2;
+      static_cast<TAbstractGeometryNode*>(O)->TexCoordAxes(Size, AxisS, AxisT);
+    }
+  }
+  // After it is loaded: the scene's time (each time-dependent node takes it up as the kept ones
+  // did) and the bound node of each kind with the nodes below it in its stack.
+  void GiveKeptSceneState(TEditWorld& W, const std::unordered_map<const TX3DNode*, TX3DNode*>& Map) const {
+    W.Scene->ResetTime(FKept.Scene->Time().Seconds);
+    TX3DBindableStack* const KeptStacks[] = {FKept.Scene->BackgroundStack(), FKept.Scene->FogStack(),
+                                             FKept.Scene->NavigationInfoStack(), FKept.Scene->ViewpointStack()};
+    TX3DBindableStack* const Stacks[] = {W.Scene->BackgroundStack(), W.Scene->FogStack(),
+                                         W.Scene->NavigationInfoStack(), W.Scene->ViewpointStack()};
+    for (size_t K = 0; K < std::size(Stacks); ++K) {
+      std::vector<TX3DNode*> Want;
+      for (int32_t I = 0; I < KeptStacks[K]->Count(); ++I)
+        if (const auto It = Map.find(KeptStacks[K]->Items(I)); It != Map.end()) Want.push_back(It->second);
+      for (TX3DNode* N : Want) Stacks[K]->Set_Bind(static_cast<TAbstractBindableNode*>(N), true);
+      for (int32_t I = Stacks[K]->Count() - 1; I >= 0; --I)
+        if (TX3DNode* N = Stacks[K]->Items(I); std::find(Want.begin(), Want.end(), N) == Want.end())
+          Stacks[K]->Set_Bind(static_cast<TAbstractBindableNode*>(N), false);
+    }
+  }
+
 
   // What differs between the kept viewport (its frame Kept, or a new frame) and a fresh
   // viewport of a deep copy of the graph with the same camera and render options: the frames
@@ -909,49 +1027,64 @@ class TEditViewer {
     }
   }
   void ApplyCamera(TEditWorld& W) {
-    if (FFollowViewpoint) return;
+    if (FFollowViewpoint) {
+      // Without a bound viewpoint the camera stays where it was placed when the last one went
+      // (a view of the scene's box then): a fresh one starts there.
+      if (&W != &FKept && FKept.Scene->ViewpointStack()->Count() == 0) {
+        W.Viewport->EnsureDefaultCamera();
+        W.Viewport->Camera()->Assign(FKept.Viewport->Camera());
+      }
+      return;
+    }
     TTavrelCamera* C = W.Viewport->Camera();
     C->SetProjectionNear(FDistance * 0.02f);
     C->SetProjectionFar(FDistance * 20);
     C->SetWorldView(FCameraPosition, (FCentre - FCameraPosition).Normalize(), {0, 1, 0});
   }
-  // A fresh world of Graph (taken), or of a deep copy of the kept graph.
+  // A fresh world of Graph (taken), or of a deep copy of the kept graph, with the kept scene's
+  // state that no graph holds.
   TEditWorld MakeFresh(TX3DRootNode* Graph = nullptr) {
     auto* Copy = Graph ? Graph : static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
+    std::unordered_map<const TX3DNode*, TX3DNode*> Map;
+    EditMatchNodes(Root(), Copy, Map);
+    GiveKeptAxes(Map);
     TEditWorld W = EditMakeWorld(Copy, FFollowViewpoint);
     W.Scene->RenderOptions()->Assign(FKept.Scene->RenderOptions());
+    GiveKeptSceneState(W, Map);
     ApplyCamera(W);
     return W;
+  }
+  // A frame of the world's viewport (in the container) after an update. A camera following a
+  // viewpoint bound with a transition (none of the navigation infos that teleport bound) ends
+  // it first: a fresh scene's camera starts at the viewpoint.
+  std::unique_ptr<TRGBImage> FrameOf(TEditWorld& W) {
+    FHarness.Container.EventUpdate();
+    if (TTavrelCamera* C = W.Viewport->Camera(); C && C->Animation()) {
+      TRemoveRequest Remove = rtNone;
+      C->Update(1e6f, Remove);
+    }
+    return FHarness.Frame();
   }
   std::unique_ptr<TRGBImage> FreshFrame(TEditWorld& Fresh) {
     FKept.Viewport->SetExists(false);
     FHarness.Container.Controls().InsertFront(Fresh.Viewport.get());
-    std::unique_ptr<TRGBImage> Image = Frame();
+    std::unique_ptr<TRGBImage> Image = FrameOf(Fresh);
     FHarness.Container.Controls().Remove(Fresh.Viewport.get());
     FKept.Viewport->SetExists(true);
     return Image;
   }
+  // The frames compared as a picture is with its reference (the rasterizer's rounding, no more).
   std::string FramesDiffer(const TRGBImage& Kept, const TRGBImage& Fresh, const std::string& Suffix) {
-    int64_t Differing = 0;
-    int MaxDifference = 0;
-    for (uint32_t Y = 0; Y < Kept.Height(); ++Y)
-      for (uint32_t X = 0; X < Kept.Width(); ++X) {
-        const auto A = testing::PixelAt(Kept, X, Y), B = testing::PixelAt(Fresh, X, Y);
-        int D = 0;
-        for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(A[K] - B[K]));
-        MaxDifference = std::max(MaxDifference, D);
-        if (D > 12) ++Differing;
-      }
-    // A few pixels of edges drawn in another order may differ.
-    if (Differing <= int64_t{Kept.Width()} * Kept.Height() / 500) return "";
+    const testing::TPicturesDifference D = testing::PicturesDifference(Kept, Fresh);
+    if (D.Matches) return "";
     const std::string Dir = testing::EnvironmentValue("TAVREL_RANDOM_EDITS_PICTURES");
     if (!Dir.empty()) {
       const std::string Base = Dir + "/" + FPictureName + Suffix;
       SaveImage(Kept, FilenameToFileUrl(Base + "-kept.png"));
       SaveImage(Fresh, FilenameToFileUrl(Base + "-fresh.png"));
     }
-    return "  " + std::to_string(Differing) + " of " + std::to_string(Kept.Width() * Kept.Height()) +
-           " pixels differ, channels by up to " + std::to_string(MaxDifference) + "\n";
+    return "  " + std::to_string(D.Differing) + " of " + std::to_string(Kept.Width() * Kept.Height()) +
+           " pixels differ, channels by up to " + std::to_string(D.MaxDifference) + "\n";
   }
 
   testing::TScreenEffectsHarness& FHarness;
@@ -995,25 +1128,23 @@ class TEditRun {
   bool RunSteps(int32_t Steps) {
     TX3DRootNode* Root = FSource.Make(FLog.Seed);
     EditAddRouteSources(Root, FRandom, FSource.BaseUrl);
-    FViewer = std::make_unique<TEditViewer>(FHarness, Root, PictureName());
+    FViewer = std::make_unique<TEditViewer>(FHarness, Root, PictureName(), FSource.FollowViewpoint);
     FViewer->Frame();
     if (!Check("the first frame", FViewer->DifferenceFromFresh(true, true))) return false;
-    // Stale: since the last rebuild, an untold edit was made that the scene may show only after
-    // a rebuild.
-    bool Stale = false;
     for (int32_t Step = 0; Step < Steps; ++Step) {
       bool ShowsNow = true;
       if (!Edit(ShowsNow)) continue;
-      Stale = Stale || !ShowsNow;
       const std::unique_ptr<TRGBImage> Frame = FViewer->Frame();
       const std::string Suffix = "-" + std::to_string(FLog.Edits.size());
-      if (!Stale &&
+      if (ShowsNow &&
           !Check("the frame after the edit", FViewer->DifferenceFromFresh(true, false, Frame.get(), Suffix)))
         return false;
-      if (FRandom.Chance(0.4) || Step + 1 == Steps) {
+      // An untold edit that the scene may show only after a rebuild (what it made of the nodes
+      // at its traversal: transformations, the placement and reach of lights, switches) is
+      // compared after the rebuild, and the frames go on being compared.
+      if (!ShowsNow || FRandom.Chance(0.4) || Step + 1 == Steps) {
         FViewer->Scene().ChangedAll();
         FLog.Edits.back() += "; ChangedAll";
-        Stale = false;
         if (!Check("after ChangedAll", FViewer->DifferenceFromFresh(true, true, nullptr, Suffix + "-rebuilt")))
           return false;
       }
@@ -1021,8 +1152,11 @@ class TEditRun {
     return CheckSaves();
   }
 
-  // The graph saved in both encodings and read back draws as the kept scene does.
+  // The graph saved in both encodings and read back draws as the kept scene does. (A file holds no
+  // state of the time-dependent nodes: the kept ones take up the scene's time anew first, as the
+  // ones read do.)
   bool CheckSaves() {
+    FViewer->Scene().ResetTime(FViewer->Scene().Time().Seconds);
     for (const TX3DEncoding Encoding : {encClassic, encXml}) {
       const char* Name = Encoding == encClassic ? "classic" : "XML";
       if (!Check(std::string("the graph saved (") + Name + ") and read back",
@@ -1079,17 +1213,41 @@ class TEditRun {
     FIndex.clear();
     for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
     FUntouchable = Untouchable(FNodes);
+    FindTimed();
     // A graph with skins (the other scenes draw the same edits as before).
     if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
       return EditJoint(Joints, ShowsNow);
     const int32_t Kind = FRandom.Int(0, 99);
-    if (Kind < 55) return EditValue(ShowsNow);
-    if (Kind < 63) return EditRoute(ShowsNow);
-    if (Kind < 73) return EditNodeField(ShowsNow);
-    if (Kind < 84) return EditChildren(ShowsNow);
-    if (Kind < 88) return EditEvent(ShowsNow);
-    if (Kind < 94) return EditRenderOptions(ShowsNow);
-    return EditCamera(ShowsNow);
+    if (Kind < 50) return EditValue(ShowsNow);
+    if (Kind < 57) return EditRoute(ShowsNow);
+    if (Kind < 66) return EditNodeField(ShowsNow);
+    if (Kind < 76) return EditChildren(ShowsNow);
+    if (Kind < 80) return EditEvent(ShowsNow);
+    if (Kind < 85) return EditTime(ShowsNow);
+    if (Kind < 89) return EditBind(ShowsNow);
+    if (Kind < 95) return EditRenderOptions(ShowsNow);
+    // A camera that follows the bound viewpoint moves when another is bound.
+    return FSource.FollowViewpoint ? EditBind(ShowsNow) : EditCamera(ShowsNow);
+  }
+
+  // What the scene's time writes: the nodes that a TimeSensor's routes reach and the fields that
+  // their routes reach. The other edits leave those fields alone (a fresh scene at the same time
+  // writes them again); the time edits move them.
+  void FindTimed() {
+    FTimedNodes.clear();
+    FTimedFields.clear();
+    TX3DRootNode* Root = FViewer->Root();
+    std::vector<std::pair<TX3DNode*, TX3DField*>> Routes;
+    for (int32_t I = 0; I < Root->RoutesCount(); ++I) {
+      auto* Route = dynamic_cast<TX3DRoute*>(Root->Routes(I));
+      if (!Route || !Route->SourceNode() || !Route->DestinationNode() || !Route->DestinationEvent()) continue;
+      TX3DField* Destination = Route->DestinationNode()->FieldOfInputEvent(Route->DestinationEvent());
+      if (Destination) Routes.emplace_back(Route->SourceNode(), Destination);
+      if (Route->SourceNode()->InheritsFrom(TTimeSensorNode::StaticClassInfo()))
+        FTimedNodes.insert(Route->DestinationNode());
+    }
+    for (const auto& [Source, Destination] : Routes)
+      if (FTimedNodes.count(Source)) FTimedFields.insert(Destination);
   }
   std::string Name(TX3DNode* Node) const { return EditNodeName(Node, FIndex); }
   // "Box.size of 'G3' #12": the field by its node type first, as the leave-out list names it.
@@ -1106,15 +1264,22 @@ class TEditRun {
     return true;
   }
 
+  // A field written: a rule first (each kind of field as likely as another, however many nodes
+  // have it), then one of its fields in the graph.
   bool EditValue(bool& ShowsNow) {
-    std::vector<std::pair<TX3DNode*, TX3DField*>> Slots;
+    std::unordered_map<const TEditValueRule*, std::vector<std::pair<TX3DNode*, TX3DField*>>> Slots;
+    std::vector<const TEditValueRule*> Rules;
     for (TX3DNode* Node : FNodes) {
       if (FUntouchable.count(Node)) continue;
       for (int32_t I = 0; I < Node->FieldsCount(); ++I)
-        if (EditRuleOf(Node, Node->Fields(I))) Slots.emplace_back(Node, Node->Fields(I));
+        if (const TEditValueRule* Rule = EditRuleOf(Node, Node->Fields(I)); Rule && !FTimedFields.count(Node->Fields(I))) {
+          std::vector<std::pair<TX3DNode*, TX3DField*>>& Of = Slots[Rule];
+          if (Of.empty()) Rules.push_back(Rule);
+          Of.emplace_back(Node, Node->Fields(I));
+        }
     }
-    if (Slots.empty()) return false;
-    const auto [Node, Field] = FRandom.Pick(Slots);
+    if (Rules.empty()) return false;
+    const auto [Node, Field] = FRandom.Pick(Slots[FRandom.Pick(Rules)]);
     const std::string Text = EditRuleOf(Node, Field)->Make(FRandom, Node, Field);
     if (Text.empty()) return false;
     std::unique_ptr<TX3DField> Value = EditValueField(Field, Text, FSource.BaseUrl);
@@ -1149,7 +1314,7 @@ class TEditRun {
       }
     }
     if (Told && Path != "send") Field->Changed();
-    ShowsNow = Told || EditShownUntold(Field->ChangeKind()) || EditEffectFieldShownUntold(Node, Field);
+    ShowsNow = Told || EditFieldShownUntold(Node, Field);
     return true;
   }
 
@@ -1166,7 +1331,8 @@ class TEditRun {
         continue;
       TX3DField* Source = Route->SourceNode()->FieldOfOutputEvent(Route->SourceEvent());
       TX3DField* Destination = Route->DestinationNode()->FieldOfInputEvent(Route->DestinationEvent());
-      if (Source && Destination && EditRuleOf(Route->DestinationNode(), Destination)) Routes.push_back(Route);
+      if (Source && Destination && EditRuleOf(Route->DestinationNode(), Destination) && !FTimedFields.count(Destination))
+        Routes.push_back(Route);
     }
     if (Routes.empty()) return false;
     TX3DRoute* Route = FRandom.Pick(Routes);
@@ -1363,7 +1529,8 @@ class TEditRun {
   bool EditEvent(bool& ShowsNow) {
     std::vector<TX3DNode*> Interpolators;
     for (TX3DNode* Node : FNodes)
-      if (!FUntouchable.count(Node) && Node->InheritsFrom(TAbstractInterpolatorNode::StaticClassInfo()))
+      if (!FUntouchable.count(Node) && !FTimedNodes.count(Node) &&
+          Node->InheritsFrom(TAbstractInterpolatorNode::StaticClassInfo()))
         Interpolators.push_back(Node);
     if (Interpolators.empty()) return false;
     TX3DNode* Node = FRandom.Pick(Interpolators);
@@ -1377,9 +1544,39 @@ class TEditRun {
     return true;
   }
 
+  // The scene's time advanced, as between two frames of a program: its TimeSensors drive what
+  // their routes reach.
+  bool EditTime(bool& ShowsNow) {
+    if (std::none_of(FNodes.begin(), FNodes.end(), [&](TX3DNode* N) {
+          return !FUntouchable.count(N) && N->InheritsFrom(TTimeSensorNode::StaticClassInfo());
+        }))
+      return false;
+    const float Seconds = FRandom.Float(0.1f, 2.5f);
+    if (!Record("the scene's time advanced by " + EditNumber(Seconds) + " s")) return false;
+    FViewer->Scene().IncreaseTime(Seconds);
+    ShowsNow = true;
+    return true;
+  }
+
+  // A background, fog, navigation info or viewpoint bound or unbound by its set_bind event.
+  bool EditBind(bool& ShowsNow) {
+    std::vector<TAbstractBindableNode*> Bindables;
+    for (TX3DNode* Node : FNodes)
+      if (!FUntouchable.count(Node) && Node->InheritsFrom(TAbstractBindableNode::StaticClassInfo()))
+        if (auto* B = static_cast<TAbstractBindableNode*>(Node); B->BindableStack(&FViewer->Scene()))
+          Bindables.push_back(B);
+    if (Bindables.empty()) return false;
+    TAbstractBindableNode* Node = FRandom.Pick(Bindables);
+    const bool Bind = FRandom.Chance(0.6);
+    if (!Record(FieldName(Node, "set_bind") + " := " + (Bind ? "TRUE" : "FALSE") + " by an event")) return false;
+    Node->SetBound(Bind);
+    ShowsNow = true;
+    return true;
+  }
+
   bool EditRenderOptions(bool& ShowsNow) {
     TTavrelRenderOptions* O = FViewer->Scene().RenderOptions();
-    const int32_t What = FRandom.Int(0, 6);
+    const int32_t What = FRandom.Int(0, 12);
     ShowsNow = true;
     switch (What) {
       case 0:
@@ -1404,10 +1601,42 @@ class TEditRun {
         O->SetMaxLightsPerShape(N);
         return true;
       }
-      case 5: {
+      case 5:
+      case 6: {
         const auto E = static_cast<TWireframeEffect>(FRandom.Int(0, 3));
         if (!Record("render options: wireframe effect " + std::to_string(int(E)))) return false;
         O->SetWireframeEffect(E);
+        return true;
+      }
+      case 7: {
+        const auto S = static_cast<TShadowSampling>(FRandom.Int(0, 4));
+        if (!Record("render options: shadow sampling " + std::to_string(int(S)))) return false;
+        O->SetShadowSampling(S);
+        return true;
+      }
+      case 8: {
+        const auto F = static_cast<TAutoMinificationFilter>(FRandom.Int(0, 8));
+        const auto G = static_cast<TAutoMagnificationFilter>(FRandom.Int(0, 4));
+        if (!Record("render options: texture filters " + std::to_string(int(F)) + " and " + std::to_string(int(G))))
+          return false;
+        O->SetMinificationFilter(F);
+        O->SetMagnificationFilter(G);
+        return true;
+      }
+      case 9:
+        if (!Record(std::string("render options: the scene's lights received ") + (O->ReceiveSceneLights() ? "no more" : "again")))
+          return false;
+        O->SetReceiveSceneLights(!O->ReceiveSceneLights());
+        return true;
+      case 10:
+        if (!Record(std::string("render options: global lights received ") + (O->ReceiveGlobalLights() ? "no more" : "again")))
+          return false;
+        O->SetReceiveGlobalLights(!O->ReceiveGlobalLights());
+        return true;
+      case 11: {
+        const auto B = static_cast<TBumpMapping>(FRandom.Int(0, 4));
+        if (!Record("render options: bump mapping " + std::to_string(int(B)))) return false;
+        O->SetBumpMapping(B);
         return true;
       }
       default: {
@@ -1437,6 +1666,8 @@ class TEditRun {
   std::vector<TX3DNode*> FNodes;
   std::unordered_map<const TX3DNode*, int32_t> FIndex;
   std::unordered_set<TX3DNode*> FUntouchable;
+  std::unordered_set<TX3DNode*> FTimedNodes;
+  std::unordered_set<TX3DField*> FTimedFields;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1538,6 +1769,18 @@ TEST_F(RandomEdits, Fixtures) {
 TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 5}, 30); }
 
 TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
+
+// Worlds seen through their bound viewpoints: bindable nodes bound and unbound, their fields, the
+// transforms above the viewpoints and the scene's time.
+TEST_F(RandomEdits, WorldScenes) {
+  const TEditSceneSource World{"world",
+                               [](uint64_t Seed) {
+                                 TEditRandom R(Seed * 7919 + 4);
+                                 return EditReadScene(testing::EditWorldScene(R), EditGeneratedBaseUrl());
+                               },
+                               EditGeneratedBaseUrl(), true};
+  Run({World}, {1, 2, 3, 4, 5}, 30);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scenes of shadows, screen effects, cube maps, multiple textures, scripts and inlines
@@ -1749,6 +1992,12 @@ TEST_F(RandomEdits, TextureSlotsWrittenUntoldShowInTheNextFrame) {
       {"Appearance.texture cleared", S, [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(nullptr); }},
       {"Appearance.texture given another", S,
        [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(Other()); }},
+      // (The shape is drawn blended from the first frame: the texture's alpha is known then.)
+      {"Appearance.texture given one of partial alpha", S,
+       [=](TX3DRootNode* R) {
+         EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(
+             EditReadNode("PixelTexture { image 2 1 4 0xFF000080 0x00FF00FF }", Url));
+       }},
       {"Appearance.normalMap given", S,
        [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdNormalMap->SetValue(EditReadNode(
            "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }", Url)); }},
@@ -1801,9 +2050,27 @@ TEST_F(RandomEdits, GeneratedTexturesShowAChangeInTheNextFrame) {
       "DEF B Transform { translation 1.5 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
       "emissiveColor 0 1 0 } } geometry Box { size 1 3 3 } } }\n";
   auto Moved = [](TX3DRootNode* R) { EditNamed<TTransformNode>(R, "B")->FdTranslation->Send(TVector3{1.5f, 2.5f, 0}); };
+  // A sphere of a composed cube map casting a shadow on a wall, one of its sides given alpha: the
+  // shadow map draws it as a fresh one does (the cube's alpha is its sides' once they load).
+  const std::string Sides =
+      "NavigationInfo { headlight FALSE }\n"
+      "SpotLight { location -0.2 2 7 direction 0 -0.2 -1 cutOffAngle 0.48 beamWidth 0.3 shadows TRUE }\n"
+      "Transform { translation 0 2 -3 children Shape { appearance Appearance { material Material { } } geometry Box { "
+      "size 10 5 0.2 } } }\n"
+      "Transform { translation 3 1 0 children Shape { appearance Appearance { material UnlitMaterial { } texture "
+      "ComposedCubeMapTexture { front DEF Front PixelTexture { image 2 2 3 0x90A0C3 0xCDFC8B 0xF5D90D 0xF91228 } "
+      "back PixelTexture { image 1 1 3 0xFFE040 } left PixelTexture { image 1 1 3 0x3020FF } right PixelTexture { "
+      "image 1 1 3 0xFF20FF } top PixelTexture { image 1 1 3 0xFF2040 } bottom PixelTexture { image 1 1 3 0x30E0FF } } "
+      "} geometry Sphere { radius 1.15 } } }\n";
+  auto Alpha = [](TX3DRootNode* R) {
+    TX3DField* Image = EditNamed<TPixelTextureNode>(R, "Front")->FdImage;
+    EditSet(Image, *EditValueField(Image, "2 2 4 0x90A0C3FF 0xCDFC8B80 0xF5D90DFF 0xF9122800", EditGeneratedBaseUrl()));
+    Image->Changed();
+  };
   ExpectEachShowsAsFresh(*Harness, {
       {"a generated cube map", Mirror, Moved},
       {"a shadow map", EditShadowScene(EditShadowSpot), Moved},
+      {"a shadow map of a composed cube map given alpha", Sides, Alpha},
   });
 }
 
