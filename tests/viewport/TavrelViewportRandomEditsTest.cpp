@@ -2199,6 +2199,10 @@ TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
        "DEF N NavigationInfo { headlight TRUE }\n"
        "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Sphere { } }",
        [](TX3DRootNode* R) { EditNamed<TNavigationInfoNode>(R, "N")->FdHeadlight->SetValue(false); }, false},
+      {"the declared box sent to a shape whose proxy generates its texture coordinates (their axes from the box)",
+       "DEF S Shape { appearance Appearance { material UnlitMaterial { } texture ImageTexture { url "
+       "\"red-blue-2x2.png\" } } geometry Disk2D { innerRadius 0.2 outerRadius 1.5 } }",
+       [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdBboxSize->Send(TVector3{3, 2, 4}); }, true},
       {"a VRML 1.0 spot light on a cube (a proxy made while loading), only rebuilt",
        "#VRML V1.0 ascii\nSeparator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }",
        [](TX3DRootNode*) {}, true},
