@@ -257,9 +257,8 @@ void TTavrelScene::Update(float SecondsPassed, TRemoveRequest& RemoveMe) {
   TTavrelSceneCore::Update(SecondsPassed, RemoveMe);
   TTavrelAbstractRootTransform* W = World();
   if (!W || GeneratedTextures().Count() == 0) return;
-  // The waiting transform changes come first: the textures show the scene as the frame draws
-  // it, not as it was before the last events.
-  if (!Blocked()) ChangesScheduled([this] { ProcessDelayedChanges(); });
+  // (The waiting transform changes came first, in the update of the scene's time: the textures
+  // show the scene as the frame draws it, not as it was before the last events.)
   UpdateGeneratedTextures(W->InternalRenderEverythingEvent, W->InternalProjectionNear, W->InternalProjectionFar);
 }
 
@@ -274,8 +273,9 @@ void MixWord(uint64_t& H, uint64_t Word) {
 
 uint64_t TTavrelScene::GeneratedTexturesShapesWord() {
   // The change counters of each active shape's node and of what it holds (its appearance and
-  // geometry, their materials, textures and coordinates), and of its geometry: a write of them,
-  // told or not, shows in the generated textures of the next frame as in the shapes drawn.
+  // geometry, their materials, textures, the textures those hold (the sides of a cube map, the
+  // items of a multiple texture) and coordinates), and of its geometry: a write of them, told or
+  // not, shows in the generated textures of the next frame as in the shapes drawn.
   uint64_t H = 0;
   const auto Mix = [&H](const TX3DNode*, uint64_t Word) {
     MixWord(H, Word);
@@ -284,10 +284,24 @@ uint64_t TTavrelScene::GeneratedTexturesShapesWord() {
   const TShapeList& Active = Shapes()->TraverseList(true);
   MixWord(H, static_cast<uint64_t>(Active.Count()));
   for (TShape* S : Active) {
-    EachChangeCounterWord(S->Node(), 3, Mix);
+    EachChangeCounterWord(S->Node(), 4, Mix);
     EachChangeCounterWord(S->OriginalGeometry(), 2, Mix);
   }
   return H;
+}
+
+uint64_t TTavrelScene::GeneratedTexturesOptionsWord() {
+  // The counter moves also while the renderer switches its modes for a pass and back: the values
+  // decide.
+  if (FRenderOptions->ChangeCounter() != FGeneratedTexturesOptionsCounter) {
+    FGeneratedTexturesOptionsCounter = FRenderOptions->ChangeCounter();
+    if (!FGeneratedTexturesOptions) FGeneratedTexturesOptions = std::make_unique<TTavrelRenderOptions>(nullptr);
+    if (!FGeneratedTexturesOptions->Equals(FRenderOptions)) {
+      FGeneratedTexturesOptions->Assign(FRenderOptions);
+      ++FGeneratedTexturesOptionsSerial;
+    }
+  }
+  return FGeneratedTexturesOptionsSerial;
 }
 
 void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::TRenderFromViewFunction& RenderFunction,
@@ -303,7 +317,10 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
   if (CameraKnown) W->MainCamera()->GetWorldView(View.Position, View.Direction, View.Up);
 
   if (FSeenCounters.size() != static_cast<size_t>(List.Count())) FSeenCounters.resize(static_cast<size_t>(List.Count()));
-  const uint64_t ShapesWord = GeneratedTexturesShapesWord();
+  // The textures are drawn with the scene's render options (wireframe effects among them): drawn
+  // again when they change, as a fresh scene draws them with the options it starts with.
+  uint64_t ShapesWord = GeneratedTexturesShapesWord();
+  MixWord(ShapesWord, GeneratedTexturesOptionsWord());
   for (int32_t I = 0; I < List.Count(); ++I) {
     const TGeneratedTexture& G = List[I];
     TGeneratedTextureFunctionality* F = G.Functionality;
@@ -313,8 +330,8 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
     TSeenCounter& Seen = FSeenCounters[static_cast<size_t>(I)];
     if (Seen.Functionality != F) Seen = TSeenCounter{F, 0, 0};
     const uint64_t Counter = IsShadowMap ? W->GeometryChangeCounter() : W->VisibleChangeCounter();
-    // What the texture is made of besides the world's changes: the shapes, the texture node and
-    // (a shadow map) its light, whose fields make the projection.
+    // What the texture is made of besides the world's changes: the shapes, the render options, the
+    // texture node and (a shadow map) its light, whose fields make the projection.
     uint64_t Word = ShapesWord;
     MixWord(Word, G.TextureNode->ChangeCounter());
     if (IsShadowMap)
