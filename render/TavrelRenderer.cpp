@@ -820,7 +820,11 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
   } else if (RenderOptions->Textures() && !NodeAs<TPointSetNode>(Geometry) && !NodeAs<TIndexedLineSetNode>(Geometry)) {
     const int32_t Max = MaxUnits();
     bool AfterFont = false;
-    if (TX3DNode* Font = FontTextureOf(Shape))
+    // The font texture of the text's font style as it stands (its blending written since the
+    // shape's textures were prepared gives another one, told or not).
+    TX3DNode* Font = FontTextureOf(Shape);
+    if (Font) RefreshWrittenTextures(Font, RenderOptions, TexCoordsNeeded);
+    if (Font)
       if (TTextureResource* R = TTextureResources::Get(Font)) {
         R->EnableAll(*this, Max, TexCoordsNeeded, Shader, false);
         AfterFont = TexCoordsNeeded > 0;

@@ -363,7 +363,13 @@ void TShaderCodeHash::AddEffects(const TX3DNodeList* Effects, uint32_t Multiplie
   if (!Effects) return;
   for (int32_t I = 0; I < Effects->Count(); ++I) {
     TX3DNode* N = Effects->Items(I);
-    if (IsEffectNode(N) && static_cast<TEffectNode*>(N)->FdEnabled->Value()) AddPointer(N, Multiplier);
+    if (!IsEffectNode(N) || !static_cast<TEffectNode*>(N)->FdEnabled->Value()) continue;
+    AddPointer(N, Multiplier);
+    // The code of its parts as it stands now (a part written since makes another program).
+    const TMFNode* Parts = static_cast<TEffectNode*>(N)->FdParts;
+    for (int32_t K = 0; K < Parts->Count(); ++K)
+      if (TX3DNode* Part = Parts->Items(K); Part && Part->InheritsFrom(TEffectPartNode::StaticClassInfo()))
+        AddInteger(static_cast<int64_t>(static_cast<TEffectPartNode*>(Part)->SourceSerial() * 7927 * Multiplier));
   }
 }
 
@@ -638,6 +644,9 @@ bool TShader::EnableCustomShaderCode(const TMFNode* ShadersField, TX3DNode*& Nod
     if (!Item || !Item->InheritsFrom(TShaderPartNode::StaticClassInfo())) continue;
     auto* Part = static_cast<TShaderPartNode*>(Item);
     const std::string& Contents = Part->Contents();
+    // The program is made of the text as it stands now: a part written since, told or not,
+    // makes another.
+    Hash().AddInteger(static_cast<int64_t>(Part->SourceSerial() * 7919));
     if (Contents.empty()) continue;
     const auto Type = static_cast<TShaderType>(std::clamp(Part->GetType(), 0, 2));
     Source[Type].Add(Contents);

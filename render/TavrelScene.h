@@ -209,6 +209,12 @@ class TTavrelScene : public TTavrelSceneCore {
     uint64_t Word = 0;
   };
   std::vector<TSeenCounter> FSeenCounters;
+  // A number that moves when the scene's render options differ from those the generated
+  // textures were last looked at with (a copy of them, and the options' change counter then).
+  uint64_t GeneratedTexturesOptionsWord();
+  std::unique_ptr<TTavrelRenderOptions> FGeneratedTexturesOptions;
+  uint64_t FGeneratedTexturesOptionsCounter = 0;
+  uint64_t FGeneratedTexturesOptionsSerial = 0;
 };
 
 // A list of scenes, not owned.

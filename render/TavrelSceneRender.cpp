@@ -257,9 +257,8 @@ void TTavrelScene::Update(float SecondsPassed, TRemoveRequest& RemoveMe) {
   TTavrelSceneCore::Update(SecondsPassed, RemoveMe);
   TTavrelAbstractRootTransform* W = World();
   if (!W || GeneratedTextures().Count() == 0) return;
-  // The waiting transform changes come first: the textures show the scene as the frame draws
-  // it, not as it was before the last events.
-  if (!Blocked()) ChangesScheduled([this] { ProcessDelayedChanges(); });
+  // (The waiting transform changes came first, in the update of the scene's time: the textures
+  // show the scene as the frame draws it, not as it was before the last events.)
   UpdateGeneratedTextures(W->InternalRenderEverythingEvent, W->InternalProjectionNear, W->InternalProjectionFar);
 }
 
@@ -290,6 +289,20 @@ uint64_t TTavrelScene::GeneratedTexturesShapesWord() {
   return H;
 }
 
+uint64_t TTavrelScene::GeneratedTexturesOptionsWord() {
+  // The counter moves also while the renderer switches its modes for a pass and back: the values
+  // decide.
+  if (FRenderOptions->ChangeCounter() != FGeneratedTexturesOptionsCounter) {
+    FGeneratedTexturesOptionsCounter = FRenderOptions->ChangeCounter();
+    if (!FGeneratedTexturesOptions) FGeneratedTexturesOptions = std::make_unique<TTavrelRenderOptions>(nullptr);
+    if (!FGeneratedTexturesOptions->Equals(FRenderOptions)) {
+      FGeneratedTexturesOptions->Assign(FRenderOptions);
+      ++FGeneratedTexturesOptionsSerial;
+    }
+  }
+  return FGeneratedTexturesOptionsSerial;
+}
+
 void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::TRenderFromViewFunction& RenderFunction,
                                            float ProjectionNear, float ProjectionFar) {
   TGeneratedTextureList& List = GeneratedTextures();
@@ -303,7 +316,10 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
   if (CameraKnown) W->MainCamera()->GetWorldView(View.Position, View.Direction, View.Up);
 
   if (FSeenCounters.size() != static_cast<size_t>(List.Count())) FSeenCounters.resize(static_cast<size_t>(List.Count()));
-  const uint64_t ShapesWord = GeneratedTexturesShapesWord();
+  // The textures are drawn with the scene's render options (wireframe effects among them): drawn
+  // again when they change, as a fresh scene draws them with the options it starts with.
+  uint64_t ShapesWord = GeneratedTexturesShapesWord();
+  MixWord(ShapesWord, GeneratedTexturesOptionsWord());
   for (int32_t I = 0; I < List.Count(); ++I) {
     const TGeneratedTexture& G = List[I];
     TGeneratedTextureFunctionality* F = G.Functionality;
@@ -313,8 +329,8 @@ void TTavrelScene::UpdateGeneratedTextures(const TTavrelAbstractRootTransform::T
     TSeenCounter& Seen = FSeenCounters[static_cast<size_t>(I)];
     if (Seen.Functionality != F) Seen = TSeenCounter{F, 0, 0};
     const uint64_t Counter = IsShadowMap ? W->GeometryChangeCounter() : W->VisibleChangeCounter();
-    // What the texture is made of besides the world's changes: the shapes, the texture node and
-    // (a shadow map) its light, whose fields make the projection.
+    // What the texture is made of besides the world's changes: the shapes, the render options, the
+    // texture node and (a shadow map) its light, whose fields make the projection.
     uint64_t Word = ShapesWord;
     MixWord(Word, G.TextureNode->ChangeCounter());
     if (IsShadowMap)

@@ -1,6 +1,7 @@
 #include "scene/TavrelSceneBindable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -158,7 +159,35 @@ float OrthoOrigin(bool HasMin, float Min, float Size) { return HasMin && Size !=
 
 }  // namespace
 
+uint64_t TTavrelSceneCore::BoundViewpointWord() const {
+  const TAbstractViewpointNode* Viewpoint = FViewpointStack->Top();
+  uint64_t H = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Viewpoint));
+  if (!Viewpoint) return H;
+  const auto Mix = [&H](float Value) {
+    uint32_t Bits = 0;
+    std::memcpy(&Bits, &Value, sizeof(Bits));
+    H ^= Bits + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2);
+  };
+  TVector3 View[4];
+  Viewpoint->GetView(View[0], View[1], View[2], View[3]);
+  for (const TVector3& V : View)
+    for (int I = 0; I < 3; ++I) Mix(V[I]);
+  const TMatrix4 Projection = Viewpoint->ProjectionMatrix();
+  for (int C = 0; C < 4; ++C)
+    for (int R = 0; R < 4; ++R) Mix(Projection.Data[C][R]);
+  Mix(Viewpoint->GetNearDistance());
+  Mix(Viewpoint->GetFarDistance());
+  if (auto* V = dynamic_cast<const TViewpointNode*>(Viewpoint)) Mix(V->GetFieldOfViewForceVertical() ? 1.0f : 0.0f);
+  return H;
+}
+
+void TTavrelSceneCore::NotifyBoundViewpointVectorsChanged() {
+  FBoundViewpointToldWord = BoundViewpointWord();
+  if (OnBoundViewpointVectorsChanged) OnBoundViewpointVectorsChanged(this);
+}
+
 void TTavrelSceneCore::ApplyViewpointToCamera(TTavrelCamera* Camera, const TBox3D& WorldBox, bool AllowTransition) {
+  FBoundViewpointToldWord = BoundViewpointWord();
   TAbstractViewpointNode* Viewpoint = FViewpointStack->Top();
   TNavigationInfoNode* NavigationInfo = FNavigationInfoStack->Top();
 

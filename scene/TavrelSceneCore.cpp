@@ -830,6 +830,9 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
     FHeadlightOnDirty = false;
     UpdateHeadlightOnFromNavigationInfo();
   }
+  // The bound viewpoint seen anew: a view written without telling (its fields, the transforms
+  // above it) places the camera that follows it, as in a fresh scene of the graph.
+  if (FViewpointStack->Top() && BoundViewpointWord() != FBoundViewpointToldWord) NotifyBoundViewpointVectorsChanged();
   FForceTeleportTransitions = false;
   ForgetFreedPointingDeviceSensors();
   if (LogShapes) LogWriteMultiline("Shapes tree", FShapes->DebugInfo());

@@ -391,6 +391,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   TSceneNotifyEvent OnHeadlightOnChanged;
   TSceneNotifyEvent OnViewpointsChanged;
   TSceneNotifyEvent OnBoundViewpointVectorsChanged;
+  // Tells OnBoundViewpointVectorsChanged that the bound viewpoint's view changed (its fields or
+  // its transformation), and remembers the view told: a rebuild that finds another view (fields
+  // or transformations written without telling) tells it again.
+  void NotifyBoundViewpointVectorsChanged();
   TSceneNotifyEvent OnNavigationInfoChanged;
   TSceneNotifyEvent OnPointingDeviceSensorsChange;
 
@@ -558,6 +562,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   bool FCache = false;
   bool FDetectedWholeSceneManifold = false;
   bool FForceTeleportTransitions = false;
+  // A word of the bound viewpoint's view (the node, its camera vectors and projection) as the
+  // camera was last given it or told of it.
+  uint64_t BoundViewpointWord() const;
+  uint64_t FBoundViewpointToldWord = 0;
   TX3DNodeList FScheduledSkinUpdates{false};
   // The skins met by the last rebuild: a joint that is not in the tree (its transformation is
   // only its own) still changes their matrices.

@@ -198,9 +198,9 @@ void TTavrelSceneCore::ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3D
       if (TTimeDependentFunctionality* Time = Node->TimeFunctionality()) Time->SetTime(FTime.Seconds, 0, false);
       break;
     case chViewpointPlacement:
-      if (Node == ViewpointStackTop() && OnBoundViewpointVectorsChanged) OnBoundViewpointVectorsChanged(this);
-      break;
     case chViewpointProjection:
+      // A camera that follows the bound viewpoint takes its projection from it too.
+      if (Node == ViewpointStackTop()) NotifyBoundViewpointVectorsChanged();
       break;
     case chTextureData:
     case chTextureSettings: {

@@ -43,6 +43,9 @@ void TTavrelSceneCore::Update(float SecondsPassed, TRemoveRequest& RemoveMe) {
       const float Increase = FTimePlayingSpeed * SecondsPassed;
       if (Increase != 0) IncreaseTime(Increase);
     }
+    // The waiting transform changes come before the frame is drawn: what follows them (the bound
+    // viewpoint and the camera it places, the generated textures) shows them in this frame.
+    if (InsideChangedAllCount() == 0) ChangesScheduled([this] { ProcessDelayedChanges(); });
   } catch (...) {
     Profiler.StopMetric(fmUpdateScene);
     throw;

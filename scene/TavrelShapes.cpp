@@ -605,8 +605,7 @@ void TViewpointInstance::ApplyTransformation(bool& Changed, const TTransformatio
   if (!Node || !Node->UpdateTransform(Transformation)) return;
   Changed = true;
   TTavrelSceneCore* Scene = ParentScene();
-  if (Scene && Scene->ViewpointStackTop() == Node && Scene->OnBoundViewpointVectorsChanged)
-    Scene->OnBoundViewpointVectorsChanged(Scene);
+  if (Scene && Scene->ViewpointStackTop() == Node) Scene->NotifyBoundViewpointVectorsChanged();
 }
 
 std::string TViewpointInstance::DebugDescription() const { return "Viewpoint (" + TreeItemNodeDescription(Node) + ")"; }

@@ -51,6 +51,38 @@ extern char** environ;
 
 namespace tavrel::testing {
 
+// The pixel (R, G, B) of an RGB image.
+inline std::array<int, 3> PixelAt(const TRGBImage& Image, uint32_t X, uint32_t Y) {
+  const auto* P = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
+  return {P[0], P[1], P[2]};
+}
+
+// How two pictures of one size differ: the pixels with a channel off by more than 2 (the
+// rasterizer's rounding), the largest difference of a channel, and whether they match as a
+// picture matches its reference (at most 0.1% of the pixels differ so).
+struct TPicturesDifference {
+  int64_t Differing = 0;
+  int MaxDifference = 0;
+  bool Matches = true;
+};
+inline TPicturesDifference PicturesDifference(const TRGBImage& A, const TRGBImage& B) {
+  TPicturesDifference R;
+  if (A.Width() != B.Width() || A.Height() != B.Height()) {
+    R.Matches = false;
+    return R;
+  }
+  for (uint32_t Y = 0; Y < A.Height(); ++Y)
+    for (uint32_t X = 0; X < A.Width(); ++X) {
+      const auto Pa = PixelAt(A, X, Y), Pb = PixelAt(B, X, Y);
+      int D = 0;
+      for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(Pa[K] - Pb[K]));
+      R.MaxDifference = std::max(R.MaxDifference, D);
+      if (D > 2) ++R.Differing;
+    }
+  R.Matches = R.Differing <= int64_t{A.Width()} * A.Height() / 1000;
+  return R;
+}
+
 // Compares Image with tests/data/<Library>/<Name>.png: at most 0.1% of the pixels may have a
 // channel off by more than 2. With TAVREL_UPDATE_REFERENCE (or TAVREL_UPDATE_REFERENCES) set,
 // the picture is written there instead, to be reviewed by eye before it is committed.
@@ -68,43 +100,13 @@ inline void ExpectMatchesReference(const TRGBImage& Image, const std::string& Na
   const auto& Expected = dynamic_cast<const TRGBImage&>(*Loaded);
   ASSERT_EQ(Expected.Width(), Image.Width()) << Path;
   ASSERT_EQ(Expected.Height(), Image.Height()) << Path;
-  int64_t Differing = 0;
-  int MaxDifference = 0;
-  for (uint32_t Y = 0; Y < Image.Height(); ++Y)
-    for (uint32_t X = 0; X < Image.Width(); ++X) {
-      const auto* A = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
-      const auto* B = reinterpret_cast<const uint8_t*>(Expected.PixelPtr(X, Y));
-      int D = 0;
-      for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(int(A[K]) - int(B[K])));
-      MaxDifference = std::max(MaxDifference, D);
-      if (D > 2) ++Differing;
-    }
-  const int64_t Allowed = int64_t{Image.Width()} * Image.Height() / 1000;
-  EXPECT_LE(Differing, Allowed) << Path << ": " << Differing << " pixels differ, by up to " << MaxDifference;
-}
-
-// The pixel (R, G, B) of an RGB image.
-inline std::array<int, 3> PixelAt(const TRGBImage& Image, uint32_t X, uint32_t Y) {
-  const auto* P = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
-  return {P[0], P[1], P[2]};
+  const TPicturesDifference D = PicturesDifference(Image, Expected);
+  EXPECT_TRUE(D.Matches) << Path << ": " << D.Differing << " pixels differ, by up to " << D.MaxDifference;
 }
 
 // Whether two pictures match as a picture matches its reference: at most 0.1% of the pixels have
 // a channel off by more than 2.
-inline bool ImagesMatchAsReference(const TRGBImage& A, const TRGBImage& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
-  int64_t Differing = 0;
-  for (uint32_t Y = 0; Y < A.Height(); ++Y)
-    for (uint32_t X = 0; X < A.Width(); ++X) {
-      const auto Pa = PixelAt(A, X, Y), Pb = PixelAt(B, X, Y);
-      for (int K = 0; K < 3; ++K)
-        if (std::abs(Pa[K] - Pb[K]) > 2) {
-          ++Differing;
-          break;
-        }
-    }
-  return Differing <= int64_t{A.Width()} * A.Height() / 1000;
-}
+inline bool ImagesMatchAsReference(const TRGBImage& A, const TRGBImage& B) { return PicturesDifference(A, B).Matches; }
 
 // Saves the file Name (a PNG) of two red pixels, opaque on the left and of Alpha on the right;
 // returns its URL.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "render/TavrelScene.h"
+#include "scene/TavrelSceneBindable.h"
 #include "scene/TavrelShapes.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -76,12 +79,63 @@ inline const std::vector<std::string>& EditImageUrls() {
   return Urls;
 }
 
+// The scene's clock: a looping TimeSensor "Clock" whose fraction drives interpolators ("Clocked"
+// and a number) that move one of Transforms, turn another, colour one of Colours (a material's
+// name and field), bend one of Coordinates (a node's name and its count of points) and, when
+// Light names one, move a light. Each target is written by the clock alone.
+inline std::string EditClockText(TEditRandom& R, const std::vector<std::string>& Transforms,
+                                 const std::vector<std::pair<std::string, std::string>>& Colours,
+                                 const std::vector<std::pair<std::string, int32_t>>& Coordinates,
+                                 const std::string& Light) {
+  auto V = [&](float Lo, float Hi) {
+    return EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi));
+  };
+  // (A cycle of a power of two seconds: the fractions of times in 1/64 s are exact, however the
+  // sensor reaches them.)
+  std::string S = "DEF Clock TimeSensor { cycleInterval " + std::to_string(2 << R.Int(0, 2)) + " loop TRUE }\n";
+  int32_t Id = 0;
+  auto Drive = [&](const std::string& Interpolator, const std::string& Keys, const std::string& Values,
+                   const std::string& Target) {
+    const std::string Name = "Clocked" + std::to_string(++Id);
+    S += "DEF " + Name + " " + Interpolator + " { key [ " + Keys + " ] keyValue [ " + Values + " ] }\n";
+    S += "ROUTE Clock.fraction_changed TO " + Name + ".set_fraction\nROUTE " + Name + ".value_changed TO " + Target +
+         "\n";
+  };
+  std::vector<std::string> Free = Transforms;
+  auto Take = [&]() {
+    const size_t I = static_cast<size_t>(R.Int(0, static_cast<int32_t>(Free.size()) - 1));
+    const std::string T = Free[I];
+    Free.erase(Free.begin() + static_cast<std::ptrdiff_t>(I));
+    return T;
+  };
+  if (!Free.empty()) Drive("PositionInterpolator", "0 0.5 1", V(-4, 4) + ", " + V(-3, 3) + ", " + V(-4, 4), Take() + ".translation");
+  if (!Free.empty())
+    Drive("OrientationInterpolator", "0 0.5 1", "0 1 0 0, 0 1 0 3, 0 1 0 6.2", Take() + ".rotation");
+  if (!Colours.empty()) {
+    const auto& [Node, Field] = R.Pick(Colours);
+    Drive("ColorInterpolator", "0 0.5 1", V(0, 1) + ", " + V(0, 1) + ", " + V(0, 1), Node + "." + Field);
+  }
+  if (!Coordinates.empty()) {
+    const auto& [Node, Count] = R.Pick(Coordinates);
+    std::string Values;
+    for (int32_t K = 0; K < 2 * Count; ++K) Values += (K ? ", " : "") + V(-1, 1);
+    Drive("CoordinateInterpolator", "0 1", Values, Node + ".point");
+  }
+  if (!Light.empty()) Drive("PositionInterpolator", "0 0.5 1", V(-3, 3) + ", " + V(-3, 3) + ", " + V(-3, 3), Light + ".location");
+  return S;
+}
+
 // A scene of every primitive, face, line and point sets, text, textures (images with and
 // without alpha and texture properties, pixel textures, multiple texture coordinates), switches,
 // LOD, an inline, and (Lit) lights and fog, within a box of about 10 x 8 x 4 at the origin.
 // Every node that an edit may look for is named.
 inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
   std::string S = "#X3D V4.0 utf8\nPROFILE Full\n";
+  // What the clock may drive: the transforms, the colours of the materials and the coordinates
+  // (with their counts).
+  std::vector<std::string> Transforms;
+  std::vector<std::pair<std::string, std::string>> Colours;
+  std::vector<std::pair<std::string, int32_t>> Coordinates;
   auto V = [&](float Lo, float Hi) {
     return EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi));
   };
@@ -103,6 +157,7 @@ inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
   auto Material = [&](bool Lines) {
     const int32_t Kind = R.Int(0, Lit ? 3 : 1);
     const std::string Transparency = R.Chance(0.25) ? " transparency " + EditNumber(R.Float(0.2f, 0.7f)) : "";
+    Colours.emplace_back(Name("M"), Kind == 1 ? "emissiveColor" : Kind == 3 && !Lines ? "baseColor" : "diffuseColor");
     if (Kind == 0 || Lines) return "DEF " + Name("M") + " Material { emissiveColor " + Color() + " diffuseColor " +
                                    Color() + Transparency + " }";
     if (Kind == 1) return "DEF " + Name("M") + " UnlitMaterial { emissiveColor " + Color() + Transparency + " }";
@@ -135,6 +190,7 @@ inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
     return T;
   };
   auto Coordinate = [&](int32_t Count) {
+    Coordinates.emplace_back(Name("C"), Count);
     std::string C = "coord DEF " + Name("C") + " Coordinate { point [ ";
     for (int32_t I = 0; I < Count; ++I) C += (I ? ", " : "") + V(-1, 1);
     return C + " ] }";
@@ -218,12 +274,62 @@ inline std::string EditGeneratedScene(TEditRandom& R, bool Lit) {
               Shape(R.Int(0, Kinds - 1)) + " ] }";
     else if (Wrap == 2)
       Child = "DEF " + Name("Grp") + " Group { children [ " + Child + " ] }";
+    Transforms.push_back(Name("T"));
     S += "DEF " + Name("T") + " Transform { translation " + EditNumber(X) + " " + EditNumber(Y) + " " +
          EditNumber(R.Float(-1, 1)) + " rotation 0 1 0 " + EditNumber(R.Float(0, 1)) + " scale 0.7 0.7 0.7 children [ " +
          Child + " ] }\n";
   }
   S += "DEF InlineHolder Transform { translation 4 -2.5 -1 scale 0.5 0.5 0.5 children DEF Inl Inline { url "
        "\"../scene/inline-content.x3dv\" } }\n";
+  return S + EditClockText(R, Transforms, Colours, Coordinates, Lit ? "Lamp" : "");
+}
+
+// A world seen through its bound viewpoint: two of each bindable node (navigation infos that
+// teleport, backgrounds, fogs, viewpoints, one of them on a transform the clock moves and one on
+// a transform of its own), a sun, a floor and a row of shapes (text among them), and the clock
+// driving some of them. Within a box of about 12 x 6 x 6 at the origin.
+inline std::string EditWorldScene(TEditRandom& R) {
+  auto V = [&](float Lo, float Hi) {
+    return EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi));
+  };
+  auto Bool = [&](double P) { return std::string(R.Chance(P) ? "TRUE" : "FALSE"); };
+  std::string S = "#X3D V4.0 utf8\nPROFILE Full\n";
+  S += "DEF Nav NavigationInfo { headlight " + Bool(0.5) + " transitionType \"TELEPORT\" }\n";
+  S += "DEF NavOther NavigationInfo { headlight " + Bool(0.5) + " transitionType \"TELEPORT\" }\n";
+  S += "DEF Sky Background { skyColor [ " + V(0, 1) + ", " + V(0, 1) + ", " + V(0, 1) + " ] skyAngle [ 0.9 1.5 ] "
+       "groundColor [ " + V(0, 0.6f) + ", " + V(0, 0.6f) + " ] groundAngle [ 1.3 ] }\n";
+  S += "DEF SkyOther Background { skyColor [ " + V(0, 1) + " ] }\n";
+  S += "DEF Haze Fog { color " + V(0.4f, 1) + " fogType \"LINEAR\" visibilityRange " + EditNumber(R.Float(30, 60)) + " }\n";
+  S += "DEF HazeOther Fog { color " + V(0.4f, 1) + " fogType \"EXPONENTIAL\" visibilityRange " +
+       EditNumber(R.Float(20, 50)) + " }\n";
+  S += "DEF ViewRig Transform { children DEF View Viewpoint { position 0 1 15 fieldOfView " +
+       EditNumber(R.Float(0.6f, 0.9f)) + " } }\n";
+  S += "DEF ViewStand Transform { translation " + EditNumber(R.Float(-2, 2)) + " 0 0 rotation 0 1 0 " +
+       EditNumber(R.Float(-0.3f, 0.3f)) + " children DEF ViewOther Viewpoint { position 0 2 14 orientation 1 0 0 -0.1 } }\n";
+  S += "DEF Sun DirectionalLight { direction " + EditNumber(R.Float(-0.5f, 0.5f)) + " -0.5 -1 intensity 0.8 }\n";
+  S += "DEF Floor Transform { translation 0 -1.5 0 children Shape { appearance Appearance { material DEF FloorMat "
+       "Material { diffuseColor " + V(0.3f, 1) + " } } geometry Box { size 12 0.2 6 } } }\n";
+  std::vector<std::string> Transforms;
+  std::vector<std::pair<std::string, std::string>> Colours;
+  const std::vector<std::string> Geometries = {
+      "Box { size 1.2 1.2 1.2 }", "Sphere { radius 0.7 }", "Cone { bottomRadius 0.7 height 1.4 }",
+      "Text { string [ \"Wg\" ] fontStyle DEF RowFont FontStyle { size 0.9 justify \"MIDDLE\" } }",
+      "Cylinder { radius 0.6 height 1.2 }",
+      "DEF RowFace IndexedFaceSet { coord DEF RowCoord Coordinate { point [ -0.7 -0.7 0, 0.7 -0.7 0, 0.7 0.7 0, -0.7 0.7 "
+      "0 ] } coordIndex [ 0 1 2 3 -1 ] solid FALSE }"};
+  for (size_t I = 0; I < Geometries.size(); ++I) {
+    const std::string N = std::to_string(I + 1);
+    Transforms.push_back("Row" + N);
+    Colours.emplace_back("RowMat" + N, "diffuseColor");
+    S += "DEF Row" + N + " Transform { translation " + EditNumber(-5 + 2 * static_cast<float>(I)) + " 0 " +
+         EditNumber(R.Float(-1, 1)) + " children DEF RowShape" + N + " Shape { appearance Appearance { material DEF RowMat" +
+         N + " Material { diffuseColor " + V(0.2f, 1) + " } } geometry " + Geometries[I] + " } }\n";
+  }
+  S += EditClockText(R, Transforms, Colours, {{"RowCoord", 4}}, "");
+  // The viewpoint's rig moves with the clock.
+  S += "DEF ClockedRig PositionInterpolator { key [ 0 0.5 1 ] keyValue [ 0 0 0, " + EditNumber(R.Float(-2, 2)) + " " +
+       EditNumber(R.Float(-0.5f, 1)) + " " + EditNumber(R.Float(-3, 1)) + ", 0 0 0 ] }\n"
+       "ROUTE Clock.fraction_changed TO ClockedRig.set_fraction\nROUTE ClockedRig.value_changed TO ViewRig.translation\n";
   return S;
 }
 
@@ -330,6 +436,9 @@ inline std::vector<std::string> EditSceneSnapshot(TTavrelScene& Scene, const std
   }
   Lines.push_back("scene box " + Box(Scene.LocalBoundingBox()) + ", " + std::to_string(Scene.ShapesActiveVisibleCount()) +
                   " active visible shapes");
+  Lines.push_back("bound: background " + N(Scene.BackgroundStack()->Top()) + ", fog " + N(Scene.FogStack()->Top()) +
+                  ", navigation info " + N(Scene.NavigationInfoStack()->Top()) + ", viewpoint " +
+                  N(Scene.ViewpointStack()->Top()) + "; headlight " + (Scene.HeadlightOn() ? "on" : "off"));
   {
     std::string L = "global lights [";
     for (int32_t K = 0; K < Scene.GlobalLights().Count(); ++K) L += (K ? ", " : "") + Light(Scene.GlobalLights()[K]);
@@ -352,6 +461,31 @@ inline std::vector<std::string> EditSceneSnapshot(TTavrelScene& Scene, const std
   return Lines;
 }
 
+// Whether two lines of snapshots say the same: equal but for numbers off by the rounding of their
+// last decimal (a value computed in another order of the same operations, which the scene's time
+// gives transformations at every step, may round to the other side).
+inline bool EditSameLine(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  auto NumberAt = [](const std::string& S, size_t I) {
+    return std::isdigit(static_cast<unsigned char>(S[I])) ||
+           (S[I] == '-' && I + 1 < S.size() && std::isdigit(static_cast<unsigned char>(S[I + 1])));
+  };
+  size_t I = 0, J = 0;
+  while (I < A.size() && J < B.size()) {
+    if (NumberAt(A, I) && NumberAt(B, J)) {
+      char* EndA = nullptr;
+      char* EndB = nullptr;
+      const double X = std::strtod(A.c_str() + I, &EndA), Y = std::strtod(B.c_str() + J, &EndB);
+      if (std::abs(X - Y) > 1.5e-4 + 1e-6 * std::abs(X)) return false;
+      I = static_cast<size_t>(EndA - A.c_str());
+      J = static_cast<size_t>(EndB - B.c_str());
+      continue;
+    }
+    if (A[I++] != B[J++]) return false;
+  }
+  return I == A.size() && J == B.size();
+}
+
 // The lines of two snapshots that differ (at most Limit of them), "" when they are equal.
 inline std::string EditSnapshotDifference(const std::vector<std::string>& Kept, const std::vector<std::string>& Fresh,
                                           int Limit = 6) {
@@ -360,7 +494,7 @@ inline std::string EditSnapshotDifference(const std::vector<std::string>& Kept, 
   const size_t Count = std::max(Kept.size(), Fresh.size());
   for (size_t I = 0; I < Count && Found < Limit; ++I) {
     const std::string K = I < Kept.size() ? Kept[I] : "(none)", F = I < Fresh.size() ? Fresh[I] : "(none)";
-    if (K == F) continue;
+    if (EditSameLine(K, F)) continue;
     ++Found;
     // A shape's second line names no shape: the first one, when equal, goes before it.
     if (K.rfind("  ", 0) == 0 && I > 0 && I - 1 < Kept.size() && I - 1 < Fresh.size() && Kept[I - 1] == Fresh[I - 1])

@@ -27,6 +27,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +46,7 @@
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "script/TavrelInternalX3DScript.h"
 #include "viewport/RandomEditsTestUtils.h"
 #include "viewport/ViewportTestUtils.h"
@@ -315,6 +317,46 @@ std::string EditImage(TEditRandom& R, TX3DNode*, TX3DField* F) {
   return S;
 }
 
+// Angles rising within (0, pi/2], as many as the list holds (a background's sky or ground).
+std::string EditAngles(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  auto* M = EditAs<TMFFloat>(F);
+  if (!M || M->ConstItems().Count() == 0) return "";
+  const int32_t N = M->ConstItems().Count();
+  float Last = 0;
+  return EditList(N, [&](int32_t) { return EditNumber(Last += R.Float(0.2f, 1.5f / static_cast<float>(N))); });
+}
+// A viewpoint's place and orientation near where the scenes start theirs (the scene in view).
+std::string EditViewpointPosition(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFVec3f>(F)) return "";
+  return EditNumber(R.Float(-3, 3)) + " " + EditNumber(R.Float(-0.5f, 3)) + " " + EditNumber(R.Float(11, 17));
+}
+std::string EditViewpointOrientation(TEditRandom& R, TX3DNode*, TX3DField* F) {
+  if (!EditAs<TSFRotation>(F)) return "";
+  return R.Chance(0.5) ? "0 1 0 " + EditNumber(R.Float(-0.3f, 0.3f)) : "1 0 0 " + EditNumber(R.Float(-0.25f, 0.1f));
+}
+// A number of GLSL: with a decimal point.
+std::string EditGlslNumber(float Value) {
+  std::string S = EditNumber(Value);
+  return S.find('.') == std::string::npos ? S + ".0" : S;
+}
+// Other code for a fragment part of a shape's shader or of a screen effect (keeping its
+// uniform "strength" when it has one); "" for other parts.
+std::string EditShaderCode(TEditRandom& R, TX3DNode* Node, TX3DField* F) {
+  auto* Part = dynamic_cast<TShaderPartNode*>(Node);
+  auto* S = EditAs<TMFString>(F);
+  if (!Part || !S || S->ConstItems().Count() != 1 || Part->FdType->Value() != "FRAGMENT") return "";
+  const std::string& Old = S->ConstItems()[0];
+  const bool Screen = Old.find("screenf_get_original_color") != std::string::npos;
+  const bool Strength = Old.find("strength") != std::string::npos;
+  const std::string Colour = "vec4(" + EditGlslNumber(R.Float(0, 1)) + ", " + EditGlslNumber(R.Float(0, 1)) + ", " +
+                             EditGlslNumber(R.Float(0, 1)) + ", 1.0)";
+  std::string Code = Strength ? "uniform float strength;\n" : "";
+  Code += "void main(void)\n{ gl_FragColor = ";
+  Code += Screen ? "screenf_get_original_color() * " + Colour : Colour;
+  if (Strength) Code += " + vec4(0.0, strength * 0.5, 0.0, 0.0)";
+  return "\"" + Code + "; }\"";
+}
+
 // The fields the test writes, by name (and node type where a name means different things).
 const std::vector<TEditValueRule>& EditValueRules() {
   static const std::vector<TEditValueRule> Rules = {
@@ -361,6 +403,7 @@ const std::vector<TEditValueRule>& EditValueRules() {
       {"justify", "", EditJustify},
       {"family", "FontStyle", EditFamily},
       {"style", "FontStyle", EditEnum},
+      {"blending", "FontStyle", EditBoolFlip},
       // appearance
       {"diffuseColor", "", EditColor},
       {"emissiveColor", "", EditColor},
@@ -413,6 +456,15 @@ const std::vector<TEditValueRule>& EditValueRules() {
       {"color", "Fog", EditColor},
       {"visibilityRange", "", EditFloat<50, 400>},
       {"fogType", "", EditEnum},
+      {"skyColor", "", EditColors},
+      {"groundColor", "", EditColors},
+      {"skyAngle", "", EditAngles},
+      {"groundAngle", "", EditAngles},
+      {"position", "Viewpoint", EditViewpointPosition},
+      {"orientation", "Viewpoint", EditViewpointOrientation},
+      {"fieldOfView", "Viewpoint", EditFloat<5, 12>},
+      // the scene's time
+      {"enabled", "TimeSensor", EditBoolFlip},
   };
   return Rules;
 }
@@ -446,6 +498,7 @@ const std::vector<TEditValueRule>& EditEffectValueRules() {
       {"minificationFilter", "TextureProperties", EditFilter},
       {"url", "Inline", EditInlineUrl},
       {"load", "Inline", EditBoolFlip},
+      {"url", "ShaderPart", EditShaderCode},
   };
   return Rules;
 }
@@ -456,7 +509,8 @@ bool EditEffectFieldShownUntold(TX3DNode* Node, TX3DField* Field) {
   const std::string Type = Node->X3DType();
   const std::string& Name = Field->X3DName();
   return (Type == "Shape" && Name == "visible") || Name == "shadowCaster" ||
-         (Type == "ScreenEffect" && Name == "enabled") || (Type == "ComposedShader" && Name == "strength");
+         (Type == "ScreenEffect" && Name == "enabled") || (Type == "ComposedShader" && Name == "strength") ||
+         (Type == "ShaderPart" && Name == "url");
 }
 // The texture slots that the edits of node fields give nodes to, and whether the next frame must
 // show an untold write of one: the renderer reads them by itself, unless the texture is
@@ -497,6 +551,9 @@ std::string EditNewTextureSlotText(TEditRandom& R, const std::string& FieldName)
 const TEditValueRule* EditRuleOf(TX3DNode* Node, TX3DField* Field) {
   const std::string Type = Node->X3DType();
   const std::string& Name = Field->X3DName();
+  // (The shadow maps of VRML 1.0 lights, which their files hold as the engine's extension, are
+  // not written to.)
+  if (Name == "shadows" && std::string_view(Node->ClassName()).ends_with("_1")) return nullptr;
   for (const TEditValueRule& Rule : EditValueRules())
     if (Name == Rule.Field && (!*Rule.NodeType || Type == Rule.NodeType)) return &Rule;
   for (const TEditValueRule& Rule : EditEffectValueRules())
@@ -610,6 +667,12 @@ bool EditShownUntold(TX3DChangeKind Kind) {
       return false;
   }
 }
+// Whether the next frame must show an untold write of the field: by its change kind and what the
+// renderer reads by itself, but not an Inline's url (loaded again at the rebuild).
+bool EditFieldShownUntold(TX3DNode* Node, TX3DField* Field) {
+  if (Node->X3DType() == "Inline") return false;
+  return EditShownUntold(Field->ChangeKind()) || EditEffectFieldShownUntold(Node, Field);
+}
 
 // ---------------------------------------------------------------------------------------------
 // New nodes
@@ -686,6 +749,8 @@ struct TEditSceneSource {
   // The graph for a seed (a fixture ignores it).
   std::function<TX3DRootNode*(uint64_t Seed)> Make;
   std::string BaseUrl;
+  // The camera follows the scene's bound viewpoint (else the test places it).
+  bool FollowViewpoint = false;
 };
 
 std::string EditGeneratedBaseUrl() { return FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/generated.x3dv"); }
@@ -776,18 +841,43 @@ struct TEditWorld {
   TTavrelScene* Scene = nullptr;
 };
 
-TEditWorld EditMakeWorld(TX3DRootNode* Root) {
+// FollowViewpoint: the viewport's camera follows the scene's bound viewpoint (else the test
+// places it).
+TEditWorld EditMakeWorld(TX3DRootNode* Root, bool FollowViewpoint) {
   TEditWorld W;
   W.Viewport = std::make_unique<testing::TTestViewport>(nullptr);
   W.Viewport->SetFullSize(true);
+  W.Viewport->SetAutoCamera(FollowViewpoint);
   W.Scene = new TTavrelScene(W.Viewport->Items());
   W.Scene->SetTimePlaying(false);
   W.Scene->SetPreciseCollisions(true);
   W.Scene->LoadFromNode(Root, true);
   W.Scene->SetProcessEvents(true);
+  // The time-dependent nodes take up the scene's time now that events run.
+  W.Scene->ResetTime(W.Scene->Time().Seconds);
   W.Viewport->Items()->Add(W.Scene);
   W.Viewport->Items()->SetMainScene(W.Scene);
   return W;
+}
+
+// Matches the nodes of graph A with those of B at the same places: the nodes of the fields (and
+// VRML 1.0 children) of matched nodes of one class, in order (a node that A holds in two places
+// is matched where B holds it first: a file may hold two copies of it).
+void EditMatchNodes(TX3DNode* A, TX3DNode* B, std::unordered_map<const TX3DNode*, TX3DNode*>& Map) {
+  if (!A || !B || &A->ClassInfo() != &B->ClassInfo() || A->FieldsCount() != B->FieldsCount() || !Map.emplace(A, B).second)
+    return;
+  for (int32_t I = 0; I < A->Vrml1ChildrenCount() && I < B->Vrml1ChildrenCount(); ++I)
+    EditMatchNodes(A->Vrml1Child(I), B->Vrml1Child(I), Map);
+  for (int32_t I = 0; I < A->FieldsCount(); ++I) {
+    TX3DField* FA = A->Fields(I);
+    TX3DField* FB = B->Fields(I);
+    if (auto* SA = dynamic_cast<TSFNode*>(FA)) {
+      if (auto* SB = dynamic_cast<TSFNode*>(FB)) EditMatchNodes(SA->Value(), SB->Value(), Map);
+    } else if (auto* MA = dynamic_cast<TMFNode*>(FA)) {
+      if (auto* MB = dynamic_cast<TMFNode*>(FB))
+        for (int32_t K = 0; K < MA->Count() && K < MB->Count(); ++K) EditMatchNodes(MA->Items(K), MB->Items(K), Map);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -795,10 +885,12 @@ TEditWorld EditMakeWorld(TX3DRootNode* Root) {
 
 class TEditViewer {
  public:
-  // Takes Root; the picture names start with PictureName.
-  TEditViewer(testing::TScreenEffectsHarness& Harness, TX3DRootNode* Root, const std::string& PictureName)
-      : FHarness(Harness), FPictureName(PictureName) {
-    FKept = EditMakeWorld(Root);
+  // Takes Root; the picture names start with PictureName. FollowViewpoint: the cameras of the
+  // kept and the fresh viewports follow the bound viewpoint (MoveCamera does nothing then).
+  TEditViewer(testing::TScreenEffectsHarness& Harness, TX3DRootNode* Root, const std::string& PictureName,
+              bool FollowViewpoint = false)
+      : FHarness(Harness), FPictureName(PictureName), FFollowViewpoint(FollowViewpoint) {
+    FKept = EditMakeWorld(Root, FollowViewpoint);
     FHarness.Container.Controls().InsertFront(FKept.Viewport.get());
     PlaceCamera();
   }
@@ -810,16 +902,49 @@ class TEditViewer {
   testing::TTestViewport& Viewport() const { return *FKept.Viewport; }
   TX3DRootNode* Root() const { return FKept.Scene->RootNode(); }
 
-  std::unique_ptr<TRGBImage> Frame() {
-    FHarness.Container.EventUpdate();
-    return FHarness.Frame();
-  }
+  std::unique_ptr<TRGBImage> Frame() { return FrameOf(FKept); }
 
   // The camera at Offset (in units of the scene's size) from where it started.
   void MoveCamera(const TVector3& Offset) {
     FCameraPosition = FCentre + TVector3{0.1f, 0.15f, 1} * FDistance + Offset * FDistance;
     ApplyCamera(FKept);
   }
+
+  // What the kept scene holds besides its graph, given to a fresh world of another copy of the
+  // graph (read from a file or copied; Map matches the kept nodes with their copies,
+  // EditMatchNodes). Before the copy is loaded: the axes of generated texture coordinates that
+  // each geometry chose for its lifetime.
+  static void GiveKeptAxes(const std::unordered_map<const TX3DNode*, TX3DNode*>& Map) {
+    for (const auto& [K, O] : Map) {
+      const auto* G = dynamic_cast<const TAbstractGeometryNode*>(K);
+      if (!G || !G->TexCoordAxesKnown()) continue;
+      int32_t AxisS = 0, AxisT = 0;
+      const_cast<TAbstractGeometryNode*>(G)->TexCoordAxes(TVector3(), AxisS, AxisT);
+      TVector3 Size(1, 1, 1);
+      Size[AxisS] = 3;
+      Size[AxisT] = 2;
+      static_cast<TAbstractGeometryNode*>(O)->TexCoordAxes(Size, AxisS, AxisT);
+    }
+  }
+  // After it is loaded: the scene's time (each time-dependent node takes it up as the kept ones
+  // did) and the bound node of each kind with the nodes below it in its stack.
+  void GiveKeptSceneState(TEditWorld& W, const std::unordered_map<const TX3DNode*, TX3DNode*>& Map) const {
+    W.Scene->ResetTime(FKept.Scene->Time().Seconds);
+    TX3DBindableStack* const KeptStacks[] = {FKept.Scene->BackgroundStack(), FKept.Scene->FogStack(),
+                                             FKept.Scene->NavigationInfoStack(), FKept.Scene->ViewpointStack()};
+    TX3DBindableStack* const Stacks[] = {W.Scene->BackgroundStack(), W.Scene->FogStack(),
+                                         W.Scene->NavigationInfoStack(), W.Scene->ViewpointStack()};
+    for (size_t K = 0; K < std::size(Stacks); ++K) {
+      std::vector<TX3DNode*> Want;
+      for (int32_t I = 0; I < KeptStacks[K]->Count(); ++I)
+        if (const auto It = Map.find(KeptStacks[K]->Items(I)); It != Map.end()) Want.push_back(It->second);
+      for (TX3DNode* N : Want) Stacks[K]->Set_Bind(static_cast<TAbstractBindableNode*>(N), true);
+      for (int32_t I = Stacks[K]->Count() - 1; I >= 0; --I)
+        if (TX3DNode* N = Stacks[K]->Items(I); std::find(Want.begin(), Want.end(), N) == Want.end())
+          Stacks[K]->Set_Bind(static_cast<TAbstractBindableNode*>(N), false);
+    }
+  }
+
 
   // What differs between the kept viewport (its frame Kept, or a new frame) and a fresh
   // viewport of a deep copy of the graph with the same camera and render options: the frames
@@ -903,52 +1028,69 @@ class TEditViewer {
     }
   }
   void ApplyCamera(TEditWorld& W) {
+    if (FFollowViewpoint) {
+      // Without a bound viewpoint the camera stays where it was placed when the last one went
+      // (a view of the scene's box then): a fresh one starts there.
+      if (&W != &FKept && FKept.Scene->ViewpointStack()->Count() == 0) {
+        W.Viewport->EnsureDefaultCamera();
+        W.Viewport->Camera()->Assign(FKept.Viewport->Camera());
+      }
+      return;
+    }
     TTavrelCamera* C = W.Viewport->Camera();
     C->SetProjectionNear(FDistance * 0.02f);
     C->SetProjectionFar(FDistance * 20);
     C->SetWorldView(FCameraPosition, (FCentre - FCameraPosition).Normalize(), {0, 1, 0});
   }
-  // A fresh world of Graph (taken), or of a deep copy of the kept graph.
+  // A fresh world of Graph (taken), or of a deep copy of the kept graph, with the kept scene's
+  // state that no graph holds.
   TEditWorld MakeFresh(TX3DRootNode* Graph = nullptr) {
     auto* Copy = Graph ? Graph : static_cast<TX3DRootNode*>(FKept.Scene->RootNode()->DeepCopy());
-    TEditWorld W = EditMakeWorld(Copy);
+    std::unordered_map<const TX3DNode*, TX3DNode*> Map;
+    EditMatchNodes(Root(), Copy, Map);
+    GiveKeptAxes(Map);
+    TEditWorld W = EditMakeWorld(Copy, FFollowViewpoint);
     W.Scene->RenderOptions()->Assign(FKept.Scene->RenderOptions());
+    GiveKeptSceneState(W, Map);
     ApplyCamera(W);
     return W;
+  }
+  // A frame of the world's viewport (in the container) after an update. A camera following a
+  // viewpoint bound with a transition (none of the navigation infos that teleport bound) ends
+  // it first: a fresh scene's camera starts at the viewpoint.
+  std::unique_ptr<TRGBImage> FrameOf(TEditWorld& W) {
+    FHarness.Container.EventUpdate();
+    if (TTavrelCamera* C = W.Viewport->Camera(); C && C->Animation()) {
+      TRemoveRequest Remove = rtNone;
+      C->Update(1e6f, Remove);
+    }
+    return FHarness.Frame();
   }
   std::unique_ptr<TRGBImage> FreshFrame(TEditWorld& Fresh) {
     FKept.Viewport->SetExists(false);
     FHarness.Container.Controls().InsertFront(Fresh.Viewport.get());
-    std::unique_ptr<TRGBImage> Image = Frame();
+    std::unique_ptr<TRGBImage> Image = FrameOf(Fresh);
     FHarness.Container.Controls().Remove(Fresh.Viewport.get());
     FKept.Viewport->SetExists(true);
     return Image;
   }
+  // The frames compared as a picture is with its reference (the rasterizer's rounding, no more).
   std::string FramesDiffer(const TRGBImage& Kept, const TRGBImage& Fresh, const std::string& Suffix) {
-    int64_t Differing = 0;
-    int MaxDifference = 0;
-    for (uint32_t Y = 0; Y < Kept.Height(); ++Y)
-      for (uint32_t X = 0; X < Kept.Width(); ++X) {
-        const auto A = testing::PixelAt(Kept, X, Y), B = testing::PixelAt(Fresh, X, Y);
-        int D = 0;
-        for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(A[K] - B[K]));
-        MaxDifference = std::max(MaxDifference, D);
-        if (D > 12) ++Differing;
-      }
-    // A few pixels of edges drawn in another order may differ.
-    if (Differing <= int64_t{Kept.Width()} * Kept.Height() / 500) return "";
+    const testing::TPicturesDifference D = testing::PicturesDifference(Kept, Fresh);
+    if (D.Matches) return "";
     const std::string Dir = testing::EnvironmentValue("TAVREL_RANDOM_EDITS_PICTURES");
     if (!Dir.empty()) {
       const std::string Base = Dir + "/" + FPictureName + Suffix;
       SaveImage(Kept, FilenameToFileUrl(Base + "-kept.png"));
       SaveImage(Fresh, FilenameToFileUrl(Base + "-fresh.png"));
     }
-    return "  " + std::to_string(Differing) + " of " + std::to_string(Kept.Width() * Kept.Height()) +
-           " pixels differ, channels by up to " + std::to_string(MaxDifference) + "\n";
+    return "  " + std::to_string(D.Differing) + " of " + std::to_string(Kept.Width() * Kept.Height()) +
+           " pixels differ, channels by up to " + std::to_string(D.MaxDifference) + "\n";
   }
 
   testing::TScreenEffectsHarness& FHarness;
   std::string FPictureName;
+  bool FFollowViewpoint = false;
   TEditWorld FKept;
   TVector3 FCentre, FCameraPosition;
   float FDistance = 10;
@@ -987,25 +1129,23 @@ class TEditRun {
   bool RunSteps(int32_t Steps) {
     TX3DRootNode* Root = FSource.Make(FLog.Seed);
     EditAddRouteSources(Root, FRandom, FSource.BaseUrl);
-    FViewer = std::make_unique<TEditViewer>(FHarness, Root, PictureName());
+    FViewer = std::make_unique<TEditViewer>(FHarness, Root, PictureName(), FSource.FollowViewpoint);
     FViewer->Frame();
     if (!Check("the first frame", FViewer->DifferenceFromFresh(true, true))) return false;
-    // Stale: since the last rebuild, an untold edit was made that the scene may show only after
-    // a rebuild.
-    bool Stale = false;
     for (int32_t Step = 0; Step < Steps; ++Step) {
       bool ShowsNow = true;
       if (!Edit(ShowsNow)) continue;
-      Stale = Stale || !ShowsNow;
       const std::unique_ptr<TRGBImage> Frame = FViewer->Frame();
       const std::string Suffix = "-" + std::to_string(FLog.Edits.size());
-      if (!Stale &&
+      if (ShowsNow &&
           !Check("the frame after the edit", FViewer->DifferenceFromFresh(true, false, Frame.get(), Suffix)))
         return false;
-      if (FRandom.Chance(0.4) || Step + 1 == Steps) {
+      // An untold edit that the scene may show only after a rebuild (what it made of the nodes
+      // at its traversal: transformations, the placement and reach of lights, switches) is
+      // compared after the rebuild, and the frames go on being compared.
+      if (!ShowsNow || FRandom.Chance(0.4) || Step + 1 == Steps) {
         FViewer->Scene().ChangedAll();
         FLog.Edits.back() += "; ChangedAll";
-        Stale = false;
         if (!Check("after ChangedAll", FViewer->DifferenceFromFresh(true, true, nullptr, Suffix + "-rebuilt")))
           return false;
       }
@@ -1013,8 +1153,11 @@ class TEditRun {
     return CheckSaves();
   }
 
-  // The graph saved in both encodings and read back draws as the kept scene does.
+  // The graph saved in both encodings and read back draws as the kept scene does. (A file holds no
+  // state of the time-dependent nodes: the kept ones take up the scene's time anew first, as the
+  // ones read do.)
   bool CheckSaves() {
+    FViewer->Scene().ResetTime(FViewer->Scene().Time().Seconds);
     for (const TX3DEncoding Encoding : {encClassic, encXml}) {
       const char* Name = Encoding == encClassic ? "classic" : "XML";
       if (!Check(std::string("the graph saved (") + Name + ") and read back",
@@ -1071,17 +1214,41 @@ class TEditRun {
     FIndex.clear();
     for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
     FUntouchable = Untouchable(FNodes);
+    FindTimed();
     // A graph with skins (the other scenes draw the same edits as before).
     if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
       return EditJoint(Joints, ShowsNow);
     const int32_t Kind = FRandom.Int(0, 99);
-    if (Kind < 55) return EditValue(ShowsNow);
-    if (Kind < 63) return EditRoute(ShowsNow);
-    if (Kind < 73) return EditNodeField(ShowsNow);
-    if (Kind < 84) return EditChildren(ShowsNow);
-    if (Kind < 88) return EditEvent(ShowsNow);
-    if (Kind < 94) return EditRenderOptions(ShowsNow);
-    return EditCamera(ShowsNow);
+    if (Kind < 50) return EditValue(ShowsNow);
+    if (Kind < 57) return EditRoute(ShowsNow);
+    if (Kind < 66) return EditNodeField(ShowsNow);
+    if (Kind < 76) return EditChildren(ShowsNow);
+    if (Kind < 80) return EditEvent(ShowsNow);
+    if (Kind < 85) return EditTime(ShowsNow);
+    if (Kind < 89) return EditBind(ShowsNow);
+    if (Kind < 95) return EditRenderOptions(ShowsNow);
+    // A camera that follows the bound viewpoint moves when another is bound.
+    return FSource.FollowViewpoint ? EditBind(ShowsNow) : EditCamera(ShowsNow);
+  }
+
+  // What the scene's time writes: the nodes that a TimeSensor's routes reach and the fields that
+  // their routes reach. The other edits leave those fields alone (a fresh scene at the same time
+  // writes them again); the time edits move them.
+  void FindTimed() {
+    FTimedNodes.clear();
+    FTimedFields.clear();
+    TX3DRootNode* Root = FViewer->Root();
+    std::vector<std::pair<TX3DNode*, TX3DField*>> Routes;
+    for (int32_t I = 0; I < Root->RoutesCount(); ++I) {
+      auto* Route = dynamic_cast<TX3DRoute*>(Root->Routes(I));
+      if (!Route || !Route->SourceNode() || !Route->DestinationNode() || !Route->DestinationEvent()) continue;
+      TX3DField* Destination = Route->DestinationNode()->FieldOfInputEvent(Route->DestinationEvent());
+      if (Destination) Routes.emplace_back(Route->SourceNode(), Destination);
+      if (Route->SourceNode()->InheritsFrom(TTimeSensorNode::StaticClassInfo()))
+        FTimedNodes.insert(Route->DestinationNode());
+    }
+    for (const auto& [Source, Destination] : Routes)
+      if (FTimedNodes.count(Source)) FTimedFields.insert(Destination);
   }
   std::string Name(TX3DNode* Node) const { return EditNodeName(Node, FIndex); }
   // "Box.size of 'G3' #12": the field by its node type first, as the leave-out list names it.
@@ -1098,15 +1265,22 @@ class TEditRun {
     return true;
   }
 
+  // A field written: a rule first (each kind of field as likely as another, however many nodes
+  // have it), then one of its fields in the graph.
   bool EditValue(bool& ShowsNow) {
-    std::vector<std::pair<TX3DNode*, TX3DField*>> Slots;
+    std::unordered_map<const TEditValueRule*, std::vector<std::pair<TX3DNode*, TX3DField*>>> Slots;
+    std::vector<const TEditValueRule*> Rules;
     for (TX3DNode* Node : FNodes) {
       if (FUntouchable.count(Node)) continue;
       for (int32_t I = 0; I < Node->FieldsCount(); ++I)
-        if (EditRuleOf(Node, Node->Fields(I))) Slots.emplace_back(Node, Node->Fields(I));
+        if (const TEditValueRule* Rule = EditRuleOf(Node, Node->Fields(I)); Rule && !FTimedFields.count(Node->Fields(I))) {
+          std::vector<std::pair<TX3DNode*, TX3DField*>>& Of = Slots[Rule];
+          if (Of.empty()) Rules.push_back(Rule);
+          Of.emplace_back(Node, Node->Fields(I));
+        }
     }
-    if (Slots.empty()) return false;
-    const auto [Node, Field] = FRandom.Pick(Slots);
+    if (Rules.empty()) return false;
+    const auto [Node, Field] = FRandom.Pick(Slots[FRandom.Pick(Rules)]);
     const std::string Text = EditRuleOf(Node, Field)->Make(FRandom, Node, Field);
     if (Text.empty()) return false;
     std::unique_ptr<TX3DField> Value = EditValueField(Field, Text, FSource.BaseUrl);
@@ -1141,7 +1315,7 @@ class TEditRun {
       }
     }
     if (Told && Path != "send") Field->Changed();
-    ShowsNow = Told || EditShownUntold(Field->ChangeKind()) || EditEffectFieldShownUntold(Node, Field);
+    ShowsNow = Told || EditFieldShownUntold(Node, Field);
     return true;
   }
 
@@ -1158,7 +1332,8 @@ class TEditRun {
         continue;
       TX3DField* Source = Route->SourceNode()->FieldOfOutputEvent(Route->SourceEvent());
       TX3DField* Destination = Route->DestinationNode()->FieldOfInputEvent(Route->DestinationEvent());
-      if (Source && Destination && EditRuleOf(Route->DestinationNode(), Destination)) Routes.push_back(Route);
+      if (Source && Destination && EditRuleOf(Route->DestinationNode(), Destination) && !FTimedFields.count(Destination))
+        Routes.push_back(Route);
     }
     if (Routes.empty()) return false;
     TX3DRoute* Route = FRandom.Pick(Routes);
@@ -1355,7 +1530,8 @@ class TEditRun {
   bool EditEvent(bool& ShowsNow) {
     std::vector<TX3DNode*> Interpolators;
     for (TX3DNode* Node : FNodes)
-      if (!FUntouchable.count(Node) && Node->InheritsFrom(TAbstractInterpolatorNode::StaticClassInfo()))
+      if (!FUntouchable.count(Node) && !FTimedNodes.count(Node) &&
+          Node->InheritsFrom(TAbstractInterpolatorNode::StaticClassInfo()))
         Interpolators.push_back(Node);
     if (Interpolators.empty()) return false;
     TX3DNode* Node = FRandom.Pick(Interpolators);
@@ -1369,9 +1545,39 @@ class TEditRun {
     return true;
   }
 
+  // The scene's time advanced, as between two frames of a program: its TimeSensors drive what
+  // their routes reach.
+  bool EditTime(bool& ShowsNow) {
+    if (std::none_of(FNodes.begin(), FNodes.end(), [&](TX3DNode* N) {
+          return !FUntouchable.count(N) && N->InheritsFrom(TTimeSensorNode::StaticClassInfo());
+        }))
+      return false;
+    const float Seconds = FRandom.Float(0.1f, 2.5f);
+    if (!Record("the scene's time advanced by " + EditNumber(Seconds) + " s")) return false;
+    FViewer->Scene().IncreaseTime(Seconds);
+    ShowsNow = true;
+    return true;
+  }
+
+  // A background, fog, navigation info or viewpoint bound or unbound by its set_bind event.
+  bool EditBind(bool& ShowsNow) {
+    std::vector<TAbstractBindableNode*> Bindables;
+    for (TX3DNode* Node : FNodes)
+      if (!FUntouchable.count(Node) && Node->InheritsFrom(TAbstractBindableNode::StaticClassInfo()))
+        if (auto* B = static_cast<TAbstractBindableNode*>(Node); B->BindableStack(&FViewer->Scene()))
+          Bindables.push_back(B);
+    if (Bindables.empty()) return false;
+    TAbstractBindableNode* Node = FRandom.Pick(Bindables);
+    const bool Bind = FRandom.Chance(0.6);
+    if (!Record(FieldName(Node, "set_bind") + " := " + (Bind ? "TRUE" : "FALSE") + " by an event")) return false;
+    Node->SetBound(Bind);
+    ShowsNow = true;
+    return true;
+  }
+
   bool EditRenderOptions(bool& ShowsNow) {
     TTavrelRenderOptions* O = FViewer->Scene().RenderOptions();
-    const int32_t What = FRandom.Int(0, 6);
+    const int32_t What = FRandom.Int(0, 12);
     ShowsNow = true;
     switch (What) {
       case 0:
@@ -1396,10 +1602,42 @@ class TEditRun {
         O->SetMaxLightsPerShape(N);
         return true;
       }
-      case 5: {
+      case 5:
+      case 6: {
         const auto E = static_cast<TWireframeEffect>(FRandom.Int(0, 3));
         if (!Record("render options: wireframe effect " + std::to_string(int(E)))) return false;
         O->SetWireframeEffect(E);
+        return true;
+      }
+      case 7: {
+        const auto S = static_cast<TShadowSampling>(FRandom.Int(0, 4));
+        if (!Record("render options: shadow sampling " + std::to_string(int(S)))) return false;
+        O->SetShadowSampling(S);
+        return true;
+      }
+      case 8: {
+        const auto F = static_cast<TAutoMinificationFilter>(FRandom.Int(0, 8));
+        const auto G = static_cast<TAutoMagnificationFilter>(FRandom.Int(0, 4));
+        if (!Record("render options: texture filters " + std::to_string(int(F)) + " and " + std::to_string(int(G))))
+          return false;
+        O->SetMinificationFilter(F);
+        O->SetMagnificationFilter(G);
+        return true;
+      }
+      case 9:
+        if (!Record(std::string("render options: the scene's lights received ") + (O->ReceiveSceneLights() ? "no more" : "again")))
+          return false;
+        O->SetReceiveSceneLights(!O->ReceiveSceneLights());
+        return true;
+      case 10:
+        if (!Record(std::string("render options: global lights received ") + (O->ReceiveGlobalLights() ? "no more" : "again")))
+          return false;
+        O->SetReceiveGlobalLights(!O->ReceiveGlobalLights());
+        return true;
+      case 11: {
+        const auto B = static_cast<TBumpMapping>(FRandom.Int(0, 4));
+        if (!Record("render options: bump mapping " + std::to_string(int(B)))) return false;
+        O->SetBumpMapping(B);
         return true;
       }
       default: {
@@ -1429,6 +1667,8 @@ class TEditRun {
   std::vector<TX3DNode*> FNodes;
   std::unordered_map<const TX3DNode*, int32_t> FIndex;
   std::unordered_set<TX3DNode*> FUntouchable;
+  std::unordered_set<TX3DNode*> FTimedNodes;
+  std::unordered_set<TX3DField*> FTimedFields;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1437,15 +1677,17 @@ class TEditRun {
 // What differs from a fresh viewport of the same graph after Write: in the next frame (unless
 // only the rebuild is asked for) and after ChangedAll. "" when nothing.
 // Scene is classic X3D (the header is added) or a whole file of another version.
-std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
-                     const std::function<void(TX3DRootNode* Root)>& Write, bool NextFrame = true) {
+// FollowViewpoint: the cameras follow the bound viewpoint (TEditViewer).
+std::string EditOnceWith(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
+                         const std::function<void(TEditViewer& Viewer)>& Write, bool NextFrame = true,
+                         bool FollowViewpoint = false) {
   const std::string Text = Scene.rfind('#', 0) == 0 ? Scene : "#X3D V4.0 utf8\nPROFILE Full\n" + Scene;
-  TEditViewer Viewer(Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "once");
+  TEditViewer Viewer(Harness, EditReadScene(Text, EditGeneratedBaseUrl()), "once", FollowViewpoint);
   // A few frames: what the renderer keeps from frame to frame is in use before the write.
   for (int I = 0; I < 3; ++I) Viewer.Frame();
   std::string Problem = Viewer.DifferenceFromFresh(true, true);
   if (!Problem.empty()) return "before the write:\n" + Problem;
-  Write(Viewer.Root());
+  Write(Viewer);
   if (NextFrame) {
     const std::string P = Viewer.DifferenceFromFresh(true, false, nullptr, "-next");
     if (!P.empty()) Problem += "the next frame:\n" + P;
@@ -1454,6 +1696,11 @@ std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string&
   const std::string P = Viewer.DifferenceFromFresh(true, true, nullptr, "-rebuilt");
   if (!P.empty()) Problem += "after ChangedAll:\n" + P;
   return Problem;
+}
+std::string EditOnce(testing::TScreenEffectsHarness& Harness, const std::string& Scene,
+                     const std::function<void(TX3DRootNode* Root)>& Write, bool NextFrame = true,
+                     bool FollowViewpoint = false) {
+  return EditOnceWith(Harness, Scene, [&](TEditViewer& Viewer) { Write(Viewer.Root()); }, NextFrame, FollowViewpoint);
 }
 template <class T>
 T* EditNamed(TX3DRootNode* Root, const std::string& Name) {
@@ -1474,12 +1721,15 @@ class RandomEdits : public ::testing::Test {
     RegisterRender();
     RegisterViewport();
     RegisterModelLoaders();
+    // The texts draw in the font that programs give them.
+    RegisterEmbeddedTextFont();
     Harness = std::make_unique<testing::TScreenEffectsHarness>(EditFrameWidth, EditFrameHeight);
     SetEditDeathCallback(true);
   }
   void TearDown() override {
     SetEditDeathCallback(false);
     Harness.reset();
+    FinalizeEmbeddedTextFont();
   }
 
   // Each source with each seed, Steps edits each; TAVREL_RANDOM_EDITS picks one scene (and seed).
@@ -1521,6 +1771,18 @@ TEST_F(RandomEdits, Fixtures) {
 TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 5}, 30); }
 
 TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
+
+// Worlds seen through their bound viewpoints: bindable nodes bound and unbound, their fields, the
+// transforms above the viewpoints and the scene's time.
+TEST_F(RandomEdits, WorldScenes) {
+  const TEditSceneSource World{"world",
+                               [](uint64_t Seed) {
+                                 TEditRandom R(Seed * 7919 + 4);
+                                 return EditReadScene(testing::EditWorldScene(R), EditGeneratedBaseUrl());
+                               },
+                               EditGeneratedBaseUrl(), true};
+  Run({World}, {1, 2, 3, 4, 5}, 30);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scenes of shadows, screen effects, cube maps, multiple textures, scripts and inlines
@@ -1732,6 +1994,12 @@ TEST_F(RandomEdits, TextureSlotsWrittenUntoldShowInTheNextFrame) {
       {"Appearance.texture cleared", S, [](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(nullptr); }},
       {"Appearance.texture given another", S,
        [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(Other()); }},
+      // (The shape is drawn blended from the first frame: the texture's alpha is known then.)
+      {"Appearance.texture given one of partial alpha", S,
+       [=](TX3DRootNode* R) {
+         EditNamed<TAppearanceNode>(R, "A")->FdTexture->SetValue(
+             EditReadNode("PixelTexture { image 2 1 4 0xFF000080 0x00FF00FF }", Url));
+       }},
       {"Appearance.normalMap given", S,
        [=](TX3DRootNode* R) { EditNamed<TAppearanceNode>(R, "A")->FdNormalMap->SetValue(EditReadNode(
            "PixelTexture { image 2 1 3 0xFF8080 0x80FF80 }", Url)); }},
@@ -1784,9 +2052,27 @@ TEST_F(RandomEdits, GeneratedTexturesShowAChangeInTheNextFrame) {
       "DEF B Transform { translation 1.5 0 0 children Shape { appearance Appearance { material UnlitMaterial { "
       "emissiveColor 0 1 0 } } geometry Box { size 1 3 3 } } }\n";
   auto Moved = [](TX3DRootNode* R) { EditNamed<TTransformNode>(R, "B")->FdTranslation->Send(TVector3{1.5f, 2.5f, 0}); };
+  // A sphere of a composed cube map casting a shadow on a wall, one of its sides given alpha: the
+  // shadow map draws it as a fresh one does (the cube's alpha is its sides' once they load).
+  const std::string Sides =
+      "NavigationInfo { headlight FALSE }\n"
+      "SpotLight { location -0.2 2 7 direction 0 -0.2 -1 cutOffAngle 0.48 beamWidth 0.3 shadows TRUE }\n"
+      "Transform { translation 0 2 -3 children Shape { appearance Appearance { material Material { } } geometry Box { "
+      "size 10 5 0.2 } } }\n"
+      "Transform { translation 3 1 0 children Shape { appearance Appearance { material UnlitMaterial { } texture "
+      "ComposedCubeMapTexture { front DEF Front PixelTexture { image 2 2 3 0x90A0C3 0xCDFC8B 0xF5D90D 0xF91228 } "
+      "back PixelTexture { image 1 1 3 0xFFE040 } left PixelTexture { image 1 1 3 0x3020FF } right PixelTexture { "
+      "image 1 1 3 0xFF20FF } top PixelTexture { image 1 1 3 0xFF2040 } bottom PixelTexture { image 1 1 3 0x30E0FF } } "
+      "} geometry Sphere { radius 1.15 } } }\n";
+  auto Alpha = [](TX3DRootNode* R) {
+    TX3DField* Image = EditNamed<TPixelTextureNode>(R, "Front")->FdImage;
+    EditSet(Image, *EditValueField(Image, "2 2 4 0x90A0C3FF 0xCDFC8B80 0xF5D90DFF 0xF9122800", EditGeneratedBaseUrl()));
+    Image->Changed();
+  };
   ExpectEachShowsAsFresh(*Harness, {
       {"a generated cube map", Mirror, Moved},
       {"a shadow map", EditShadowScene(EditShadowSpot), Moved},
+      {"a shadow map of a composed cube map given alpha", Sides, Alpha},
   });
 }
 
@@ -1868,6 +2154,105 @@ TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
        [](TX3DRootNode*) {}, true},
   };
   for (const TCase& C : Cases) EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, C.NextFrame), "") << C.What;
+}
+
+// A field written by every path a program has: by the setter (told or not), read into the field
+// (told or not) and sent. Value is the new value as the classic encoding writes it.
+std::vector<TEditOnceCase> EditEveryPathCases(const std::string& Scene,
+                                              const std::function<TX3DField*(TX3DRootNode*)>& FieldOf,
+                                              const std::string& Value) {
+  const std::string Url = EditGeneratedBaseUrl();
+  auto Set = [=](TX3DRootNode* R, bool Told) {
+    TX3DField* F = FieldOf(R);
+    EditSet(F, *EditValueField(F, Value, Url));
+    if (Told) F->Changed();
+  };
+  auto Read = [=](TX3DRootNode* R, bool Told) {
+    TX3DField* F = FieldOf(R);
+    EditParse(F, Value, Url);
+    if (Told) F->Changed();
+  };
+  return {
+      {"by the setter, untold", Scene, [=](TX3DRootNode* R) { Set(R, false); }},
+      {"by the setter, told", Scene, [=](TX3DRootNode* R) { Set(R, true); }},
+      {"read into the field, untold", Scene, [=](TX3DRootNode* R) { Read(R, false); }},
+      {"read into the field, told", Scene, [=](TX3DRootNode* R) { Read(R, true); }},
+      {"sent", Scene, [=](TX3DRootNode* R) { FieldOf(R)->Send(*EditValueField(FieldOf(R), Value, Url)); }},
+  };
+}
+
+// A text whose font style stops blending at run time draws its glyphs cut out of the font's
+// other texture (alpha tested), not as blocks, in the next frame as after a rebuild.
+TEST_F(RandomEdits, FontStyleBlendingShowsAsInAFreshScene) {
+  const std::string Scene =
+      "Transform { translation 0 0 1.1 children Shape { geometry Text { string \"Wg\" fontStyle DEF FS FontStyle { "
+      "size 1.4 justify \"MIDDLE\" } } } }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 0 0.5 1 } } geometry Box { } }\n";
+  ExpectEachShowsAsFresh(*Harness, EditEveryPathCases(
+                                       Scene, [](TX3DRootNode* R) { return EditNamed<TFontStyleNode>(R, "FS")->FdBlending; },
+                                       "FALSE"));
+}
+
+// A part of a shape's shader and of a screen effect's given other code inline: the next frame
+// draws with it, as a fresh scene does, by every path.
+TEST_F(RandomEdits, ShaderPartCodeShowsAsInAFreshScene) {
+  const std::string Shape =
+      "Shape { appearance Appearance { shaders ComposedShader { language \"GLSL\" parts [ "
+      "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+      "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+      "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+      "DEF FP ShaderPart { type \"FRAGMENT\" url \"void main(void)\n{ gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\" } "
+      "] } } geometry Box { size 4 3 1 } }\n";
+  const std::string Effect =
+      "ScreenEffect { shaders ComposedShader { language \"GLSL\" parts DEF FP ShaderPart { type \"FRAGMENT\" url "
+      "\"void main(void)\n{ gl_FragColor = screenf_get_original_color() * vec4(1.0, 0.2, 0.2, 1.0); }\" } } }\n"
+      "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.8 0.8 0.8 } } geometry Box { size 4 3 1 } }\n";
+  auto Url = [](TX3DRootNode* R) { return EditNamed<TShaderPartNode>(R, "FP")->FdUrl; };
+  for (const auto& [What, Scene, Code] :
+       {std::tuple<const char*, std::string, std::string>{
+            "a shape's shader", Shape, "\"void main(void)\n{ gl_FragColor = vec4(0.0, 0.3, 1.0, 1.0); }\""},
+        {"a screen effect", Effect,
+         "\"void main(void)\n{ gl_FragColor = screenf_get_original_color() * vec4(0.2, 1.0, 0.4, 1.0); }\""}}) {
+    SCOPED_TRACE(What);
+    ExpectEachShowsAsFresh(*Harness, EditEveryPathCases(Scene, Url, Code));
+  }
+}
+
+// The render options changed at run time in a scene of shadow-casting lights: the shadow maps
+// are made as a fresh scene makes them with the new options, in the next frame.
+TEST_F(RandomEdits, ShadowMapsFollowTheRenderOptions) {
+  const char* const Sun = "DEF L DirectionalLight { direction 0.2 0.1 -1 shadows TRUE }";
+  for (const char* Light : {EditShadowSpot, Sun})
+    for (const TWireframeEffect Effect : {weSolidWireframe, weSilhouette, weWireframeOnly}) {
+      SCOPED_TRACE(std::string(Light) + ", wireframe effect " + std::to_string(int(Effect)));
+      EXPECT_EQ(EditOnceWith(*Harness, EditShadowScene(Light),
+                             [=](TEditViewer& V) { V.Scene().RenderOptions()->SetWireframeEffect(Effect); }),
+                "");
+    }
+}
+
+// The bound viewpoint's parent transform moved: the camera that follows the viewpoint shows the
+// move in the next frame, as it shows a move of the viewpoint's own position.
+TEST_F(RandomEdits, CameraFollowsTheBoundViewpointAtOnce) {
+  const std::string Scene =
+      "DEF VT Transform { children DEF V Viewpoint { position 0 0 9 } }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 1 0.2 0.2 } } geometry Box { } }\n"
+      "Transform { translation 2.5 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0.2 1 "
+      "0.2 } } geometry Sphere { } } }\n";
+  const std::string Moved = "1.5 0.5 -1";
+  std::vector<TEditOnceCase> Cases = EditEveryPathCases(
+      Scene, [](TX3DRootNode* R) { return EditNamed<TTransformNode>(R, "VT")->FdTranslation; }, Moved);
+  for (TEditOnceCase& C : EditEveryPathCases(
+           Scene, [](TX3DRootNode* R) { return EditNamed<TViewpointNode>(R, "V")->FdPosition; }, "1.5 0.5 8"))
+    Cases.push_back({"the viewpoint's position " + C.What, C.Scene, C.Write});
+  for (TEditOnceCase& C : EditEveryPathCases(
+           Scene, [](TX3DRootNode* R) { return EditNamed<TViewpointNode>(R, "V")->FdFieldOfView; }, "0.4"))
+    Cases.push_back({"the viewpoint's field of view " + C.What, C.Scene, C.Write});
+  for (const TEditOnceCase& C : Cases) {
+    // Told: the next frame shows it (an untold transform shows after the rebuild).
+    const bool Told = C.What.find("untold") == std::string::npos;
+    EXPECT_EQ(EditOnce(*Harness, C.Scene, C.Write, Told, true), "") << C.What;
+  }
 }
 
 // Geometry that cannot be drawn (a Normal node with fewer vectors than the vertices that use it,

@@ -105,6 +105,8 @@ class TAbstractGeometryNode : public TAbstractGeometryNodeGen {
   const TVector3List* NormalItems() const;
   const TVector4List* TangentItems() const;
   void TexCoordAxes(const TVector3& BoxSize, int32_t& AxisS, int32_t& AxisT);
+  // Whether TexCoordAxes has chosen the axes (they are the node's for its lifetime then).
+  bool TexCoordAxesKnown() const { return FTexCoordAxesKnown; }
 
   // The coordinate count of Coord as the counts operations answer it.
   static uint32_t PointsCount(const TMFVec3f* Coord);

@@ -72,7 +72,9 @@ class TAbstractTexture2DNode : public TAbstractTexture2DNodeGen {
 
 // The data of Texture, or of each texture of a MultiTexture or side of a composed cube map, that
 // was loaded before their fields were written (TextureDataWritten) is loaded again: what a query
-// after the unloading that a told change does would load. Any other node is left alone.
+// after the unloading that a told change does would load. Data not loaded is loaded (so that its
+// alpha is known before the texture is drawn), and a composed cube map whose sides loaded takes
+// their alpha. Any other node is left alone.
 void ReloadWrittenTextureData(TX3DNode* Texture);
 
 }  // namespace tavrel

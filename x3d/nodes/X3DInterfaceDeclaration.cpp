@@ -218,7 +218,7 @@ void TX3DInterfaceDeclaration::IDeclSaveToStream(TX3DWriter& Writer, bool FieldV
         Writer.WriteIndent(Format("<field accessType=%s type=%s name=%s", X3DStringXml(AccessWord), X3DStringXml(Type),
                                   X3DStringXml(Name)));
         if (FieldValue && !FField->ValueFromIsClause() && FField->IsClauseNamesCount() == 0) {
-          const TX3DXmlSaveMode M = FField->XmlSaveMode();
+          const TX3DXmlSaveMode M = FField->XmlValueSaveMode();
           if (M == xsmAttribute || M == xsmAttributeOwnQuotes) {
             Writer.Write(" value=");
             if (M == xsmAttribute) Writer.Write("\"");

@@ -90,12 +90,23 @@ void TShaderPartSource::Watch(TX3DNode* Node, TMFString* Urls) {
   Urls->AddChangedReceiver(TX3DEventReceive(this, &TShaderPartSource::UrlChanged));
 }
 
+bool TShaderPartSource::Loaded() const { return FLoaded && FNode->ChangeCounter() == FLoadedCounter; }
+
 const std::string& TShaderPartSource::Contents() {
-  if (!FLoaded) {
+  if (!Loaded()) {
+    // (The counter first: loading writes no field of the node.)
+    FLoadedCounter = FNode->ChangeCounter();
     FSource = LoadShaderSource(FNode, *FUrls);
     FLoaded = true;
+    static uint64_t LastSerial = 0;
+    FSerial = ++LastSerial;
   }
   return FSource;
+}
+
+uint64_t TShaderPartSource::Serial() {
+  Contents();
+  return FSerial;
 }
 
 TAVREL_X3D_HAND_NODE_DEFINE(TEffectNode, "Effect")

@@ -1,5 +1,5 @@
 // ShaderPart: one piece of GPU program source, given inline in "url" or loaded from its URLs,
-// kept until "url" changes through an event. Included by x3d/nodes/generated/X3DNodesShaders.h
+// kept until the node is written. Included by x3d/nodes/generated/X3DNodesShaders.h
 // after the class it builds on; include that.
 #pragma once
 
@@ -15,9 +15,11 @@ class TShaderPartNode : public TShaderPartNodeGen {
   explicit TShaderPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
   // The source text: loaded by LoadShaderSource from "url" on the first call after construction
-  // or after a "url" event, then kept.
+  // or after a write of the node (an event, a setter or reading, told or not), then kept.
   const std::string& Contents() { return FSource.Contents(); }
   bool SourceLoaded() const { return FSource.Loaded(); }
+  // The number of the text Contents returns: another one after each load (TShaderPartSource).
+  uint64_t SourceSerial() { return FSource.Serial(); }
 
  private:
   TShaderPartSource FSource;

@@ -147,10 +147,19 @@ void TAbstractTexture2DNode::SetTextureLoaded(bool Value) {
 
 void ReloadWrittenTextureData(TX3DNode* Texture) {
   // Asked for every shape of every frame: the single 2D texture first.
+  // True when it loaded.
   const auto Reload = [](TAbstractTexture2DNode* T) {
-    if (!T->TextureDataWritten()) return;
+    // (A texture given to its place since the shape's textures were prepared, told or not, or
+    // unloaded by a told change, was not asked for its data since: its alpha is known once it is
+    // loaded.)
+    if (!T->TextureLoaded()) {
+      T->SetTextureLoaded(true);
+      return true;
+    }
+    if (!T->TextureDataWritten()) return false;
     T->SetTextureLoaded(false);
     T->SetTextureLoaded(true);
+    return true;
   };
   if (!Texture) return;
   if (Texture->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo())) {
@@ -162,9 +171,12 @@ void ReloadWrittenTextureData(TX3DNode* Texture) {
         Reload(static_cast<TAbstractTexture2DNode*>(C));
   } else if (Texture->InheritsFrom(TComposedCubeMapTextureNode::StaticClassInfo())) {
     auto* Cube = static_cast<TComposedCubeMapTextureNode*>(Texture);
+    bool Loaded = false;
     for (const TSFNode* Side : {Cube->FdBack, Cube->FdBottom, Cube->FdFront, Cube->FdLeft, Cube->FdRight, Cube->FdTop})
       if (TX3DNode* C = Side->Value(); C && C->InheritsFrom(TAbstractTexture2DNode::StaticClassInfo()))
-        Reload(static_cast<TAbstractTexture2DNode*>(C));
+        Loaded = Reload(static_cast<TAbstractTexture2DNode*>(C)) || Loaded;
+    // The cube's alpha is its sides'.
+    if (Loaded) Cube->LoadSides();
   }
 }
 

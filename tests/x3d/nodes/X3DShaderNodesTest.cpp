@@ -1,5 +1,5 @@
 // Shader nodes: which url entries are inline code, loading shader source (files, data URIs, the
-// loopback HTTP server) with its warnings, ShaderPart keeping its source until a "url" event, and
+// loopback HTTP server) with its warnings, ShaderPart keeping its source until its url is written, and
 // the declared uniforms of the program nodes; the engine's Effect and EffectPart.
 #include <map>
 #include <memory>
@@ -144,6 +144,34 @@ void ExpectPartKeepsItsSourceUntilAUrlEvent(const TTempDir& Dir) {
 TEST_F(ShaderNodesTest, PartKeepsItsSourceUntilAUrlEvent) {
   ExpectPartKeepsItsSourceUntilAUrlEvent<TShaderPartNode>(Dir);
   ExpectPartKeepsItsSourceUntilAUrlEvent<TEffectPartNode>(Dir);
+}
+
+// A write of the part's url without an event (the list edited in place, a value read into the
+// field, told or not) loads the source again; each load gets a number of its own.
+template <class TPart>
+void ExpectPartLoadsAgainAfterAWrite(const TTempDir& Dir) {
+  SCOPED_TRACE(TPart::StaticClassInfo().X3DTypeName);
+  auto* N = new TPart("", FilenameToFileUrl(Dir / "scene.x3dv"));
+  N->FdUrl->Items().Add("a.vs");
+  EXPECT_EQ(N->Contents(), "void main() { gl_Position = vec4(0.0); }\n");
+  const uint64_t First = N->SourceSerial();
+  EXPECT_EQ(N->SourceSerial(), First) << "kept while nothing is written";
+  N->FdUrl->Items().SetStrings(0, "b.fs");
+  EXPECT_FALSE(N->SourceLoaded());
+  EXPECT_EQ(N->Contents(), "void main() { gl_FragColor = vec4(1.0); }\n");
+  const uint64_t Second = N->SourceSerial();
+  EXPECT_NE(Second, First);
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString("\"void main()\n{ }\"", Reader.Version());
+  N->FdUrl->Parse(*Lexer, Reader, false);
+  EXPECT_EQ(N->Contents(), "void main()\n{ }");
+  EXPECT_NE(N->SourceSerial(), Second);
+  delete N;
+}
+
+TEST_F(ShaderNodesTest, PartLoadsItsSourceAgainAfterAWrite) {
+  ExpectPartLoadsAgainAfterAWrite<TShaderPartNode>(Dir);
+  ExpectPartLoadsAgainAfterAWrite<TEffectPartNode>(Dir);
 }
 
 // An Effect takes declared uniforms and reaches the shapes of its group, before or after it.

@@ -790,6 +790,20 @@ TEST(X3DRoundTrip, SavedFilesReadBackAsTheyWereRead) {
   EXPECT_TRUE(Contains(Keyword, "TavrelEncoded_TRUE {")) << Keyword;
 }
 
+// A copy of a graph (whose declared fields take their values as their defaults) is saved as the
+// graph is: the values of a prototype's fields are attributes in XML, and read back as they were.
+TEST(X3DRoundTrip, CopiesSaveThePrototypesFieldValues) {
+  std::unique_ptr<TX3DRootNode> Read(ReadText(
+      "#VRML V2.0 utf8\nPROTO P [ field SFTime t 4 exposedField SFColor c 1 0.5 0 ]\n"
+      "{ TimeSensor { cycleInterval IS t } }\nDEF I P { }\n"));
+  std::unique_ptr<TX3DRootNode> Copy(static_cast<TX3DRootNode*>(Read->DeepCopy()));
+  const std::string Saved = Xml(Copy.get());
+  EXPECT_EQ(Saved, Xml(Read.get()));
+  EXPECT_TRUE(Contains(Saved, "name=\"t\" value=\"4\" />")) << Saved;
+  std::unique_ptr<TX3DRootNode> Back(ReadXml(Saved));
+  EXPECT_EQ(CanonicalDump(Back.get()), CanonicalDump(Read.get()));
+}
+
 // The material of the first root node, a Shape; nullptr when there is none.
 TMaterialNode* FirstShapesMaterial(TX3DRootNode* Root) {
   auto* Shape = Root->FdChildren->Count() > 0 ? dynamic_cast<TShapeNode*>(Root->FdChildren->Items(0)) : nullptr;
