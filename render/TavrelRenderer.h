@@ -372,6 +372,13 @@ struct TShapeRenderStamp {
   const TX3DNode* OriginalGeometry = nullptr;
   int32_t AlphaChannel = 0;
   uint64_t SharedSerial = 0;
+  // TX3DNodeInterface::WatchedWrites when the nodes (watched from the set-up on) were last found
+  // at their counters: while it stands, they still are, and so is what was read of the
+  // geometries alone (the alpha sources; a text's font texture, which comes from its font too,
+  // is always asked).
+  uint64_t NodesSeenWrites = 0;
+  TShape::TGeometryAlphaSources AlphaSources;
+  bool TextGeometry = false;
   // The set-up can be kept: made by the shader pipeline from these alone.
   bool Keepable = false;
   // The program slot the set-up used.
@@ -513,8 +520,9 @@ class TRenderer : public TComponent {
   void RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& ModelView,
                          bool Lighting, const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup);
   bool FixedFunction() const;
-  // Whether the shape's own nodes and state allow a kept set-up at all.
-  bool ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State);
+  // Whether the shape's own nodes and state allow a kept set-up at all (FontTextureKnownNone: the
+  // shape is known to have no font texture).
+  bool ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State, bool FontTextureKnownNone = false);
   // The serial of the shared words for the shape's draw now (0: its set-up can never be kept).
   uint64_t SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                              const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange);
