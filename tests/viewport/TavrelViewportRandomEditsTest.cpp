@@ -18,7 +18,7 @@
 //                                         ("x3d/vrml2.wrl"); any seed, not only the test's
 //   TAVREL_RANDOM_EDITS_LEAVE_OUT=a,b+c   leave out the edits whose description holds a, or b
 //                                         and c (e.g. "Box.size", "url+in place", "children delete")
-//   TAVREL_RANDOM_EDITS_PICTURES=<dir>    write the two differing frames there
+//   TAVREL_RANDOM_EDITS_PICTURES=<dir>    write the two differing frames there, with the kept graph
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -1074,15 +1074,20 @@ class TEditViewer {
     FKept.Viewport->SetExists(true);
     return Image;
   }
-  // The frames compared as a picture is with its reference (the rasterizer's rounding, no more).
+  // The frames compared pixel by pixel, each channel within the rasterizer's rounding as a picture
+  // is with its reference; no pixel may differ more (one renderer draws both).
   std::string FramesDiffer(const TRGBImage& Kept, const TRGBImage& Fresh, const std::string& Suffix) {
     const testing::TPicturesDifference D = testing::PicturesDifference(Kept, Fresh);
-    if (D.Matches) return "";
+    if (D.Matches && D.Differing == 0) return "";
     const std::string Dir = testing::EnvironmentValue("TAVREL_RANDOM_EDITS_PICTURES");
     if (!Dir.empty()) {
       const std::string Base = Dir + "/" + FPictureName + Suffix;
       SaveImage(Kept, FilenameToFileUrl(Base + "-kept.png"));
       SaveImage(Fresh, FilenameToFileUrl(Base + "-fresh.png"));
+      TMemoryStream Graph;
+      WriteX3DClassicStream(Root(), Graph);
+      TFileStream Out(Base + ".x3dv", fmCreate);
+      Out.WriteBuffer(Graph.Memory(), Graph.Size());
     }
     return "  " + std::to_string(D.Differing) + " of " + std::to_string(Kept.Width() * Kept.Height()) +
            " pixels differ, channels by up to " + std::to_string(D.MaxDifference) + "\n";
@@ -1219,16 +1224,44 @@ class TEditRun {
     if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
       return EditJoint(Joints, ShowsNow);
     const int32_t Kind = FRandom.Int(0, 99);
-    if (Kind < 50) return EditValue(ShowsNow);
-    if (Kind < 57) return EditRoute(ShowsNow);
-    if (Kind < 66) return EditNodeField(ShowsNow);
-    if (Kind < 76) return EditChildren(ShowsNow);
-    if (Kind < 80) return EditEvent(ShowsNow);
-    if (Kind < 85) return EditTime(ShowsNow);
-    if (Kind < 89) return EditBind(ShowsNow);
+    if (Kind < 45) return EditValue(ShowsNow);
+    if (Kind < 52) return EditRoute(ShowsNow);
+    if (Kind < 60) return EditNodeField(ShowsNow);
+    if (Kind < 69) return EditChildren(ShowsNow);
+    if (Kind < 73) return EditEvent(ShowsNow);
+    if (Kind < 78) return EditTime(ShowsNow);
+    if (Kind < 82) return EditBind(ShowsNow);
     if (Kind < 95) return EditRenderOptions(ShowsNow);
-    // A camera that follows the bound viewpoint moves when another is bound.
-    return FSource.FollowViewpoint ? EditBind(ShowsNow) : EditCamera(ShowsNow);
+    // A camera that follows the bound viewpoint moves with it (its transforms) or when another is
+    // bound.
+    if (!FSource.FollowViewpoint) return EditCamera(ShowsNow);
+    return FRandom.Chance(0.6) ? EditViewpointTransform(ShowsNow) : EditBind(ShowsNow);
+  }
+
+  // A transform above the bound viewpoint moved, turned or scaled.
+  bool EditViewpointTransform(bool& ShowsNow) {
+    TAbstractViewpointNode* Bound = FViewer->Scene().ViewpointStack()->Top();
+    std::vector<std::pair<TX3DNode*, TX3DField*>> Slots;
+    std::vector<TX3DNode*> Below = {Bound};
+    // (A script's field may name a node above it: each node once.)
+    std::unordered_set<TX3DNode*> Seen;
+    while (!Below.empty()) {
+      TX3DNode* Node = Below.back();
+      Below.pop_back();
+      if (!Node || !FIndex.count(Node) || !Seen.insert(Node).second) continue;
+      for (int32_t I = 0; I < Node->ParentFieldsCount(); ++I) {
+        TX3DNodeInterface* P = Node->ParentField(I)->ParentNode();
+        TX3DNode* Parent = P ? P->AsX3DNode() : nullptr;
+        if (!Parent || FUntouchable.count(Parent)) continue;
+        Below.push_back(Parent);
+        if (!Parent->InheritsFrom(TTransformNode::StaticClassInfo())) continue;
+        for (const char* Name : {"translation", "rotation", "scale", "center"})
+          if (TX3DField* F = Parent->Field(Name); F && !FTimedFields.count(F)) Slots.emplace_back(Parent, F);
+      }
+    }
+    if (Slots.empty()) return false;
+    const auto [Node, Field] = FRandom.Pick(Slots);
+    return EditValueOf(Node, Field, ShowsNow);
   }
 
   // What the scene's time writes: the nodes that a TimeSensor's routes reach and the fields that
@@ -1281,6 +1314,10 @@ class TEditRun {
     }
     if (Rules.empty()) return false;
     const auto [Node, Field] = FRandom.Pick(Slots[FRandom.Pick(Rules)]);
+    return EditValueOf(Node, Field, ShowsNow);
+  }
+  // Field of Node written by a path picked at random, told or not.
+  bool EditValueOf(TX3DNode* Node, TX3DField* Field, bool& ShowsNow) {
     const std::string Text = EditRuleOf(Node, Field)->Make(FRandom, Node, Field);
     if (Text.empty()) return false;
     std::unique_ptr<TX3DField> Value = EditValueField(Field, Text, FSource.BaseUrl);
@@ -1577,7 +1614,7 @@ class TEditRun {
 
   bool EditRenderOptions(bool& ShowsNow) {
     TTavrelRenderOptions* O = FViewer->Scene().RenderOptions();
-    const int32_t What = FRandom.Int(0, 12);
+    const int32_t What = FRandom.Int(0, 14);
     ShowsNow = true;
     switch (What) {
       case 0:
@@ -1603,8 +1640,11 @@ class TEditRun {
         return true;
       }
       case 5:
-      case 6: {
-        const auto E = static_cast<TWireframeEffect>(FRandom.Int(0, 3));
+      case 6:
+      case 12:
+      case 13: {
+        // (Half of them solid wireframe: the faces drawn as before, and their wires over them.)
+        const auto E = FRandom.Chance(0.5) ? weSolidWireframe : static_cast<TWireframeEffect>(FRandom.Int(0, 3));
         if (!Record("render options: wireframe effect " + std::to_string(int(E)))) return false;
         O->SetWireframeEffect(E);
         return true;
@@ -1768,7 +1808,9 @@ TEST_F(RandomEdits, Fixtures) {
       {1, 2}, 20);
 }
 
-TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3, 4, 5}, 30); }
+// (Each scene's seeds in two tests: each within its time on a slow machine.)
+TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3}, 30); }
+TEST_F(RandomEdits, LitScenesMoreSeeds) { Run({EditGenerated("lit", true)}, {4, 5}, 30); }
 
 TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
 
@@ -1865,7 +1907,11 @@ TEditSceneSource EditEffects(const std::string& Name) {
 
 TEST_F(RandomEdits, EffectsScenes) {
   RegisterTavrelScriptX3D();
-  Run({EditEffects("effects")}, {1, 2, 3, 4, 5}, 30);
+  Run({EditEffects("effects")}, {1, 2, 3}, 40);
+}
+TEST_F(RandomEdits, EffectsScenesMoreSeeds) {
+  RegisterTavrelScriptX3D();
+  Run({EditEffects("effects")}, {4, 5}, 40);
 }
 
 // ---------------------------------------------------------------------------------------------
