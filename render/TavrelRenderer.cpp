@@ -885,6 +885,10 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
 
 void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                             const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange) {
+  // What the draw reads first, asked for at once rather than one miss after another (a caller
+  // walking a list asks some shapes ahead too).
+  Shape->PrefetchShape();
+  Shape->PrefetchDraw(FRenderingPass);
   TRenderContext* C = RenderContext();
   const bool Fixed = FixedFunction();
   // A proxy made from nodes written since (a primitive's size, say) is made anew.

@@ -408,6 +408,24 @@ class TX3DRendererShape : public TShape {
   bool DisableSharedCache = false;
   // The set-up of each rendering pass (made on the first draw in the pass).
   std::unique_ptr<TShapeRenderStamp> RenderStamps[RenderingPassesCount];
+  // Ask the processor for the memory of a draw some draws ahead: a frame of thousands of shapes
+  // waits mostly for it. First the shape's own fields, then (the shape loaded) what a kept draw
+  // in Pass reads first: the state, the set-up, the vertex data.
+  void PrefetchShape() const {
+    const char* P = reinterpret_cast<const char*>(this);
+    for (size_t Offset = 0; Offset < sizeof(TX3DRendererShape); Offset += 64) __builtin_prefetch(P + Offset);
+  }
+  void PrefetchDraw(uint8_t Pass) const {
+    const TX3DGraphTraverseState* S = ProxyStateIfMade();
+    if (!S) S = OriginalState();
+    __builtin_prefetch(&S->Appearance);
+    __builtin_prefetch(&S->Transformation.Transform);
+    if (const TShapeRenderStamp* Stamp = RenderStamps[Pass % RenderingPassesCount].get()) {
+      __builtin_prefetch(Stamp);
+      __builtin_prefetch(&Stamp->Keepable);
+    }
+    if (Cache) __builtin_prefetch(Cache);
+  }
   // The arrays-generator class of Geometry, looked up again when the geometry is another.
   const TArraysGeneratorClassInfo* GeneratorClass(TAbstractGeometryNode* Geometry) {
     if (Geometry != FGeneratorGeometry) {
