@@ -273,8 +273,9 @@ void MixWord(uint64_t& H, uint64_t Word) {
 
 uint64_t TTavrelScene::GeneratedTexturesShapesWord() {
   // The change counters of each active shape's node and of what it holds (its appearance and
-  // geometry, their materials, textures and coordinates), and of its geometry: a write of them,
-  // told or not, shows in the generated textures of the next frame as in the shapes drawn.
+  // geometry, their materials, textures, the textures those hold (the sides of a cube map, the
+  // items of a multiple texture) and coordinates), and of its geometry: a write of them, told or
+  // not, shows in the generated textures of the next frame as in the shapes drawn.
   uint64_t H = 0;
   const auto Mix = [&H](const TX3DNode*, uint64_t Word) {
     MixWord(H, Word);
@@ -283,7 +284,7 @@ uint64_t TTavrelScene::GeneratedTexturesShapesWord() {
   const TShapeList& Active = Shapes()->TraverseList(true);
   MixWord(H, static_cast<uint64_t>(Active.Count()));
   for (TShape* S : Active) {
-    EachChangeCounterWord(S->Node(), 3, Mix);
+    EachChangeCounterWord(S->Node(), 4, Mix);
     EachChangeCounterWord(S->OriginalGeometry(), 2, Mix);
   }
   return H;

@@ -453,6 +453,9 @@ void TShape::ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes) {
     // The sphere is made from the scene box: it goes with it.
     FValidities.Exclude(svLocalBBox).Exclude(svBBox).Exclude(svBoundingSphere);
     if (CollisionBoxOrNone()) FreeOctreeTriangles();
+    // A proxy whose generated texture coordinates took their axes from the old box (for its
+    // lifetime) is made again: the new one takes them from the new box, as in a fresh scene.
+    if (FGeometryCache && FGeometryCache != FOriginalGeometry && FGeometryCache->TexCoordAxesKnown()) FreeProxy();
   }
   if (Changes.Contains(chGeometryFont) || Changes.Contains(chFontFace)) {
     auto* Text = dynamic_cast<TTextNode*>(FOriginalGeometry);

@@ -1801,18 +1801,24 @@ class RandomEdits : public ::testing::Test {
   std::unique_ptr<testing::TScreenEffectsHarness> Harness;
 };
 
+// (The slow scenes' seeds, and the fixtures, in two tests each: each within its time on a slow
+// machine.)
 TEST_F(RandomEdits, Fixtures) {
   Run({EditFixture("scene/scene.x3dv"), EditFixture("scene/scene.x3d"), EditFixture("x3d/x3d.x3dv"),
-       EditFixture("x3d/vrml2.wrl"), EditFixture("x3d/proto_bodies.wrl"), EditFixture("scene/sensors.x3dv"),
-       EditFixture("x3d/nurbs.x3dv"), EditFixture("x3d/vrml1state.wrl")},
+       EditFixture("x3d/vrml2.wrl")},
+      {1, 2}, 20);
+}
+TEST_F(RandomEdits, MoreFixtures) {
+  Run({EditFixture("x3d/proto_bodies.wrl"), EditFixture("scene/sensors.x3dv"), EditFixture("x3d/nurbs.x3dv"),
+       EditFixture("x3d/vrml1state.wrl")},
       {1, 2}, 20);
 }
 
-// (Each scene's seeds in two tests: each within its time on a slow machine.)
 TEST_F(RandomEdits, LitScenes) { Run({EditGenerated("lit", true)}, {1, 2, 3}, 30); }
 TEST_F(RandomEdits, LitScenesMoreSeeds) { Run({EditGenerated("lit", true)}, {4, 5}, 30); }
 
-TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3, 4, 5}, 30); }
+TEST_F(RandomEdits, UnlitScenes) { Run({EditGenerated("unlit", false)}, {1, 2, 3}, 30); }
+TEST_F(RandomEdits, UnlitScenesMoreSeeds) { Run({EditGenerated("unlit", false)}, {4, 5}, 30); }
 
 // Worlds seen through their bound viewpoints: bindable nodes bound and unbound, their fields, the
 // transforms above the viewpoints and the scene's time.
@@ -2195,6 +2201,10 @@ TEST_F(RandomEdits, OneWriteShowsAsInAFreshScene) {
        "DEF N NavigationInfo { headlight TRUE }\n"
        "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Sphere { } }",
        [](TX3DRootNode* R) { EditNamed<TNavigationInfoNode>(R, "N")->FdHeadlight->SetValue(false); }, false},
+      {"the declared box sent to a shape whose proxy generates its texture coordinates (their axes from the box)",
+       "DEF S Shape { appearance Appearance { material UnlitMaterial { } texture ImageTexture { url "
+       "\"red-blue-2x2.png\" } } geometry Disk2D { innerRadius 0.2 outerRadius 1.5 } }",
+       [](TX3DRootNode* R) { EditNamed<TShapeNode>(R, "S")->FdBboxSize->Send(TVector3{3, 2, 4}); }, true},
       {"a VRML 1.0 spot light on a cube (a proxy made while loading), only rebuilt",
        "#VRML V1.0 ascii\nSeparator { SpotLight { location 0 0 3 direction 0 0 -1 cutOffAngle 0.7 } Cube { } }",
        [](TX3DRootNode*) {}, true},
