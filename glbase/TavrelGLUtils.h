@@ -221,7 +221,9 @@ class TVertexArrayObject : public TComponent {
   explicit TVertexArrayObject(TComponent* Owner) : TComponent(Owner) {}
   ~TVertexArrayObject() override;
   // The name for Context, made on first use (0 without vertex array objects).
-  uint32_t InternalHandle(TRenderContext* Context);
+  uint32_t InternalHandle(TRenderContext* Context) {
+    return Context && Context == FLastContext ? FLastHandle : FindHandle(Context);
+  }
   int32_t HandlesCount() const { return static_cast<int32_t>(FHandles.size()); }
 
  protected:
@@ -229,7 +231,11 @@ class TVertexArrayObject : public TComponent {
   void BeforeDestruction() override;
 
  private:
+  uint32_t FindHandle(TRenderContext* Context);
   std::vector<std::pair<TRenderContext*, uint32_t>> FHandles;
+  // The entry of FHandles asked for last (every draw of a shape asks).
+  TRenderContext* FLastContext = nullptr;
+  uint32_t FLastHandle = 0;
 };
 
 }  // namespace tavrel

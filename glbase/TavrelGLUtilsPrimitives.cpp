@@ -238,19 +238,29 @@ void GLBlendFunction(TBlendingSourceFactor SourceFactor, TBlendingDestinationFac
 
 TVertexArrayObject::~TVertexArrayObject() = default;
 
-uint32_t TVertexArrayObject::InternalHandle(TRenderContext* Context) {
+uint32_t TVertexArrayObject::FindHandle(TRenderContext* Context) {
   for (const auto& [Key, Name] : FHandles)
-    if (Key == Context) return Name;
+    if (Key == Context) {
+      FLastContext = Context;
+      FLastHandle = Name;
+      return Name;
+    }
   const TGLFeatures* F = GLFeatures();
   const uint32_t Name = F && F->VertexArrayObject ? GLCreateVertexArray() : 0;
   FreeNotification(Context);
   FHandles.emplace_back(Context, Name);
+  FLastContext = Context;
+  FLastHandle = Name;
   return Name;
 }
 
 void TVertexArrayObject::Notification(TComponent* Component, TOperation Operation) {
   TComponent::Notification(Component, Operation);
   if (Operation != opRemove) return;
+  if (Component == FLastContext) {
+    FLastContext = nullptr;
+    FLastHandle = 0;
+  }
   for (auto It = FHandles.begin(); It != FHandles.end(); ++It)
     if (It->first == Component) {
       FreeVertexArray(It->second);
@@ -268,6 +278,8 @@ void TVertexArrayObject::BeforeDestruction() {
     if (Context->CurrentVao() == this) Context->SetCurrentVao(nullptr);
   }
   FHandles.clear();
+  FLastContext = nullptr;
+  FLastHandle = 0;
   TComponent::BeforeDestruction();
 }
 

@@ -333,7 +333,7 @@ uint64_t TRenderer::SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOpt
   return Serial;
 }
 
-bool TRenderer::ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State) {
+bool TRenderer::ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State, bool FontTextureKnownNone) {
   // Only the shader pipeline's plain draws: what the other set-ups read is not all counted. (Nor
   // is the state of VRML 1.0 geometry outside a Shape: its texture and material nodes stand
   // where an appearance would.)
@@ -344,36 +344,48 @@ bool TRenderer::ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* 
     return false;
   return !(State->ClipPlanes() && State->ClipPlanes()->Count() > 0) &&
          !(State->Effects() && State->Effects()->Count() > 0) && !State->Skin && !ShapeHasShadowMaps(Shape) &&
-         !Shape->MirrorPlaneUniforms && !FontTextureOf(Shape);
+         !Shape->MirrorPlaneUniforms && (FontTextureKnownNone || !FontTextureOf(Shape));
 }
 
 bool TRenderer::SetupKeptFor(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                              const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange) {
-  const TShapeRenderStamp* S = Shape->RenderStamps[FRenderingPass].get();
+  TShapeRenderStamp* S = Shape->RenderStamps[FRenderingPass].get();
   if (!S || !S->Keepable || !FLiveValid) return false;
   TX3DGraphTraverseState* State = Shape->State();
   if (State != S->State || State->ShapeNode != S->ShapeNode || Shape->Geometry() != S->Geometry ||
       Shape->OriginalGeometry() != S->OriginalGeometry)
     return false;
-  for (int32_t I = 0; I < S->NodesCount; ++I)
-    if (S->Nodes[I]->ChangeCounter() != S->Counters[I]) return false;
-  if (!ShapeKeepable(Shape, State) || static_cast<int32_t>(Shape->AlphaChannel()) != S->AlphaChannel) return false;
+  // The nodes are read only when a watched node was written since they were last seen.
+  const uint64_t Writes = TX3DNodeInterface::WatchedWrites();
+  const bool NodesSeen = S->NodesSeenWrites == Writes;
+  if (!NodesSeen)
+    for (int32_t I = 0; I < S->NodesCount; ++I)
+      if (S->Nodes[I]->ChangeCounter() != S->Counters[I]) return false;
+  if (!ShapeKeepable(Shape, State, NodesSeen && !S->TextGeometry)) return false;
+  const TShape::TGeometryAlphaSources Sources =
+      NodesSeen && !S->TextGeometry ? S->AlphaSources : Shape->AlphaSources();
+  if (static_cast<int32_t>(Shape->AlphaChannel(Sources)) != S->AlphaChannel) return false;
   TShaderProgramCache* Slot = Shape->ProgramCache[FRenderingPass];
   if (!Slot || Slot != S->ProgramSlot || Slot->ShaderProgram.get() != FLiveProgram) return false;
   const TShapeCache* Cache = Shape->Cache;
   if (!Cache || !Cache->Arrays || !Cache->VboToReload.Empty() || !Cache->Geometry) return false;
   const uint64_t Serial = SharedWordsSerial(Shape, RenderOptions, SceneTransform, SceneTransformDynamic, DepthRange);
-  return Serial != 0 && Serial == S->SharedSerial && Serial == FLiveSharedSerial;
+  if (Serial == 0 || Serial != S->SharedSerial || Serial != FLiveSharedSerial) return false;
+  S->NodesSeenWrites = Writes;
+  S->AlphaSources = Sources;
+  return true;
 }
 
 namespace {
 
 // Adds Node and the nodes its node-valued fields hold, Depth levels in all (each after the node
-// holding it: it is that node's while the holder keeps its counter); false when they do not fit.
+// holding it: it is that node's while the holder keeps its counter), each watched from now on;
+// false when they do not fit.
 bool AddStampNodes(TShapeRenderStamp& S, const TX3DNode* Node, int32_t Depth) {
   return EachChangeCounterWord(Node, Depth, [&S](const TX3DNode* N, uint64_t Counter) {
     if (!N) return true;
     if (S.NodesCount == TShapeRenderStamp::NodesMax) return false;
+    const_cast<TX3DNode*>(N)->Watch();
     S.Nodes[S.NodesCount] = N;
     S.Counters[S.NodesCount] = Counter;
     ++S.NodesCount;
@@ -410,16 +422,17 @@ void TRenderer::KeepSetup(TX3DRendererShape* Shape, TTavrelRenderOptions* Render
   S->ShapeNode = State->ShapeNode;
   S->Geometry = Shape->Geometry();
   S->OriginalGeometry = Shape->OriginalGeometry();
-  if (S->ShapeNode) {
-    S->Nodes[0] = S->ShapeNode;
-    S->Counters[0] = S->ShapeNode->ChangeCounter();
-    S->NodesCount = 1;
-  }
+  // (Watched before their counters are taken: a write after it moves WatchedWrites.)
+  S->NodesSeenWrites = TX3DNodeInterface::WatchedWrites();
+  if (S->ShapeNode && !AddStampNodes(*S, S->ShapeNode, 1)) return;
   // The geometry as deep as its arrays are made from it (AddArraysWords).
   if (!AddStampNodes(*S, S->Geometry, 3) ||
       (S->OriginalGeometry != S->Geometry && !AddStampNodes(*S, S->OriginalGeometry, 2)))
     return;
-  S->AlphaChannel = static_cast<int32_t>(Shape->AlphaChannel());
+  S->TextGeometry = NodeAs<TTextNode>(const_cast<TX3DNode*>(S->OriginalGeometry)) ||
+                    NodeAs<TAsciiTextNode_1>(const_cast<TX3DNode*>(S->OriginalGeometry));
+  S->AlphaSources = Shape->AlphaSources();
+  S->AlphaChannel = static_cast<int32_t>(Shape->AlphaChannel(S->AlphaSources));
   S->SharedSerial = Serial;
   S->ProgramSlot = Slot;
   S->Keepable = true;
@@ -872,6 +885,10 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
 
 void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                             const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange) {
+  // What the draw reads first, asked for at once rather than one miss after another (a caller
+  // walking a list asks some shapes ahead too).
+  Shape->PrefetchShape();
+  Shape->PrefetchDraw(FRenderingPass);
   TRenderContext* C = RenderContext();
   const bool Fixed = FixedFunction();
   // A proxy made from nodes written since (a primitive's size, say) is made anew.

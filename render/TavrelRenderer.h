@@ -372,6 +372,13 @@ struct TShapeRenderStamp {
   const TX3DNode* OriginalGeometry = nullptr;
   int32_t AlphaChannel = 0;
   uint64_t SharedSerial = 0;
+  // TX3DNodeInterface::WatchedWrites when the nodes (watched from the set-up on) were last found
+  // at their counters: while it stands, they still are, and so is what was read of the
+  // geometries alone (the alpha sources; a text's font texture, which comes from its font too,
+  // is always asked).
+  uint64_t NodesSeenWrites = 0;
+  TShape::TGeometryAlphaSources AlphaSources;
+  bool TextGeometry = false;
   // The set-up can be kept: made by the shader pipeline from these alone.
   bool Keepable = false;
   // The program slot the set-up used.
@@ -401,6 +408,24 @@ class TX3DRendererShape : public TShape {
   bool DisableSharedCache = false;
   // The set-up of each rendering pass (made on the first draw in the pass).
   std::unique_ptr<TShapeRenderStamp> RenderStamps[RenderingPassesCount];
+  // Ask the processor for the memory of a draw some draws ahead: a frame of thousands of shapes
+  // waits mostly for it. First the shape's own fields, then (the shape loaded) what a kept draw
+  // in Pass reads first: the state, the set-up, the vertex data.
+  void PrefetchShape() const {
+    const char* P = reinterpret_cast<const char*>(this);
+    for (size_t Offset = 0; Offset < sizeof(TX3DRendererShape); Offset += 64) __builtin_prefetch(P + Offset);
+  }
+  void PrefetchDraw(uint8_t Pass) const {
+    const TX3DGraphTraverseState* S = ProxyStateIfMade();
+    if (!S) S = OriginalState();
+    __builtin_prefetch(&S->Appearance);
+    __builtin_prefetch(&S->Transformation.Transform);
+    if (const TShapeRenderStamp* Stamp = RenderStamps[Pass % RenderingPassesCount].get()) {
+      __builtin_prefetch(Stamp);
+      __builtin_prefetch(&Stamp->Keepable);
+    }
+    if (Cache) __builtin_prefetch(Cache);
+  }
   // The arrays-generator class of Geometry, looked up again when the geometry is another.
   const TArraysGeneratorClassInfo* GeneratorClass(TAbstractGeometryNode* Geometry) {
     if (Geometry != FGeneratorGeometry) {
@@ -513,8 +538,9 @@ class TRenderer : public TComponent {
   void RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, const TMatrix4& ModelView,
                          bool Lighting, const TArraysGeneratorClassInfo* GeneratorClass, bool KeptSetup);
   bool FixedFunction() const;
-  // Whether the shape's own nodes and state allow a kept set-up at all.
-  bool ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State);
+  // Whether the shape's own nodes and state allow a kept set-up at all (FontTextureKnownNone: the
+  // shape is known to have no font texture).
+  bool ShapeKeepable(TX3DRendererShape* Shape, TX3DGraphTraverseState* State, bool FontTextureKnownNone = false);
   // The serial of the shared words for the shape's draw now (0: its set-up can never be kept).
   uint64_t SharedWordsSerial(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,
                              const TMatrix4& SceneTransform, bool SceneTransformDynamic, TDepthRange DepthRange);

@@ -131,8 +131,15 @@ void TShapesRenderer::Render(TShapesCollector& Collector, TRenderParams& Params,
     FRenderer->RenderEnd();
   };
   try {
-    for (TCollectedShape* C : Shapes)
+    // Each draw asks for the memory of the draws a few shapes on (see PrefetchShape).
+    const int32_t Count = Shapes.Count();
+    for (int32_t I = 0; I < Count; ++I) {
+      if (I + 8 < Count) __builtin_prefetch(Shapes[I + 8]);
+      if (I + 4 < Count) Shapes[I + 4]->Shape->PrefetchShape();
+      if (I + 2 < Count) Shapes[I + 2]->Shape->PrefetchDraw(FRenderer->RenderingPass());
+      TCollectedShape* C = Shapes[I];
       if (!Batching || !FBatchShapes->Collect(C)) RenderShapeThroughOcclusion(*C, PassParams);
+    }
     if (Batching) {
       FBatchShapes->Commit();
       for (TCollectedShape* C : FBatchShapes->Collected) {

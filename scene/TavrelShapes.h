@@ -654,6 +654,16 @@ class TShape : public TShapeTree {
 
   // How the shape's alpha is treated; never acAuto.
   TAutoAlphaChannel AlphaChannel();
+  // What AlphaChannel reads of the geometries themselves: whether the geometry drawn has colours
+  // with alpha, and the font texture of the original one.
+  struct TGeometryAlphaSources {
+    bool ColorsWithAlpha = false;
+    TX3DNode* FontTexture = nullptr;
+  };
+  TGeometryAlphaSources AlphaSources();
+  // AlphaChannel for a caller that knows AlphaSources (from the last time it asked, when what
+  // they come from is unchanged since).
+  TAutoAlphaChannel AlphaChannel(const TGeometryAlphaSources& Sources);
   bool ShadowCaster();
   // The geometry's description, after the names of the nodes above it joined by "/".
   std::string DescriptiveName() const;
@@ -719,7 +729,9 @@ class TShape : public TShapeTree {
   void DropMadeFromGeometry();
   bool NeedsBlending();
   // NeedsBlending for what is not a texture (the material's transparency, colours with alpha).
-  bool NeedsBlendingBesidesTextures();
+  bool NeedsBlendingBesidesTextures(bool ColorsWithAlpha);
+  // AlphaChannel when the appearance's fields leave it open.
+  TAutoAlphaChannel AlphaChannelBesidesAppearance(const TGeometryAlphaSources& Sources);
   bool NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const;
   const TVector3List& CacheNormals(std::unique_ptr<TVector3List> Normals, TNormalsCached Kind, bool FromCcw,
                                    float CreaseAngle);

@@ -651,7 +651,7 @@ TAutoAlphaChannel TextureAlphaChannel(TX3DNode* Node) {
 }
 }  // namespace
 
-bool TShape::NeedsBlendingBesidesTextures() {
+bool TShape::NeedsBlendingBesidesTextures(bool ColorsWithAlpha) {
   TX3DGraphTraverseState* S = State();
   if (S->ShapeNode) {
     TMaterialInfo* Info = S->MaterialInfo();
@@ -662,34 +662,53 @@ bool TShape::NeedsBlendingBesidesTextures() {
     for (int64_t I = 0; All && I < T.Count(); ++I) All = T[I] > 0.0001f;
     if (All) return true;
   }
-  return Geometry()->GetColorRGBA() != nullptr;
+  return ColorsWithAlpha;
 }
 
 bool TShape::NeedsBlending() {
-  return NeedsBlendingBesidesTextures() || TextureAlphaChannel(State()->MainTexture()) == acBlending ||
+  return NeedsBlendingBesidesTextures(Geometry()->GetColorRGBA() != nullptr) ||
+         TextureAlphaChannel(State()->MainTexture()) == acBlending ||
          TextureAlphaChannel(FOriginalGeometry->FontTextureNode()) == acBlending;
 }
 
-TAutoAlphaChannel TShape::AlphaChannel() {
-  TX3DGraphTraverseState* S = State();
-  if (TAppearanceNode* A = S->Appearance) {
-    switch (A->GetAlphaMode()) {
-      case 1: return acNone;
-      case 2: return acTest;
-      case 3: return acBlending;
-      default: break;
-    }
-    switch (A->GetAlphaChannel()) {
-      case 1: return acNone;
-      case 2: return acTest;
-      case 3: return acBlending;
-      default: break;
-    }
+namespace {
+// The alpha the appearance's own fields choose, acAuto when they leave it to the rest.
+TAutoAlphaChannel AppearanceAlphaChannel(TAppearanceNode* A) {
+  if (!A) return acAuto;
+  switch (A->GetAlphaMode()) {
+    case 1: return acNone;
+    case 2: return acTest;
+    case 3: return acBlending;
+    default: break;
   }
-  if (NeedsBlendingBesidesTextures()) return acBlending;
+  switch (A->GetAlphaChannel()) {
+    case 1: return acNone;
+    case 2: return acTest;
+    case 3: return acBlending;
+    default: return acAuto;
+  }
+}
+}  // namespace
+
+TShape::TGeometryAlphaSources TShape::AlphaSources() {
+  return {Geometry()->GetColorRGBA() != nullptr, FOriginalGeometry->FontTextureNode()};
+}
+
+TAutoAlphaChannel TShape::AlphaChannel() {
+  const TAutoAlphaChannel Chosen = AppearanceAlphaChannel(State()->Appearance);
+  return Chosen != acAuto ? Chosen : AlphaChannelBesidesAppearance(AlphaSources());
+}
+
+TAutoAlphaChannel TShape::AlphaChannel(const TGeometryAlphaSources& Sources) {
+  const TAutoAlphaChannel Chosen = AppearanceAlphaChannel(State()->Appearance);
+  return Chosen != acAuto ? Chosen : AlphaChannelBesidesAppearance(Sources);
+}
+
+TAutoAlphaChannel TShape::AlphaChannelBesidesAppearance(const TGeometryAlphaSources& Sources) {
+  if (NeedsBlendingBesidesTextures(Sources.ColorsWithAlpha)) return acBlending;
   // Each texture asked once, for blending and for testing alike.
-  const TAutoAlphaChannel Texture = TextureAlphaChannel(S->MainTexture());
-  const TAutoAlphaChannel Font = TextureAlphaChannel(FOriginalGeometry->FontTextureNode());
+  const TAutoAlphaChannel Texture = TextureAlphaChannel(State()->MainTexture());
+  const TAutoAlphaChannel Font = TextureAlphaChannel(Sources.FontTexture);
   if (Texture == acBlending || Font == acBlending) return acBlending;
   return std::max(Texture, Font) == acTest ? acTest : acNone;
 }

@@ -2,6 +2,7 @@
 // node graph, the reading state and the writer. Included through X3DFields.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,11 +127,28 @@ class TX3DNodeInterface {
   // node's address never shows one of the old node's values).
   uint64_t ChangeCounter() const { return FChangeCounter; }
   // A write of a field of the node, by code that changed it without the field knowing.
-  void MoveChangeCounter() { ++FChangeCounter; }
+  void MoveChangeCounter() {
+    ++FChangeCounter;
+    if (FWatched) MoveWatchedWrites();
+  }
   // A new starting value (for nodes made by copying the bytes of another).
-  void RenewChangeCounter() { FChangeCounter = NextChangeCounterStart(); }
+  void RenewChangeCounter() {
+    FChangeCounter = NextChangeCounterStart();
+    if (FWatched) MoveWatchedWrites();
+  }
   // A fixed value, so that the bytes of two fresh nodes of a class compare equal.
-  void ClearChangeCounter() { FChangeCounter = 0; }
+  void ClearChangeCounter() {
+    FChangeCounter = 0;
+    if (FWatched) MoveWatchedWrites();
+  }
+
+  // What keeps state derived from a node's counter watches the node (for good): from then on
+  // every move of the node's counter also moves WatchedWrites. While WatchedWrites stands still,
+  // no watched node was written (told or not), so a keeper that watched its nodes when it took
+  // their counters knows them unchanged without reading them again.
+  void Watch() { FWatched = true; }
+  bool Watched() const { return FWatched; }
+  static uint64_t WatchedWrites() { return FWatchedWrites.load(std::memory_order_relaxed); }
 
  protected:
   TX3DNodeInterface() : FChangeCounter(NextChangeCounterStart()) {}
@@ -141,7 +159,10 @@ class TX3DNodeInterface {
  private:
   // The starting values: 2^32 writes apart.
   static uint64_t NextChangeCounterStart();
+  static void MoveWatchedWrites() { FWatchedWrites.fetch_add(1, std::memory_order_relaxed); }
   uint64_t FChangeCounter;
+  bool FWatched = false;
+  static inline std::atomic<uint64_t> FWatchedWrites{1};
 };
 
 // ---------------------------------------------------------------------------------------------
