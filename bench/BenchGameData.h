@@ -54,7 +54,7 @@ inline std::vector<std::string>& DataFolders() {
 inline std::string GameDataFolder(const std::string& Name, std::initializer_list<std::string> Without = {}) {
   namespace fs = std::filesystem;
   const fs::path Dir = fs::temp_directory_path() / (Name + "-" + std::to_string(::getpid()));
-  detail::LinkDataEntries(TAVREL_SOURCE_DIR "/data", Dir, "", Without);
+  detail::LinkDataEntries(std::string(TAVREL_SOURCE_DIR) + "/data", Dir, "", Without);
   fs::create_directories(Dir / "fonts");
   fs::create_symlink(QUILLAN_DEJAVU_SANS, Dir / "fonts" / "DejaVuSans.ttf");
   fs::create_symlink(QUILLAN_DEJAVU_SANS_BOLD, Dir / "fonts" / "DejaVuSans-Bold.ttf");

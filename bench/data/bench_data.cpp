@@ -21,7 +21,7 @@ namespace {
 
 using namespace quillan;
 
-const std::string DataFolder = TAVREL_SOURCE_DIR "/data/";
+const std::string DataFolder = std::string(TAVREL_SOURCE_DIR) + "/data/";
 
 const std::vector<std::string>& JsonFiles() {
   static const std::vector<std::string> Files = {

@@ -21,7 +21,7 @@ constexpr int CharacterCount = 10000;
 
 const TDorvekDB& Db() {
   static TDorvekDB* D = [] {
-    tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/");
+    tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/");
     auto P = std::make_unique<TDorvekDB>();
     P->Load("tavrel-data:/dorvek/");
     TDorvekDB* Raw = P.get();

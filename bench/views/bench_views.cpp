@@ -223,7 +223,7 @@ TInventoryScene& Inventory() {
     R->Driver = std::make_unique<test::TBattleDriver>(test::HandPlayed({"1.2", "...", "..."}));
     R->Driver->BeginPlain();
     auto Rules = std::make_unique<TDorvekDB>();
-    Rules->Load(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/rules/"));
+    Rules->Load(tavrel::FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/views/rules/"));
     const TDorvekDB& Db = *Rules;
     R->SavedRules = SetDorvekDB(std::move(Rules));
     R->Unit = &R->Driver->Unit("Modří 1");

@@ -77,7 +77,7 @@ struct THudScene {
     Container.SetDefaultFont(Font);
     Container.BackgroundEnable = false;
 
-    ApplicationDataOverride = FilenameToFileUrl(TAVREL_SOURCE_DIR "/data/");
+    ApplicationDataOverride = FilenameToFileUrl(std::string(TAVREL_SOURCE_DIR) + "/data/");
     std::vector<std::string> Rows(18, std::string(28, '.'));
     Rows[3][4] = '1';
     Rows[4][6] = '1';
