@@ -751,6 +751,9 @@ struct TEditSceneSource {
   std::string BaseUrl;
   // The camera follows the scene's bound viewpoint (else the test places it).
   bool FollowViewpoint = false;
+  // The share of the edits given to the code of shader parts and to the wireframe effect (the
+  // scenes made for them; the other scenes draw none beyond their own).
+  double ShaderAndWireframeShare = 0;
 };
 
 std::string EditGeneratedBaseUrl() { return FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/generated.x3dv"); }
@@ -1220,6 +1223,8 @@ class TEditRun {
     for (size_t I = 0; I < FNodes.size(); ++I) FIndex.emplace(FNodes[I], static_cast<int32_t>(I));
     FUntouchable = Untouchable(FNodes);
     FindTimed();
+    if (FSource.ShaderAndWireframeShare > 0 && FRandom.Chance(FSource.ShaderAndWireframeShare))
+      return FRandom.Chance(0.5) ? EditShaderPartCode(ShowsNow) : EditWireframeEffect(ShowsNow);
     // A graph with skins (the other scenes draw the same edits as before).
     if (std::vector<TX3DNode*> Joints = SkinJoints(); !Joints.empty() && FRandom.Chance(0.25))
       return EditJoint(Joints, ShowsNow);
@@ -1642,13 +1647,8 @@ class TEditRun {
       case 5:
       case 6:
       case 12:
-      case 13: {
-        // (Half of them solid wireframe: the faces drawn as before, and their wires over them.)
-        const auto E = FRandom.Chance(0.5) ? weSolidWireframe : static_cast<TWireframeEffect>(FRandom.Int(0, 3));
-        if (!Record("render options: wireframe effect " + std::to_string(int(E)))) return false;
-        O->SetWireframeEffect(E);
-        return true;
-      }
+      case 13:
+        return EditWireframeEffect(ShowsNow);
       case 7: {
         const auto S = static_cast<TShadowSampling>(FRandom.Int(0, 4));
         if (!Record("render options: shadow sampling " + std::to_string(int(S)))) return false;
@@ -1688,6 +1688,27 @@ class TEditRun {
         return true;
       }
     }
+  }
+
+  // (Half of them solid wireframe: the faces drawn as before, and their wires over them.)
+  bool EditWireframeEffect(bool& ShowsNow) {
+    const auto E = FRandom.Chance(0.5) ? weSolidWireframe : static_cast<TWireframeEffect>(FRandom.Int(0, 3));
+    if (!Record("render options: wireframe effect " + std::to_string(int(E)))) return false;
+    FViewer->Scene().RenderOptions()->SetWireframeEffect(E);
+    ShowsNow = true;
+    return true;
+  }
+
+  // The code of a fragment part of a shader (of a shape or a screen effect) written by a path
+  // picked at random.
+  bool EditShaderPartCode(bool& ShowsNow) {
+    std::vector<TX3DNode*> Parts;
+    for (TX3DNode* Node : FNodes)
+      if (auto* P = dynamic_cast<TShaderPartNode*>(Node); P && !FUntouchable.count(Node) && P->FdType->Value() == "FRAGMENT")
+        Parts.push_back(Node);
+    if (Parts.empty()) return false;
+    TX3DNode* Part = FRandom.Pick(Parts);
+    return EditValueOf(Part, Part->Field("url"), ShowsNow);
   }
 
   bool EditCamera(bool& ShowsNow) {
@@ -1919,6 +1940,56 @@ TEST_F(RandomEdits, EffectsScenesMoreSeeds) {
   RegisterTavrelScriptX3D();
   Run({EditEffects("effects")}, {4, 5}, 40);
 }
+
+// A floor and a wall that a sun and a spot light cast shadows on, casters before them, a shape
+// of a shader of its own and a screen effect, each of a fragment part whose code colours it
+// plainly. Within a box of about 10 x 6 x 6 at the origin.
+std::string EditShadedScene(TEditRandom& R) {
+  auto V = [&](float Lo, float Hi) {
+    return EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi)) + " " + EditNumber(R.Float(Lo, Hi));
+  };
+  auto Colour = [&] {
+    return "vec4(" + EditGlslNumber(R.Float(0.3f, 1)) + ", " + EditGlslNumber(R.Float(0.3f, 1)) + ", " +
+           EditGlslNumber(R.Float(0.3f, 1)) + ", 1.0)";
+  };
+  std::string S = "#X3D V4.0 utf8\nPROFILE Full\nNavigationInfo { headlight FALSE }\n";
+  S += "DEF Sun DirectionalLight { direction " + EditNumber(R.Float(-0.3f, 0.3f)) + " -0.4 -1 intensity 0.7 shadows TRUE }\n";
+  S += "DEF Spot SpotLight { location " + EditNumber(R.Float(-1.5f, 1.5f)) +
+       " 2 7 direction 0 -0.2 -1 cutOffAngle 0.6 beamWidth 0.4 radius 40 shadows TRUE }\n";
+  S += "DEF Effect ScreenEffect { shaders DEF EffectShader ComposedShader { language \"GLSL\" parts DEF EffectPart "
+       "ShaderPart { type \"FRAGMENT\" url \"void main(void)\n{ gl_FragColor = screenf_get_original_color() * " +
+       Colour() + "; }\" } } }\n";
+  S += "DEF Floor Shape { appearance Appearance { material Material { diffuseColor " + V(0.6f, 1) +
+       " } } geometry Box { size 10 0.2 6 } }\n";
+  S += "Transform { translation 0 2 -3 children DEF Wall Shape { appearance Appearance { material Material { "
+       "diffuseColor " + V(0.6f, 1) + " } } geometry Box { size 10 5 0.2 } } }\n";
+  for (int I = 0; I < 2; ++I)
+    S += "DEF Caster" + std::to_string(I + 1) + " Transform { translation " + EditNumber(R.Float(-3, 3)) + " " +
+         EditNumber(R.Float(0.8f, 2)) + " " + EditNumber(R.Float(-1, 1.5f)) +
+         " children Shape { appearance Appearance { material Material { diffuseColor " + V(0.3f, 1) + " } } geometry " +
+         (I ? "Sphere { radius 0.7 }" : "Box { size 1 1.5 1 }") + " } }\n";
+  S += "DEF Shaded Transform { translation " + EditNumber(R.Float(-2, 2)) + " 3.5 -1 children Shape { appearance Appearance { "
+       "shaders DEF ShapeShader ComposedShader { language \"GLSL\" parts [ "
+       "ShaderPart { type \"VERTEX\" url \"attribute vec4 tavrel_Vertex;\nuniform mat4 tavrel_ModelViewMatrix;\n"
+       "uniform mat4 tavrel_ProjectionMatrix;\nvoid main(void)\n"
+       "{ gl_Position = tavrel_ProjectionMatrix * (tavrel_ModelViewMatrix * tavrel_Vertex); }\" } "
+       "DEF ShapePart ShaderPart { type \"FRAGMENT\" url \"void main(void)\n{ gl_FragColor = " + Colour() +
+       "; }\" } ] } } geometry Box { size 1.5 1.5 1 } } }\n";
+  return S;
+}
+
+// The shaded scenes: a third of their edits write the code of a shader part or the wireframe
+// effect (by every path, the shadow maps made before in use). Their seeds in two tests.
+TEditSceneSource EditShaded() {
+  return {"shaded",
+          [](uint64_t Seed) {
+            TEditRandom R(Seed * 7919 + 5);
+            return EditReadScene(EditShadedScene(R), EditGeneratedBaseUrl());
+          },
+          EditGeneratedBaseUrl(), false, 0.35};
+}
+TEST_F(RandomEdits, ShadedScenes) { Run({EditShaded()}, {1, 3, 4}, 40); }
+TEST_F(RandomEdits, ShadedScenesMoreSeeds) { Run({EditShaded()}, {5, 6, 7, 8}, 40); }
 
 // ---------------------------------------------------------------------------------------------
 // Screen effects, shadows, generated textures, texture slots and visibility: one write each
