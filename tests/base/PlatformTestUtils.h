@@ -82,10 +82,12 @@ inline void RestoreStdout(int Saved) {
 }
 #endif
 
-// A new empty folder in the system's temporary folder, named from Prefix, with "/" delimiters.
-inline std::string MakeTempDir(const std::string& Prefix) {
+// A new empty folder in the system's temporary folder (or in Base), named from Prefix, with "/"
+// delimiters. The folder is claimed by its creation, so processes that share the folder (also
+// those of other wine servers, whose process ids repeat) never take the same one.
+inline std::string MakeTempDir(const std::string& Prefix,
+                               const std::filesystem::path& Base = std::filesystem::temp_directory_path()) {
   std::random_device Random;
-  const std::filesystem::path Base = std::filesystem::temp_directory_path();
   for (;;) {
     const std::filesystem::path Dir = Base / (Prefix + std::to_string(Random()));
     std::error_code Error;

@@ -68,11 +68,10 @@ struct TPlayFolder {
   std::string Path, UnixPath;
   TPlayFolder() {
 #if defined(_WIN32)
-    const std::string Name = "/tmp/quillan-play-" + std::to_string(GetCurrentProcessId());
-    Path = "Z:" + Name;
-    UnixPath = Name;
-    RemoveTree(Path);
-    std::filesystem::create_directories(TestPath(Path));
+    // (Not named by the process id: the Windows processes of another wine server, such as a
+    // second test run beside this one, have the same ids.)
+    Path = MakeTempDir("quillan-play-", TestPath("Z:/tmp"));
+    UnixPath = Path.substr(2);
 #else
     Path = UnixPath = Temp.Path();
 #endif
