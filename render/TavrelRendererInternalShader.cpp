@@ -715,6 +715,14 @@ const TShaderCodeHash& TShader::CodeHash() {
     FCodeHash.AddFloat(MultiTextureColor.Y, 5827);
     FCodeHash.AddFloat(MultiTextureColor.Z, 5839);
     FCodeHash.AddFloat(MultiTextureColor.W, 5843);
+    // A shadow map's code goes into the code of its light's number, or nowhere when the shape is
+    // not lit by that light: which it is depends on the lights chosen for the shape (a headlight
+    // turned on takes the only light of a shape limited to one).
+    for (int64_t I = 0; I < FShadowMapShaders.Count(); ++I)
+      if (const TShadowMapShader& Map = FShadowMapShaders[I]; Map.ShadowMap) {
+        const TLightShader* Light = FindLightShader(Map.ShadowMap->GetLight());
+        FCodeHash.AddInteger((int64_t{Light ? Light->Number : -1} + 2) * 6367 * (int64_t{Map.TextureUnit} + 1));
+      }
     CodeHashFinalized = true;
   }
   return FCodeHash;

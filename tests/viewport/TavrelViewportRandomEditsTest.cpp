@@ -1988,7 +1988,7 @@ TEditSceneSource EditShaded() {
           },
           EditGeneratedBaseUrl(), false, 0.35};
 }
-TEST_F(RandomEdits, ShadedScenes) { Run({EditShaded()}, {1, 3, 4}, 40); }
+TEST_F(RandomEdits, ShadedScenes) { Run({EditShaded()}, {1, 2, 3, 4}, 40); }
 TEST_F(RandomEdits, ShadedScenesMoreSeeds) { Run({EditShaded()}, {5, 6, 7, 8}, 40); }
 
 // ---------------------------------------------------------------------------------------------
@@ -2356,6 +2356,29 @@ TEST_F(RandomEdits, ShadowMapsFollowTheRenderOptions) {
                              [=](TEditViewer& V) { V.Scene().RenderOptions()->SetWireframeEffect(Effect); }),
                 "");
     }
+}
+
+// The headlight turned on or off at run time while a shape is lit by one light at most: the
+// headlight takes that light or gives it back to the sun, and the sun's shadows are drawn only
+// where the sun lights the shape, as in a fresh scene.
+TEST_F(RandomEdits, HeadlightTakesTheOnlyLightOfAShapeFromAShadowCaster) {
+  const std::string Sun = EditShadowScene("DEF L DirectionalLight { direction 0.2 0.1 -1 shadows TRUE }");
+  auto Navigation = [](TEditViewer& V) { return EditNamed<TNavigationInfoNode>(V.Root(), "N"); };
+  const std::tuple<const char*, std::string, std::function<void(TEditViewer&)>> Cases[] = {
+      {"the headlight sent TRUE", "DEF N " + Sun, [=](TEditViewer& V) { Navigation(V)->FdHeadlight->Send(true); }},
+      {"the navigation info unbound", "DEF N " + Sun, [=](TEditViewer& V) { Navigation(V)->SetBound(false); }},
+      {"the headlight sent FALSE", "DEF N NavigationInfo { headlight TRUE }\n" + Sun.substr(Sun.find('\n') + 1),
+       [=](TEditViewer& V) { Navigation(V)->FdHeadlight->Send(false); }},
+  };
+  for (const auto& [What, Scene, Write] : Cases)
+    EXPECT_EQ(EditOnceWith(*Harness, Scene,
+                           [&](TEditViewer& V) {
+                             V.Scene().RenderOptions()->SetMaxLightsPerShape(1);
+                             V.Frame();
+                             Write(V);
+                           }),
+              "")
+        << What;
 }
 
 // The bound viewpoint's parent transform moved: the camera that follows the viewpoint shows the
