@@ -167,22 +167,26 @@ class TRunningGame {
 
   // Runs the shell script with xdotool on the game's display; its exit code and its output.
   std::pair<int, std::string> Shell(const std::string& Script, int TimeLimitSeconds) {
-    const std::string Name = "/step.sh";
-    const std::string Out = Folder.Path + "/step-output.txt", Done = Folder.Path + "/step-done.txt";
-    std::remove(Done.c_str());
+    // Each step has files of its own: the shell of the step before may still read its script (a
+    // shell reads on after the last line) or write its output when this step begins.
+    const std::string Step = "/step-" + std::to_string(++Steps);
+    const std::string Name = Step + ".sh";
+    const std::string Out = Folder.Path + Step + "-output.txt", Done = Folder.Path + Step + "-done.txt";
     // The code is written under another name and then renamed: a file seen holds all of it (on a
     // busy machine it is read between its making and its writing otherwise).
-    const std::string Part = ShellQuoted(Folder.UnixPath + "/step-done.part");
+    const std::string Part = ShellQuoted(Folder.UnixPath + Step + "-done.part");
     WriteFile(Folder.Path + Name,
-              Script + "\necho $? > " + Part + " && mv " + Part + " " + ShellQuoted(Folder.UnixPath + "/step-done.txt") + "\n");
+              Script + "\necho $? > " + Part + " && mv " + Part + " " + ShellQuoted(Folder.UnixPath + Step + "-done.txt") + "\n");
 #if defined(_WIN32)
     // Wine gives no waitable handle of a Unix process: the script leaves a file when done.
     TUnixShellCommand Command("sh " + ShellQuoted(Folder.UnixPath + Name) + " > " +
-                                  ShellQuoted(Folder.UnixPath + "/step-output.txt") + " 2>&1",
+                                  ShellQuoted(Folder.UnixPath + Step + "-output.txt") + " 2>&1",
                               TimeLimitSeconds);
     if (!Command.Started()) return {-1, "/bin/sh cannot be started"};
     const auto Deadline = Clock::now() + std::chrono::seconds(TimeLimitSeconds);
     while (!FileExists(Done) && Clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The shell ends right after; its folder goes only then.
+    Command.Wait(10000);
 #else
     std::vector<std::string> Lines = ProgramLines(ReadFile(Folder.Path + "/display.txt"));
     Lines.resize(2);
@@ -278,6 +282,7 @@ class TRunningGame {
 
  private:
   const TPlayFolder& Folder;
+  int Steps = 0;
   std::string WindowId;
   int OffsetX = 0, OffsetY = 0;
 #if defined(_WIN32)
